@@ -1,0 +1,31 @@
+# One static library of JUCE's modules, built once and shared by the framework,
+# the product, the deliverables and the tests. Position-independent with hidden
+# visibility, so the VST 2 plug-in (a shared object) can link it.
+find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELTO_IMAGE_LIBS REQUIRED IMPORTED_TARGET zlib libpng libjpeg)
+
+add_library(velto_juce STATIC)
+target_link_libraries(velto_juce
+  PRIVATE
+    juce::juce_core juce::juce_events juce::juce_data_structures
+    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+    juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
+    juce::juce_audio_processors juce::juce_audio_utils
+  PUBLIC
+    juce::juce_recommended_config_flags
+    PkgConfig::VELTO_IMAGE_LIBS)
+target_compile_definitions(velto_juce
+  PUBLIC
+    JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0 JUCE_JACK=1 JUCE_ALSA=1 JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
+  INTERFACE
+    $<TARGET_PROPERTY:velto_juce,COMPILE_DEFINITIONS>)
+target_include_directories(velto_juce
+  INTERFACE $<TARGET_PROPERTY:velto_juce,INCLUDE_DIRECTORIES>)
+set_target_properties(velto_juce PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  C_VISIBILITY_PRESET hidden
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)

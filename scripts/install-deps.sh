@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what building and testing Velto needs on Debian 12. Idempotent:
+# packages already present are not fetched again.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config
+  juce-modules-source
+  libasound2-dev libjack-jackd2-dev
+  libx11-dev libxext-dev libxrender-dev libxrandr-dev libxinerama-dev libxcursor-dev
+  libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core fontconfig-config
+  libgtest-dev libbenchmark-dev
+  libaubio-dev libsoundtouch-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
