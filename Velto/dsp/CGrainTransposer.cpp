@@ -1,0 +1,118 @@
+#include "Velto/dsp/CGrainTransposer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Two fades of 24 ms plus the 5 ms shortest hold.
+const float kFadesAndShortestHold = 48.0f + 5.0f;
+const float kShortestHold = 5.0f;
+// Compensation per natural-log unit of the ratio, in ms.
+const double kCompensationPerLogRatio = 24.663034439086914;
+// Rates above this (or not above 0) are ignored rather than sized for.
+const float kHighestSampleRate = 1000000.0f;
+} // namespace
+
+CGrainTransposer::CGrainTransposer(float fLengthFactor)
+    : m_fBaseLength(60.0f * fLengthFactor),
+      m_fSampleRate(44100.0f),
+      m_fRatio(1.0f),
+      m_nBufferLength(BufferLengthFor(44100.0f, 60.0f * fLengthFactor)),
+      m_prgBuffer(new float[m_nBufferLength]()),
+      m_iWritePosition(0),
+      m_fCompensation(m_fBaseLength)
+{
+    RestartVoices();
+}
+
+CGrainTransposer::~CGrainTransposer()
+{
+    delete[] m_prgBuffer;
+}
+
+int CGrainTransposer::BufferLengthFor(float fSampleRate, float fBaseLength)
+{
+    // Twice the base length in samples; at least two samples, so that the
+    // read heads always have a neighbour to interpolate with.
+    const int nLength = static_cast<int>(fSampleRate * fBaseLength / 500.0f);
+    return nLength < 2 ? 2 : nLength;
+}
+
+float CGrainTransposer::ClampRatio(float fRatio)
+{
+    if (!(fRatio > 0.5f))
+        return 0.5f;
+    return fRatio < 2.0f ? fRatio : 2.0f;
+}
+
+void CGrainTransposer::SetRatio(float fRatio)
+{
+    fRatio = ClampRatio(fRatio);
+    const float fPrevious = m_fRatio;
+    m_fRatio = fRatio;
+    if (std::fabs(fRatio - fPrevious) > 1e-6f)
+    {
+        const float fCompensation = static_cast<float>(
+            static_cast<double>(m_fBaseLength) - kCompensationPerLogRatio * std::log(static_cast<double>(fRatio)));
+        m_fCompensation = fCompensation < m_fBaseLength ? fCompensation : m_fBaseLength;
+    }
+}
+
+float CGrainTransposer::Process(float fSample)
+{
+    m_prgBuffer[m_iWritePosition] = fSample;
+    const float a = m_VoiceA.Next();
+    const float b = m_VoiceB.Next();
+    if (m_VoiceA.TakeStartOther())
+        StartVoiceB();
+    else if (m_VoiceB.TakeStartOther())
+        StartVoiceA();
+    if (++m_iWritePosition == m_nBufferLength)
+        m_iWritePosition = 0;
+    return a + b;
+}
+
+void CGrainTransposer::Reset()
+{
+    std::memset(m_prgBuffer, 0, sizeof(float) * m_nBufferLength);
+    m_iWritePosition = 0;
+    RestartVoices();
+}
+
+void CGrainTransposer::SetSampleRate(float fSampleRate)
+{
+    if (!(fSampleRate > 0.0f && fSampleRate <= kHighestSampleRate))
+        return;
+    const int nLength = BufferLengthFor(fSampleRate, m_fBaseLength);
+    float* prgBuffer = new float[nLength]();
+    delete[] m_prgBuffer;
+    m_prgBuffer = prgBuffer;
+    m_nBufferLength = nLength;
+    m_fSampleRate = fSampleRate;
+    m_iWritePosition = 0;
+    RestartVoices();
+}
+
+void CGrainTransposer::RestartVoices()
+{
+    m_VoiceA.Restart(m_prgBuffer, m_nBufferLength, m_fSampleRate);
+    m_VoiceB.Restart(m_prgBuffer, m_nBufferLength, m_fSampleRate);
+    StartVoiceA();
+}
+
+// Voice A's grains have random hold times, voice B's random start offsets;
+// both keep the read head inside the record for ratios 0.5 .. 2.
+void CGrainTransposer::StartVoiceA()
+{
+    const int nHoldRange = static_cast<int>((m_fBaseLength - kFadesAndShortestHold) / m_fRatio);
+    const float fHold = static_cast<float>(std::rand() % nHoldRange) + kShortestHold;
+    m_VoiceA.Start(m_fRatio, m_iWritePosition, fHold);
+}
+
+void CGrainTransposer::StartVoiceB()
+{
+    const float fHold = (m_fBaseLength - kFadesAndShortestHold) / m_fRatio + kShortestHold;
+    m_VoiceB.Start(m_fRatio, m_iWritePosition - std::rand() % 100, fHold);
+}

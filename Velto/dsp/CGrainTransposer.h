@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Velto/dsp/CGrainVoice.h"
+
+// Transposes audio by a ratio with two grain voices over a circular record of
+// the input; the voices take turns with overlapping 24 ms fades. It reports
+// its compensation time: the latency that a following delay subtracts so that
+// the transposed signal sounds at the set time.
+class CGrainTransposer
+{
+public:
+    // Throws std::bad_alloc when the buffer cannot be allocated.
+    explicit CGrainTransposer(float fLengthFactor);
+    ~CGrainTransposer();
+    CGrainTransposer(const CGrainTransposer&) = delete;
+    CGrainTransposer& operator=(const CGrainTransposer&) = delete;
+
+    // The ratio limited to 0.5 .. 2; 0.5 for a value that is not a number.
+    static float ClampRatio(float fRatio);
+
+    // New grains read at this ratio (clamped); running grains keep theirs.
+    void SetRatio(float fRatio);
+
+    float Process(float fSample);
+
+    float GetCompensation() const { return m_fCompensation; }
+
+    // Clears the record and restarts voice A on it.
+    void Reset();
+
+    // Resizes the record for the rate (twice the base length), clears it and
+    // restarts the voices with the rate's timing. Allocates: call it only
+    // when the rate changes. A rate not above 0 Hz or above 1 MHz is
+    // ignored. Throws std::bad_alloc when allocation fails, in
+    // which case the transposer keeps its previous rate and record.
+    void SetSampleRate(float fSampleRate);
+
+    float GetSampleRate() const { return m_fSampleRate; }
+    float GetBaseLength() const { return m_fBaseLength; }
+    float GetRatio() const { return m_fRatio; }
+    int GetBufferLength() const { return m_nBufferLength; }
+    int GetWritePosition() const { return m_iWritePosition; }
+    const CGrainVoice& GetVoiceA() const { return m_VoiceA; }
+    const CGrainVoice& GetVoiceB() const { return m_VoiceB; }
+
+private:
+    static int BufferLengthFor(float fSampleRate, float fBaseLength);
+    void RestartVoices();
+    void StartVoiceA();
+    void StartVoiceB();
+
+    float m_fBaseLength;
+    float m_fSampleRate;
+    float m_fRatio;
+    int m_nBufferLength;
+    float* m_prgBuffer;
+    int m_iWritePosition;
+    CGrainVoice m_VoiceA;
+    CGrainVoice m_VoiceB;
+    float m_fCompensation;
+};
