@@ -13,40 +13,88 @@ namespace
 // serves several lags, while every lag keeps its own summation order.
 const int kLagBlock = 8;
 
-// d(lag) = sum over j < nHalf of (x[j] - x[j + lag])^2 for the lags
-// iFirstLag .. iFirstLag + Lags - 1, each summed in four interleaved float
-// partial sums (j mod 4) that are added at the end in the order 0, 1, 2, 3.
-template <int Lags>
+// Adds the four interleaved partial sums in the order 0, 1, 2, 3, first
+// finishing them with the samples past the last multiple of four.
+float FinishLag(__m128 acc, const float* x, int nVector, int nHalf, int iLag)
+{
+    float rgPartial[4];
+    _mm_storeu_ps(rgPartial, acc);
+    // The tail starts at a multiple of 4, so sample j belongs to partial j - nVector.
+    for (int j = nVector; j < nHalf; ++j)
+    {
+        const float diff = x[j] - x[j + iLag];
+        rgPartial[j - nVector] += diff * diff;
+    }
+    return ((rgPartial[0] + rgPartial[1]) + rgPartial[2]) + rgPartial[3];
+}
+
+// The difference is taken as lagged minus current: its square is the same,
+// and the freshly loaded register can be overwritten without a copy of the
+// current samples (two-operand SSE).
+inline __m128 AddSquaredDifference(__m128 acc, __m128 a, const float* pLagged)
+{
+    const __m128 diff = _mm_sub_ps(_mm_loadu_ps(pLagged), a);
+    return _mm_add_ps(acc, _mm_mul_ps(diff, diff));
+}
+
+// d(lag) = sum over j < nHalf of (x[j] - x[j + lag])^2, summed in four
+// interleaved float partial sums (j mod 4), for kLagBlock lags from iFirstLag.
+// The accumulators are named so that they stay in registers.
 void DifferenceBlock(const float* x, int nHalf, int iFirstLag, float* prgOut)
 {
-    __m128 rgAcc[Lags];
-    for (int k = 0; k < Lags; ++k)
-        rgAcc[k] = _mm_setzero_ps();
-
+    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
     const int nVector = nHalf & ~3;
-    const float* pLagged = x + iFirstLag;
+    const float* p = x + iFirstLag;
     for (int j = 0; j < nVector; j += 4)
     {
         const __m128 a = _mm_loadu_ps(x + j);
-        for (int k = 0; k < Lags; ++k)
-        {
-            const __m128 diff = _mm_sub_ps(a, _mm_loadu_ps(pLagged + j + k));
-            rgAcc[k] = _mm_add_ps(rgAcc[k], _mm_mul_ps(diff, diff));
-        }
+        a0 = AddSquaredDifference(a0, a, p + j);
+        a1 = AddSquaredDifference(a1, a, p + j + 1);
+        a2 = AddSquaredDifference(a2, a, p + j + 2);
+        a3 = AddSquaredDifference(a3, a, p + j + 3);
+        a4 = AddSquaredDifference(a4, a, p + j + 4);
+        a5 = AddSquaredDifference(a5, a, p + j + 5);
+        a6 = AddSquaredDifference(a6, a, p + j + 6);
+        a7 = AddSquaredDifference(a7, a, p + j + 7);
     }
-
-    for (int k = 0; k < Lags; ++k)
+    if (nVector == nHalf)
     {
-        float rgPartial[4];
-        _mm_storeu_ps(rgPartial, rgAcc[k]);
-        // The tail starts at a multiple of 4, so sample j belongs to partial j - nVector.
-        for (int j = nVector; j < nHalf; ++j)
-        {
-            const float diff = x[j] - pLagged[j + k];
-            rgPartial[j - nVector] += diff * diff;
-        }
-        prgOut[k] = ((rgPartial[0] + rgPartial[1]) + rgPartial[2]) + rgPartial[3];
+        // Transposed, each register holds one partial sum of four lags, so
+        // four lags are finished with three vector additions.
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        _mm_storeu_ps(prgOut, _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3));
+        _MM_TRANSPOSE4_PS(a4, a5, a6, a7);
+        _mm_storeu_ps(prgOut + 4, _mm_add_ps(_mm_add_ps(_mm_add_ps(a4, a5), a6), a7));
+        return;
     }
+    prgOut[0] = FinishLag(a0, x, nVector, nHalf, iFirstLag);
+    prgOut[1] = FinishLag(a1, x, nVector, nHalf, iFirstLag + 1);
+    prgOut[2] = FinishLag(a2, x, nVector, nHalf, iFirstLag + 2);
+    prgOut[3] = FinishLag(a3, x, nVector, nHalf, iFirstLag + 3);
+    prgOut[4] = FinishLag(a4, x, nVector, nHalf, iFirstLag + 4);
+    prgOut[5] = FinishLag(a5, x, nVector, nHalf, iFirstLag + 5);
+    prgOut[6] = FinishLag(a6, x, nVector, nHalf, iFirstLag + 6);
+    prgOut[7] = FinishLag(a7, x, nVector, nHalf, iFirstLag + 7);
+}
+
+// u(lag) = d(lag) / ((1 / lag) * running sum) for four lags from iFirstLag,
+// each operation the same IEEE operation as one lag at a time.
+void Normalise4(const float* prgD, const float* prgRunningSum, int iFirstLag, float* prgU)
+{
+    const float fFirst = static_cast<float>(iFirstLag);
+    const __m128 lags = _mm_add_ps(_mm_set1_ps(fFirst), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), lags);
+    _mm_storeu_ps(prgU, _mm_div_ps(_mm_loadu_ps(prgD), _mm_mul_ps(inverse, _mm_loadu_ps(prgRunningSum))));
+}
+
+// The same for a single lag (the lags left over after the blocks).
+float Difference(const float* x, int nHalf, int iLag)
+{
+    __m128 acc = _mm_setzero_ps();
+    const int nVector = nHalf & ~3;
+    for (int j = 0; j < nVector; j += 4)
+        acc = AddSquaredDifference(acc, _mm_loadu_ps(x + j), x + j + iLag);
+    return FinishLag(acc, x, nVector, nHalf, iLag);
 }
 } // namespace
 
@@ -97,22 +145,32 @@ float CPitchDetector::EstimateFrequency() const
     float d1 = 0.0f, d2 = 0.0f; // raw values at lag - 1 and lag - 2
     float u1 = 0.0f, u2 = 0.0f; // normalised values at lag - 1 and lag - 2
 
-    float rgD[kLagBlock];
+    float rgD[kLagBlock], rgRunningSum[kLagBlock], rgU[kLagBlock];
     for (int iFirstLag = 1; iFirstLag < nHalf; iFirstLag += kLagBlock)
     {
         const int cLags = nHalf - iFirstLag < kLagBlock ? nHalf - iFirstLag : kLagBlock;
         if (cLags == kLagBlock)
-            DifferenceBlock<kLagBlock>(x, nHalf, iFirstLag, rgD);
+        {
+            DifferenceBlock(x, nHalf, iFirstLag, rgD);
+            for (int k = 0; k < kLagBlock; ++k)
+                rgRunningSum[k] = fRunningSum += rgD[k];
+            Normalise4(rgD, rgRunningSum, iFirstLag, rgU);
+            Normalise4(rgD + 4, rgRunningSum + 4, iFirstLag + 4, rgU + 4);
+        }
         else
             for (int k = 0; k < cLags; ++k)
-                DifferenceBlock<1>(x, nHalf, iFirstLag + k, rgD + k);
+            {
+                const int iLag = iFirstLag + k;
+                rgD[k] = Difference(x, nHalf, iLag);
+                fRunningSum += rgD[k];
+                rgU[k] = rgD[k] / ((1.0f / static_cast<float>(iLag)) * fRunningSum);
+            }
 
         for (int k = 0; k < cLags; ++k)
         {
             const int iLag = iFirstLag + k;
             const float d = rgD[k];
-            fRunningSum += d;
-            const float u = d / ((1.0f / static_cast<float>(iLag)) * fRunningSum);
+            const float u = rgU[k];
 
             // A local minimum of the normalised function at lag - 1.
             if (iLag > 2 && u1 <= u2 && u1 <= u)

@@ -1,0 +1,120 @@
+// Speed of the grain transposer (per sample) and of the pitch tracker (per
+// input sample, one analysis of a 1024 window every 256 samples), the tracker
+// measured beside aubio's yin and yinfast on the same input.
+#include "Velto/dsp/CGrainTransposer.h"
+#include "tavo/pitch/CPitchDetector.h"
+
+#include <aubio/aubio.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+const int kWindow = 1024;
+const int kHop = 256;
+const int kInputLength = 44100;
+
+// A harmonic tone with noise: an analysis finds its period early in the lags.
+std::vector<float> TonalInput()
+{
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    std::vector<float> v(kInputLength);
+    for (int i = 0; i < kInputLength; ++i)
+    {
+        const double t = 6.283185307179586 * 196.0 * i / 44100.0;
+        v[i] = static_cast<float>(0.4 * std::sin(t) + 0.2 * std::sin(2 * t + 0.3)) + noise(random);
+    }
+    return v;
+}
+
+// Noise: no clear period, so every analysis runs through all lags.
+std::vector<float> NoiseInput()
+{
+    std::mt19937 random(2);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<float> v(kInputLength);
+    for (float& s : v)
+        s = noise(random);
+    return v;
+}
+
+const std::vector<float>& Input(int iKind)
+{
+    static const std::vector<float> tonal = TonalInput();
+    static const std::vector<float> noise = NoiseInput();
+    return iKind == 0 ? tonal : noise;
+}
+
+const char* InputName(int iKind)
+{
+    return iKind == 0 ? "tone" : "noise";
+}
+
+void BM_GrainTransposer(benchmark::State& state)
+{
+    CGrainTransposer transposer(2.0f);
+    transposer.SetRatio(1.4983071f);
+    const std::vector<float>& input = Input(0);
+    for (auto _ : state)
+    {
+        float fSum = 0.0f;
+        for (float s : input)
+            fSum += transposer.Process(s);
+        benchmark::DoNotOptimize(fSum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+}
+BENCHMARK(BM_GrainTransposer);
+
+void BM_PitchDetector(benchmark::State& state)
+{
+    const int iKind = static_cast<int>(state.range(0));
+    state.SetLabel(InputName(iKind));
+    CPitchDetector detector(44100.0f, kWindow, kWindow, 14);
+    const std::vector<float>& input = Input(iKind);
+    for (auto _ : state)
+        for (int i = 0; i + kHop <= kInputLength; i += kHop)
+            benchmark::DoNotOptimize(detector.Analyse(kHop, input.data() + i));
+    state.SetItemsProcessed(state.iterations() * (kInputLength / kHop) * kHop);
+}
+BENCHMARK(BM_PitchDetector)->Arg(0)->Arg(1);
+
+void AubioPitch(benchmark::State& state, const char* szMethod)
+{
+    const int iKind = static_cast<int>(state.range(0));
+    state.SetLabel(InputName(iKind));
+    aubio_pitch_t* pPitch = new_aubio_pitch(szMethod, kWindow, kHop, 44100);
+    aubio_pitch_set_silence(pPitch, -90.0f);
+    fvec_t* pIn = new_fvec(kHop);
+    fvec_t* pOut = new_fvec(1);
+    const std::vector<float>& input = Input(iKind);
+    for (auto _ : state)
+        for (int i = 0; i + kHop <= kInputLength; i += kHop)
+        {
+            for (int j = 0; j < kHop; ++j)
+                pIn->data[j] = input[i + j];
+            aubio_pitch_do(pPitch, pIn, pOut);
+            benchmark::DoNotOptimize(pOut->data[0]);
+        }
+    state.SetItemsProcessed(state.iterations() * (kInputLength / kHop) * kHop);
+    del_fvec(pOut);
+    del_fvec(pIn);
+    del_aubio_pitch(pPitch);
+}
+
+void BM_AubioYin(benchmark::State& state)
+{
+    AubioPitch(state, "yin");
+}
+BENCHMARK(BM_AubioYin)->Arg(0)->Arg(1);
+
+void BM_AubioYinFast(benchmark::State& state)
+{
+    AubioPitch(state, "yinfast");
+}
+BENCHMARK(BM_AubioYinFast)->Arg(0)->Arg(1);
+} // namespace
