@@ -1,0 +1,486 @@
+#include "qel/state/CParameterManager.h"
+
+#include "qel/core/IInternalParameterChangeNotifier.h"
+#include "qel/core/IParameterChangeListener.h"
+#include "qel/core/IParameterValueDescriber.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace
+{
+// 1/3 in single precision, widened: the exponent of the cube-root curve.
+const double kdOneThird = static_cast<double>(1.0f / 3.0f);
+const char kszNegativeZero[] = "-0.000000000000000000000000";
+}
+
+CParameterManager::CParameterManager() = default;
+
+CParameterManager::~CParameterManager() = default;
+
+void CParameterManager::SetParameterChangeListener(IParameterChangeListener* pListener)
+{
+    m_pListener = pListener;
+}
+
+void CParameterManager::SetParameterValueDescriber(IParameterValueDescriber* pDescriber)
+{
+    m_pDescriber = pDescriber;
+}
+
+void CParameterManager::SetInternalParameterChangeNotifier(IInternalParameterChangeNotifier* pNotifier)
+{
+    m_pInternalNotifier = pNotifier;
+}
+
+bool CParameterManager::Initialise(int cExposed, int cInternal)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (m_cTotalParameters != 0 || cExposed < 0 || cInternal < 0)
+        return false;
+    const int cTotal = cExposed + cInternal;
+    if (cTotal == 0)
+        return true;
+    m_prgParameters.reset(new (std::nothrow) ParameterRecord[static_cast<size_t>(cTotal)]());
+    if (m_prgParameters == nullptr)
+        return false;
+    for (int i = 0; i < cExposed; ++i)
+    {
+        ParameterRecord& record = m_prgParameters[i];
+        record.stProcess = st_linear;
+        record.stDisplay = st_linear;
+        record.fProcessMax = 1.0f;
+        record.fDisplayMax = 1.0f;
+    }
+    m_cExposedParameters = cExposed;
+    m_cInternalParameters = cInternal;
+    m_cTotalParameters = cTotal;
+    return true;
+}
+
+bool CParameterManager::SetParameterName(int iIndex, const char* szName)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsAny(iIndex) || szName == nullptr)
+        return false;
+    jassert(ValidateParameterName(szName));
+    SafeStringCopy(m_prgParameters[iIndex].szName, szName, 16);
+    return true;
+}
+
+bool CParameterManager::SetParameterProcess(int iIndex, ScaleType stProcess, float fMin, float fMax)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex) || stProcess == st_described)
+        return false;
+    ParameterRecord& record = m_prgParameters[iIndex];
+    record.stProcess = stProcess;
+    record.fProcessMin = fMin;
+    record.fProcessMax = fMax;
+    return true;
+}
+
+bool CParameterManager::SetParameterDisplay(int iIndex, ScaleType stDisplay, float fMin, float fMax, int cDecimals,
+                                            const char* szUnit)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex))
+        return false;
+    ParameterRecord& record = m_prgParameters[iIndex];
+    record.stDisplay = stDisplay;
+    record.fDisplayMin = fMin;
+    record.fDisplayMax = fMax;
+    record.cDecimals = cDecimals;
+    if (szUnit != nullptr)
+        SafeStringCopy(record.szUnit, szUnit, 8);
+    return true;
+}
+
+bool CParameterManager::SetDefaultValue(int iIndex, float fDefault)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex))
+        return false;
+    m_prgParameters[iIndex].fDefault = fDefault;
+    return true;
+}
+
+bool CParameterManager::SetInternalParameterSize(int iIndex, int cbData, const void* pDefault, int cbDefault)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsInternal(iIndex) || cbData < 0 || cbDefault < 0 || (cbDefault > 0 && pDefault == nullptr))
+        return false;
+    ParameterRecord& record = m_prgParameters[iIndex];
+    try
+    {
+        const auto* pbDefault = static_cast<const unsigned char*>(pDefault);
+        std::vector<unsigned char> vDefault(pbDefault, pbDefault + cbDefault);
+        std::vector<unsigned char> vData(static_cast<size_t>(cbData), 0);
+        if (cbDefault == cbData && cbData > 0)
+            vData = vDefault;
+        record.vData.swap(vData);
+        record.vDataDefault.swap(vDefault);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
+int CParameterManager::GetExposedParameterCount()
+{
+    const juce::ScopedLock lock(m_Lock);
+    return m_cExposedParameters;
+}
+
+int CParameterManager::GetInternalParameterCount()
+{
+    const juce::ScopedLock lock(m_Lock);
+    return m_cInternalParameters;
+}
+
+void CParameterManager::GetParameterName(int iIndex, char szName[16])
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (IsAny(iIndex))
+        SafeStringCopy(szName, m_prgParameters[iIndex].szName, 16);
+}
+
+void CParameterManager::GetParameterUnit(int iIndex, char szUnit[8])
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (IsAny(iIndex))
+        SafeStringCopy(szUnit, m_prgParameters[iIndex].szUnit, 8);
+}
+
+void CParameterManager::GetParameterCurveName(int iIndex, char szName[32])
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (IsAny(iIndex))
+        SafeStringCopy(szName, GetCurveName(m_prgParameters[iIndex].stDisplay), 32);
+}
+
+float CParameterManager::GetNormalisedValue(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    return IsExposed(iIndex) ? m_prgParameters[iIndex].fValue : 0.0f;
+}
+
+float CParameterManager::GetDefaultValue(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    return IsExposed(iIndex) ? m_prgParameters[iIndex].fDefault : 0.0f;
+}
+
+float CParameterManager::GetDisplayMinimum(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    return IsExposed(iIndex) ? m_prgParameters[iIndex].fDisplayMin : 0.0f;
+}
+
+float CParameterManager::GetDisplayMaximum(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    return IsExposed(iIndex) ? m_prgParameters[iIndex].fDisplayMax : 0.0f;
+}
+
+float CParameterManager::GetDisplayValue(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex))
+        return 0.0f;
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    return ApplyCurve(record.stDisplay, record.fValue, record.fDisplayMin, record.fDisplayMax);
+}
+
+float CParameterManager::GetDefaultDisplayValue(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex))
+        return 0.0f;
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    return ApplyCurve(record.stDisplay, record.fDefault, record.fDisplayMin, record.fDisplayMax);
+}
+
+int CParameterManager::GetEnumValueCount(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex) || m_prgParameters[iIndex].stDisplay != st_enum)
+        return 0;
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    return TruncateToInt(record.fDisplayMax - record.fDisplayMin) + 1;
+}
+
+void CParameterManager::GetParameterText(int iIndex, char szText[16])
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex) || szText == nullptr)
+        return;
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    const float fDisplay = ApplyCurve(record.stDisplay, record.fValue, record.fDisplayMin, record.fDisplayMax);
+    switch (record.stDisplay)
+    {
+    case st_linear:
+    case st_squared:
+    case st_squareroot:
+    case st_cubed:
+    case st_cuberoot:
+    case st_logarithm:
+    {
+        const juce::String strNumber = record.cDecimals != 0 ? juce::String(fDisplay, record.cDecimals)
+                                                             : juce::String(TruncateToInt(fDisplay));
+        SafeStringCopy(szText, (strNumber + juce::String::fromUTF8(record.szUnit)).toRawUTF8(), 16);
+        break;
+    }
+    case st_enum:
+        if (m_pDescriber != nullptr)
+            m_pDescriber->DescribeValue(
+                iIndex,
+                NormalisedToStep(record.fValue, TruncateToInt(record.fDisplayMin), TruncateToInt(record.fDisplayMax)),
+                szText);
+        break;
+    case st_described:
+        if (m_pDescriber != nullptr)
+            m_pDescriber->DescribeValue(iIndex, TruncateToInt(fDisplay), szText);
+        break;
+    default:
+        return;
+    }
+
+    // A value that rounds to zero from below would read "-0.00": drop the sign.
+    const int cchText = static_cast<int>(std::strlen(szText));
+    if (cchText > 2)
+    {
+        const int cchCompare = std::min(std::min(record.cDecimals + 3, cchText), 28);
+        if (cchCompare > 0 && std::strncmp(szText, kszNegativeZero, static_cast<size_t>(cchCompare)) == 0)
+            std::memmove(szText, szText + 1, static_cast<size_t>(cchText));
+    }
+}
+
+void CParameterManager::SetParameterValue(int iSampleOffset, int iIndex, float fValue)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex) || std::isnan(fValue))
+        return;
+    if (fValue < 0.0f)
+        fValue = 0.0f;
+    if (fValue > 1.0f)
+        fValue = 1.0f;
+
+    ParameterRecord& record = m_prgParameters[iIndex];
+    if (record.bValueSet)
+    {
+        if (fValue == record.fValue)
+            return;
+        // Within one step of a stepped parameter the process would receive
+        // the same value again: keep the new position, announce nothing.
+        if (record.stProcess == st_enum)
+        {
+            const int iMin = TruncateToInt(record.fProcessMin);
+            const int iMax = TruncateToInt(record.fProcessMax);
+            if (NormalisedToStep(record.fValue, iMin, iMax) == NormalisedToStep(fValue, iMin, iMax))
+            {
+                record.fValue = fValue;
+                return;
+            }
+        }
+    }
+    record.bValueSet = true;
+    record.fValue = fValue;
+    Announce(iSampleOffset, iIndex);
+}
+
+void CParameterManager::SetDisplayValue(int iSampleOffset, int iIndex, float fDisplayValue)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex) || std::isnan(fDisplayValue))
+        return;
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    const float fRange = record.fDisplayMax - record.fDisplayMin;
+    if (fRange == 0.0f || std::isnan(fRange))
+        return;
+    float x = (fDisplayValue - record.fDisplayMin) / fRange;
+    // Clamped first: the root curves have no real inverse outside [0, 1].
+    if (!(x > 0.0f))
+        x = 0.0f;
+    if (x > 1.0f)
+        x = 1.0f;
+    switch (record.stDisplay)
+    {
+    case st_squared:
+        x = static_cast<float>(std::pow(static_cast<double>(x), 0.5));
+        break;
+    case st_cubed:
+        x = static_cast<float>(std::pow(static_cast<double>(x), kdOneThird));
+        break;
+    case st_squareroot:
+        x = x * x;
+        break;
+    case st_cuberoot:
+        x = x * x * x;
+        break;
+    default:
+        break;
+    }
+    SetParameterValue(iSampleOffset, iIndex, x);
+}
+
+int CParameterManager::GetInternalParameterSize(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    return IsInternal(iIndex) ? static_cast<int>(m_prgParameters[iIndex].vData.size()) : 0;
+}
+
+const void* CParameterManager::GetInternalParameterData(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsInternal(iIndex) || m_prgParameters[iIndex].vData.empty())
+        return nullptr;
+    return m_prgParameters[iIndex].vData.data();
+}
+
+bool CParameterManager::GetInternalParameterDefault(int iIndex, int cbData, void* pData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsInternal(iIndex) || cbData < 0 || (cbData > 0 && pData == nullptr))
+        return false;
+    const std::vector<unsigned char>& vDefault = m_prgParameters[iIndex].vDataDefault;
+    if (vDefault.empty())
+    {
+        if (cbData > 0)
+            std::memset(pData, 0, static_cast<size_t>(cbData));
+        return true;
+    }
+    if (static_cast<size_t>(cbData) != vDefault.size())
+        return false;
+    std::memcpy(pData, vDefault.data(), vDefault.size());
+    return true;
+}
+
+bool CParameterManager::SetInternalParameterValue(int iIndex, int cbData, const void* pData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsInternal(iIndex) || cbData <= 0 || pData == nullptr)
+        return false;
+    std::vector<unsigned char>& vData = m_prgParameters[iIndex].vData;
+    if (static_cast<size_t>(cbData) != vData.size())
+        return false;
+    std::memcpy(vData.data(), pData, vData.size());
+    return true;
+}
+
+float CParameterManager::GetParameterValue(int iIndex)
+{
+    return GetNormalisedValue(iIndex);
+}
+
+bool CParameterManager::GetInternalParameterValue(int iIndex, int cbData, void* pData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsInternal(iIndex) || cbData < 0 || pData == nullptr)
+        return false;
+    const std::vector<unsigned char>& vData = m_prgParameters[iIndex].vData;
+    if (static_cast<size_t>(cbData) != vData.size())
+        return false;
+    if (!vData.empty())
+        std::memcpy(pData, vData.data(), vData.size());
+    return true;
+}
+
+bool CParameterManager::ValidateParameterName(const char* szName)
+{
+    if (szName == nullptr || szName[0] == '\0')
+        return false;
+    int i = 0;
+    for (; szName[i] != '\0'; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(szName[i])))
+            return false;
+    return i < 16;
+}
+
+const char* CParameterManager::GetCurveName(ScaleType st)
+{
+    switch (st)
+    {
+    case st_linear: return "linear";
+    case st_squared: return "squared";
+    case st_squareroot: return "squareroot";
+    case st_cubed: return "cubed";
+    case st_cuberoot: return "cuberoot";
+    case st_enum: return "enum";
+    case st_logarithm: return "logarithm";
+    case st_described: return "described";
+    default: return "null";
+    }
+}
+
+float CParameterManager::ApplyCurve(ScaleType st, float fValue, float fMin, float fMax)
+{
+    float f;
+    switch (st)
+    {
+    case st_linear:
+    case st_logarithm:
+    case st_described:
+        f = fValue;
+        break;
+    case st_squared:
+        f = fValue * fValue;
+        break;
+    case st_squareroot:
+        f = static_cast<float>(std::pow(static_cast<double>(fValue), 0.5));
+        break;
+    case st_cubed:
+        f = fValue * fValue * fValue;
+        break;
+    case st_cuberoot:
+        f = static_cast<float>(std::pow(static_cast<double>(fValue), kdOneThird));
+        break;
+    case st_enum:
+        return static_cast<float>(NormalisedToStep(fValue, TruncateToInt(fMin), TruncateToInt(fMax)));
+    default:
+        return 0.0f;
+    }
+    return fMin + f * (fMax - fMin);
+}
+
+bool CParameterManager::IsExposed(int iIndex) const
+{
+    return iIndex >= 0 && iIndex < m_cExposedParameters;
+}
+
+bool CParameterManager::IsInternal(int iIndex) const
+{
+    return iIndex >= m_cExposedParameters && iIndex < m_cTotalParameters;
+}
+
+bool CParameterManager::IsAny(int iIndex) const
+{
+    return iIndex >= 0 && iIndex < m_cTotalParameters;
+}
+
+void CParameterManager::Announce(int iSampleOffset, int iIndex)
+{
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    if (m_pListener == nullptr)
+        return;
+    switch (record.stProcess)
+    {
+    case st_linear:
+    case st_squared:
+    case st_squareroot:
+    case st_cubed:
+    case st_cuberoot:
+    case st_enum:
+    case st_logarithm:
+        break;
+    default:
+        return;
+    }
+    const float fPlain = ApplyCurve(record.stProcess, record.fValue, record.fProcessMin, record.fProcessMax);
+    m_pListener->ParameterChanged(iSampleOffset, iIndex, fPlain, record.fValue);
+}

@@ -1,0 +1,108 @@
+// The one store of parameter values: exposed parameters with their process
+// and display curves, internal parameters as fixed-size data blocks, and the
+// announcement of every change to one listener.
+#pragma once
+
+#include "qel/core/IGetParameterValue.h"
+#include "qel/core/qel_types.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+class IParameterChangeListener;
+class IParameterValueDescriber;
+class IInternalParameterChangeNotifier;
+
+class CParameterManager : public IGetParameterValue
+{
+public:
+    CParameterManager();
+    ~CParameterManager() override;
+
+    void SetParameterChangeListener(IParameterChangeListener* pListener);
+    void SetParameterValueDescriber(IParameterValueDescriber* pDescriber);
+    void SetInternalParameterChangeNotifier(IInternalParameterChangeNotifier* pNotifier);
+
+    bool Initialise(int cExposed, int cInternal);
+    bool SetParameterName(int iIndex, const char* szName);
+    bool SetParameterProcess(int iIndex, ScaleType stProcess, float fMin, float fMax);
+    bool SetParameterDisplay(int iIndex, ScaleType stDisplay, float fMin, float fMax, int cDecimals,
+                             const char* szUnit);
+    bool SetDefaultValue(int iIndex, float fDefault);
+    // Gives an internal parameter its block size and an optional default
+    // block (null or 0 bytes: none); the block starts as the default, or zeros.
+    bool SetInternalParameterSize(int iIndex, int cbData, const void* pDefault, int cbDefault);
+
+    int GetExposedParameterCount();
+    int GetInternalParameterCount();
+    void GetParameterName(int iIndex, char szName[16]);
+    void GetParameterUnit(int iIndex, char szUnit[8]);
+    void GetParameterCurveName(int iIndex, char szName[32]);
+    float GetNormalisedValue(int iIndex);
+    float GetDefaultValue(int iIndex);
+    float GetDisplayMinimum(int iIndex);
+    float GetDisplayMaximum(int iIndex);
+    float GetDisplayValue(int iIndex);
+    float GetDefaultDisplayValue(int iIndex);
+    int GetEnumValueCount(int iIndex);
+    void GetParameterText(int iIndex, char szText[16]);
+
+    void SetParameterValue(int iSampleOffset, int iIndex, float fValue);
+    void SetDisplayValue(int iSampleOffset, int iIndex, float fDisplayValue);
+
+    int GetInternalParameterSize(int iIndex);
+    const void* GetInternalParameterData(int iIndex);
+    bool GetInternalParameterDefault(int iIndex, int cbData, void* pData);
+    bool SetInternalParameterValue(int iIndex, int cbData, const void* pData);
+
+    // IGetParameterValue
+    float GetParameterValue(int iIndex) override;
+    bool GetInternalParameterValue(int iIndex, int cbData, void* pData) override;
+
+    // A parameter name is also an XML attribute name and a preferences key:
+    // letters and digits only, not empty, at most 15 characters.
+    static bool ValidateParameterName(const char* szName);
+
+    // The name of a curve as written in texts; "null" for any unknown value.
+    static const char* GetCurveName(ScaleType st);
+
+    // f(v) of a curve over a range; stepped curves give the step as a float.
+    static float ApplyCurve(ScaleType st, float fValue, float fMin, float fMax);
+
+private:
+    struct ParameterRecord
+    {
+        char szName[16] = {};
+        // Exposed parameters.
+        float fValue = 0.0f;
+        ScaleType stProcess = st_null;
+        float fProcessMin = 0.0f;
+        float fProcessMax = 0.0f;
+        char szUnit[8] = {};
+        ScaleType stDisplay = st_null;
+        float fDisplayMin = 0.0f;
+        float fDisplayMax = 0.0f;
+        int cDecimals = 0;
+        bool bValueSet = false;
+        float fDefault = 0.0f;
+        // Internal parameters.
+        std::vector<unsigned char> vData;
+        std::vector<unsigned char> vDataDefault;
+    };
+
+    bool IsExposed(int iIndex) const;
+    bool IsInternal(int iIndex) const;
+    bool IsAny(int iIndex) const;
+    void Announce(int iSampleOffset, int iIndex);
+
+    std::unique_ptr<ParameterRecord[]> m_prgParameters;
+    int m_cExposedParameters = 0;
+    int m_cInternalParameters = 0;
+    int m_cTotalParameters = 0;
+    IParameterChangeListener* m_pListener = nullptr;
+    IParameterValueDescriber* m_pDescriber = nullptr;
+    IInternalParameterChangeNotifier* m_pInternalNotifier = nullptr;
+    juce::CriticalSection m_Lock;
+};

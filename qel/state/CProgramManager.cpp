@@ -1,0 +1,588 @@
+#include "qel/state/CProgramManager.h"
+
+#include "qel/core/IHostParameterChangeNotifier.h"
+#include "qel/core/IInternalParameterChangeNotifier.h"
+#include "qel/core/IProgramUpgrader.h"
+#include "qel/core/IStateChangeNotifier.h"
+#include "qel/core/qel_types.h"
+#include "qel/log/CPendingMessage.h"
+#include "qel/state/BinaryXml.h"
+#include "qel/state/CParameterManager.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const int kiMessageNotOurs = 10005;
+const int kiMessageNewerVersion = 10006;
+const int kiMessageInvalidData = 10007;
+
+// Copies UTF-8 text into a fixed buffer without leaving half a character at
+// the cut.
+void CopyText(char* szDestination, const juce::String& strSource, int cbSize)
+{
+    char* pchEnd = SafeStringCopy(szDestination, strSource.toRawUTF8(), cbSize);
+    if (pchEnd == nullptr)
+        return;
+    char* pchLead = pchEnd;
+    while (pchLead > szDestination && (static_cast<unsigned char>(pchLead[-1]) & 0xc0) == 0x80)
+        --pchLead;
+    if (pchLead == szDestination || (static_cast<unsigned char>(pchLead[-1]) & 0x80) == 0)
+        return;
+    --pchLead;
+    const unsigned char uLead = static_cast<unsigned char>(*pchLead);
+    const int cbNeeded = (uLead & 0xe0) == 0xc0 ? 2 : (uLead & 0xf0) == 0xe0 ? 3 : (uLead & 0xf8) == 0xf0 ? 4 : 1;
+    if (pchEnd - pchLead < cbNeeded)
+        *pchLead = '\0';
+}
+
+void* CopyToMalloc(const juce::MemoryBlock& block)
+{
+    void* pData = std::malloc(block.getSize() > 0 ? block.getSize() : 1);
+    if (pData != nullptr && block.getSize() > 0)
+        std::memcpy(pData, block.getData(), block.getSize());
+    return pData;
+}
+}
+
+CProgramManager::CProgramManager() = default;
+
+CProgramManager::~CProgramManager() = default;
+
+bool CProgramManager::Initialise(int cPrograms, CParameterManager* pParameterManager,
+                                 IHostParameterChangeNotifier* pHostNotifier,
+                                 IInternalParameterChangeNotifier* pInternalNotifier,
+                                 IStateChangeNotifier* pStateNotifier, IProgramUpgrader* pProgramUpgrader,
+                                 CPendingMessage* pErrorReporter)
+{
+    const juce::ScopedLock lock(m_Lock);
+    m_pParameterManager = pParameterManager;
+    m_pHostNotifier = pHostNotifier;
+    m_pInternalNotifier = pInternalNotifier;
+    m_pStateNotifier = pStateNotifier;
+    m_pProgramUpgrader = pProgramUpgrader;
+    m_pErrorReporter = pErrorReporter;
+    m_vSlots.clear();
+    m_cPrograms = 0;
+    m_iCurrentProgram = 0;
+    if (cPrograms < 0)
+        return false;
+    try
+    {
+        m_vSlots.resize(static_cast<size_t>(cPrograms));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    m_cPrograms = cPrograms;
+    return true;
+}
+
+void CProgramManager::SetProgramVersion(int iVersion)
+{
+    const juce::ScopedLock lock(m_Lock);
+    m_iProgramVersion = iVersion;
+}
+
+void CProgramManager::Lock()
+{
+    m_Lock.enter();
+}
+
+void CProgramManager::Unlock()
+{
+    m_Lock.exit();
+}
+
+int CProgramManager::GetProgramCount() const
+{
+    return m_cPrograms;
+}
+
+int CProgramManager::GetCurrentProgram() const
+{
+    return m_iCurrentProgram;
+}
+
+bool CProgramManager::SelectProgram(int iIndex)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (iIndex < 0 || iIndex >= m_cPrograms)
+        return false;
+    m_iCurrentProgram = iIndex;
+    m_szProgramFileName[0] = '\0';
+    return true;
+}
+
+void CProgramManager::GetProgramName(int iIndex, char szName[24])
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (iIndex >= 0 && iIndex < m_cPrograms)
+        SafeStringCopy(szName, m_vSlots[static_cast<size_t>(iIndex)].szName, 24);
+}
+
+void CProgramManager::GetCurrentProgramName(char szName[24])
+{
+    GetProgramName(m_iCurrentProgram, szName);
+}
+
+bool CProgramManager::SetProgramName(int iIndex, const char* szName)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (iIndex < 0 || iIndex >= m_cPrograms || szName == nullptr)
+        return false;
+    char* szSlotName = m_vSlots[static_cast<size_t>(iIndex)].szName;
+    CopyText(szSlotName, juce::String::fromUTF8(szName), 24);
+    if (iIndex == m_iCurrentProgram && m_pStateNotifier != nullptr)
+        m_pStateNotifier->ProgramNameChanged(szSlotName);
+    return true;
+}
+
+bool CProgramManager::RestoreCurrentProgramName()
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (m_cPrograms == 0)
+        return false;
+    ProgramSlot& slot = m_vSlots[static_cast<size_t>(m_iCurrentProgram)];
+    const auto program = XmlFromBinary(slot.data.getData(), slot.data.getSize());
+    if (program == nullptr || !IsOurApplication(*program))
+        return false;
+    CopyText(slot.szName, program->getStringAttribute("Name"), 24);
+    return true;
+}
+
+bool CProgramManager::SetCurrentProgramData(int cbData, const void* pData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (m_cPrograms == 0 || cbData < 0 || (cbData > 0 && pData == nullptr))
+        return false;
+    m_vSlots[static_cast<size_t>(m_iCurrentProgram)].data.replaceAll(pData, static_cast<size_t>(cbData));
+    return true;
+}
+
+bool CProgramManager::GetCurrentProgramData(int* pcbData, const void** ppData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (pcbData == nullptr || ppData == nullptr || m_cPrograms == 0)
+        return false;
+    const juce::MemoryBlock& data = m_vSlots[static_cast<size_t>(m_iCurrentProgram)].data;
+    *pcbData = static_cast<int>(data.getSize());
+    *ppData = data.getSize() > 0 ? data.getData() : nullptr;
+    return true;
+}
+
+void CProgramManager::GetBankFileName(char szFileName[256])
+{
+    const juce::ScopedLock lock(m_Lock);
+    SafeStringCopy(szFileName, m_szBankFileName, 256);
+}
+
+void CProgramManager::SetBankFileName(const char* szFileName)
+{
+    const juce::ScopedLock lock(m_Lock);
+    CopyText(m_szBankFileName, juce::String::fromUTF8(szFileName != nullptr ? szFileName : ""), 256);
+}
+
+void CProgramManager::GetProgramFileName(char szFileName[256])
+{
+    const juce::ScopedLock lock(m_Lock);
+    SafeStringCopy(szFileName, m_szProgramFileName, 256);
+}
+
+void CProgramManager::SetProgramFileName(const char* szFileName)
+{
+    const juce::ScopedLock lock(m_Lock);
+    CopyText(m_szProgramFileName, juce::String::fromUTF8(szFileName != nullptr ? szFileName : ""), 256);
+}
+
+void CProgramManager::SetModified()
+{
+    m_bModified = true;
+}
+
+bool CProgramManager::IsModified() const
+{
+    return m_bModified;
+}
+
+bool CProgramManager::StoreCurrentProgram(bool bDiscardCompare)
+{
+    const juce::ScopedLock lock(m_Lock);
+    m_bModified = false;
+    if (m_cPrograms == 0 || !SerialiseCurrentProgram(m_vSlots[static_cast<size_t>(m_iCurrentProgram)]))
+        return false;
+    if (bDiscardCompare)
+        EmptyCompareSlot();
+    return true;
+}
+
+bool CProgramManager::GetProgramData(int* pcbData, void** ppData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (pcbData == nullptr || ppData == nullptr || m_cPrograms == 0)
+        return false;
+    char szName[24] = {};
+    GetCurrentProgramName(szName);
+    const auto program = CreateProgramElement(szName, false);
+    juce::MemoryBlock block;
+    if (program == nullptr || !XmlToBinary(*program, block))
+        return false;
+    void* pData = CopyToMalloc(block);
+    if (pData == nullptr)
+        return false;
+    *pcbData = static_cast<int>(block.getSize());
+    *ppData = pData;
+    return true;
+}
+
+bool CProgramManager::GetBankData(int* pcbData, void** ppData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (pcbData == nullptr || ppData == nullptr || m_cPrograms == 0)
+        return false;
+    juce::XmlElement bank("Bank");
+    bank.setAttribute("Version", m_iBankVersion);
+    bank.setAttribute("Application", g_szProductName);
+    bank.setAttribute("CurrentProgram", m_iCurrentProgram.load());
+    for (const ProgramSlot& slot : m_vSlots)
+    {
+        // A slot never stored still belongs to the bank: it is written as a
+        // nameless program of defaults.
+        auto program = slot.data.getSize() == 0 ? CreateProgramElement("", true)
+                                                : XmlFromBinary(slot.data.getData(), slot.data.getSize());
+        if (program == nullptr)
+            return false;
+        bank.addChildElement(program.release());
+    }
+    juce::MemoryBlock block;
+    if (!XmlToBinary(bank, block))
+        return false;
+    void* pData = CopyToMalloc(block);
+    if (pData == nullptr)
+        return false;
+    *pcbData = static_cast<int>(block.getSize());
+    *ppData = pData;
+    return true;
+}
+
+bool CProgramManager::ApplyProgram(int iSlot, bool bDiscardCompare)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (iSlot < 0 || iSlot >= m_cPrograms)
+        return false;
+    return ApplySlot(m_vSlots[static_cast<size_t>(iSlot)], bDiscardCompare);
+}
+
+bool CProgramManager::ApplyCurrentProgram(bool bDiscardCompare)
+{
+    return ApplyProgram(m_iCurrentProgram, bDiscardCompare);
+}
+
+bool CProgramManager::LoadBank(int cbData, const void* pData)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (m_cPrograms == 0 || cbData < 0)
+        return false;
+    const auto bank = XmlFromBinary(pData, static_cast<size_t>(cbData));
+    if (bank == nullptr)
+        return false;
+    if (!IsOurApplication(*bank))
+    {
+        Post(kiMessageNotOurs);
+        return false;
+    }
+    if (bank->getIntAttribute("Version") > m_iBankVersion)
+    {
+        Post(kiMessageNewerVersion);
+        return false;
+    }
+    const int iCurrent = juce::jlimit(0, m_cPrograms - 1, bank->getIntAttribute("CurrentProgram"));
+
+    int iSlot = 0;
+    for (auto* pChild : bank->getChildIterator())
+    {
+        if (iSlot >= m_cPrograms)
+            break;
+        if (!pChild->hasTagName("Program"))
+            continue;
+        juce::MemoryBlock block;
+        if (!XmlToBinary(*pChild, block))
+            return false;
+        SetProgramName(iSlot, pChild->getStringAttribute("Name").toRawUTF8());
+        m_vSlots[static_cast<size_t>(iSlot)].data = block;
+        ++iSlot;
+    }
+
+    m_szBankFileName[0] = '\0';
+    SelectProgram(iCurrent);
+    return ApplyCurrentProgram(true);
+}
+
+bool CProgramManager::ResetParameters()
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (m_pParameterManager == nullptr)
+        return true;
+    const int cExposed = m_pParameterManager->GetExposedParameterCount();
+    const int cInternal = m_pParameterManager->GetInternalParameterCount();
+    if (m_pHostNotifier != nullptr)
+        for (int i = 0; i < cExposed; ++i)
+            m_pHostNotifier->SetParameterNotifyingHost(i, m_pParameterManager->GetDefaultValue(i));
+    if (m_pInternalNotifier != nullptr)
+        for (int i = cExposed; i < cExposed + cInternal; ++i)
+        {
+            const int cbData = m_pParameterManager->GetInternalParameterSize(i);
+            juce::MemoryBlock block(static_cast<size_t>(cbData), true);
+            m_pParameterManager->GetInternalParameterDefault(i, cbData, block.getData());
+            m_pInternalNotifier->InternalParameterChanged(i, cbData, block.getData(), true, true);
+        }
+    return true;
+}
+
+bool CProgramManager::ToggleCompare()
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (m_cPrograms == 0)
+        return false;
+    ProgramSlot edited;
+    if (!SerialiseCurrentProgram(edited))
+        return false;
+    const ProgramSlot& current = m_vSlots[static_cast<size_t>(m_iCurrentProgram)];
+    const auto stored = XmlFromBinary(current.data.getData(), current.data.getSize());
+    const juce::XmlElement* pStoredParameters = stored != nullptr ? stored->getChildByName("Parameters") : nullptr;
+    if (pStoredParameters == nullptr || m_pParameterManager == nullptr)
+        return false;
+
+    bool bDiffers = false;
+    const int cExposed = m_pParameterManager->GetExposedParameterCount();
+    const int cInternal = m_pParameterManager->GetInternalParameterCount();
+    for (int i = 0; i < cExposed && !bDiffers; ++i)
+        bDiffers = std::fabs(ReadExposedValue(*pStoredParameters, i) - m_pParameterManager->GetNormalisedValue(i)) > 1e-6f;
+    for (int i = cExposed; i < cExposed + cInternal && !bDiffers; ++i)
+    {
+        if (m_pParameterManager->GetInternalParameterSize(i) != 4)
+            continue;
+        char szName[16] = {};
+        m_pParameterManager->GetParameterName(i, szName);
+        int32_t iCurrent = 0;
+        m_pParameterManager->GetInternalParameterValue(i, 4, &iCurrent);
+        bDiffers = pStoredParameters->getIntAttribute(szName) != iCurrent;
+    }
+
+    if (bDiffers)
+    {
+        m_CompareSlot.data = edited.data;
+        ApplySlot(current, false);
+    }
+    else if (m_CompareSlot.data.getSize() > 0)
+    {
+        const ProgramSlot compare = m_CompareSlot;
+        ApplySlot(compare, false);
+        EmptyCompareSlot();
+        m_bModified = true;
+    }
+    return true;
+}
+
+juce::String CProgramManager::FormatValue(float fValue)
+{
+    char szNumber[32] = {};
+    std::snprintf(szNumber, sizeof szNumber, "%.9g", static_cast<double>(fValue));
+    // The text is a file format: a decimal point whatever the C locale says.
+    for (char* pch = szNumber; *pch != '\0'; ++pch)
+        if (*pch == ',')
+            *pch = '.';
+    return juce::String(szNumber);
+}
+
+std::unique_ptr<juce::XmlElement> CProgramManager::CreateProgramElement(const char* szName, bool bDefaults)
+{
+    if (m_cPrograms == 0)
+        return nullptr;
+    auto program = std::make_unique<juce::XmlElement>("Program");
+    program->setAttribute("Version", m_iProgramVersion);
+    program->setAttribute("Application", g_szProductName);
+    program->setAttribute("Name", juce::String::fromUTF8(szName));
+    auto* pParameters = program->createNewChildElement("Parameters");
+    if (m_pParameterManager == nullptr)
+        return program;
+
+    const int cExposed = m_pParameterManager->GetExposedParameterCount();
+    const int cInternal = m_pParameterManager->GetInternalParameterCount();
+    for (int i = 0; i < cExposed + cInternal; ++i)
+    {
+        char szParameter[16] = {};
+        m_pParameterManager->GetParameterName(i, szParameter);
+        // An unnamed parameter has no attribute to live in; writing one would
+        // make the whole program unreadable.
+        if (szParameter[0] == '\0')
+            continue;
+        if (i < cExposed)
+        {
+            const float fValue = bDefaults ? m_pParameterManager->GetDefaultValue(i)
+                                           : m_pParameterManager->GetNormalisedValue(i);
+            pParameters->setAttribute(szParameter, FormatValue(fValue));
+            continue;
+        }
+        const int cbData = m_pParameterManager->GetInternalParameterSize(i);
+        juce::MemoryBlock block(static_cast<size_t>(cbData), true);
+        if (bDefaults)
+            m_pParameterManager->GetInternalParameterDefault(i, cbData, block.getData());
+        else
+            m_pParameterManager->GetInternalParameterValue(i, cbData, block.getData());
+        if (cbData == 4)
+        {
+            int32_t iValue = 0;
+            std::memcpy(&iValue, block.getData(), 4);
+            pParameters->setAttribute(szParameter, static_cast<int>(iValue));
+        }
+        else
+        {
+            pParameters->setAttribute(szParameter, block.toBase64Encoding());
+        }
+    }
+    return program;
+}
+
+bool CProgramManager::SerialiseCurrentProgram(ProgramSlot& slot)
+{
+    char szName[24] = {};
+    GetCurrentProgramName(szName);
+    const auto program = CreateProgramElement(szName, false);
+    juce::MemoryBlock block;
+    if (program == nullptr || !XmlToBinary(*program, block))
+        return false;
+    slot.data = block;
+    return true;
+}
+
+bool CProgramManager::ApplySlot(const ProgramSlot& slot, bool bDiscardCompare)
+{
+    auto program = XmlFromBinary(slot.data.getData(), slot.data.getSize());
+    if (program == nullptr)
+        return false;
+    if (!IsOurApplication(*program))
+    {
+        Post(kiMessageNotOurs);
+        return false;
+    }
+    const int iVersion = program->getIntAttribute("Version");
+    if (iVersion > m_iProgramVersion)
+    {
+        Post(kiMessageNewerVersion);
+        return false;
+    }
+    if (iVersion < m_iProgramVersion)
+    {
+        if (m_pProgramUpgrader == nullptr || !m_pProgramUpgrader->UpgradeProgram(program.get(), iVersion, m_iProgramVersion))
+        {
+            Post(kiMessageInvalidData);
+            return false;
+        }
+        juce::MemoryBlock block;
+        if (XmlToBinary(*program, block))
+            m_vSlots[static_cast<size_t>(m_iCurrentProgram)].data = block;
+    }
+    if (!ApplyElement(*program))
+        return false;
+    m_bModified = false;
+    if (bDiscardCompare)
+        EmptyCompareSlot();
+    return true;
+}
+
+bool CProgramManager::ApplyElement(const juce::XmlElement& program)
+{
+    if (!program.hasTagName("Program"))
+    {
+        Post(kiMessageInvalidData);
+        return false;
+    }
+    char* szCurrentName = m_vSlots[static_cast<size_t>(m_iCurrentProgram)].szName;
+    CopyText(szCurrentName, program.getStringAttribute("Name"), 24);
+    const juce::XmlElement* pParameters = program.getChildByName("Parameters");
+    if (pParameters == nullptr)
+    {
+        Post(kiMessageInvalidData);
+        return false;
+    }
+
+    if (m_pParameterManager != nullptr)
+    {
+        const int cExposed = m_pParameterManager->GetExposedParameterCount();
+        const int cInternal = m_pParameterManager->GetInternalParameterCount();
+        if (m_pHostNotifier != nullptr)
+            for (int i = 0; i < cExposed; ++i)
+                m_pHostNotifier->SetParameterNotifyingHost(i, ReadExposedValue(*pParameters, i));
+        if (m_pInternalNotifier != nullptr)
+            for (int i = cExposed; i < cExposed + cInternal; ++i)
+            {
+                char szName[16] = {};
+                m_pParameterManager->GetParameterName(i, szName);
+                const int cbData = m_pParameterManager->GetInternalParameterSize(i);
+                juce::MemoryBlock block(static_cast<size_t>(cbData), true);
+                bool bFound = false;
+                if (szName[0] != '\0' && pParameters->hasAttribute(szName))
+                {
+                    if (cbData == 4)
+                    {
+                        const int32_t iValue = pParameters->getIntAttribute(szName);
+                        std::memcpy(block.getData(), &iValue, 4);
+                        bFound = true;
+                    }
+                    else
+                    {
+                        juce::MemoryBlock decoded;
+                        if (decoded.fromBase64Encoding(pParameters->getStringAttribute(szName))
+                            && decoded.getSize() == static_cast<size_t>(cbData))
+                        {
+                            block = decoded;
+                            bFound = true;
+                        }
+                    }
+                }
+                if (!bFound)
+                    m_pParameterManager->GetInternalParameterDefault(i, cbData, block.getData());
+                m_pInternalNotifier->InternalParameterChanged(i, cbData, block.getData(), true, true);
+            }
+    }
+
+    if (m_pStateNotifier != nullptr)
+        m_pStateNotifier->ProgramNameChanged(szCurrentName);
+    return true;
+}
+
+float CProgramManager::ReadExposedValue(const juce::XmlElement& parameters, int iIndex)
+{
+    char szName[16] = {};
+    m_pParameterManager->GetParameterName(iIndex, szName);
+    if (szName[0] == '\0' || !parameters.hasAttribute(szName))
+        return m_pParameterManager->GetDefaultValue(iIndex);
+    const double dValue = parameters.getDoubleAttribute(szName);
+    // A value that is not a number counts as missing.
+    if (!std::isfinite(dValue))
+        return m_pParameterManager->GetDefaultValue(iIndex);
+    return static_cast<float>(juce::jlimit(0.0, 1.0, dValue));
+}
+
+void CProgramManager::EmptyCompareSlot()
+{
+    m_CompareSlot.data.reset();
+    m_CompareSlot.szName[0] = '\0';
+}
+
+void CProgramManager::Post(int iId)
+{
+    if (m_pErrorReporter != nullptr)
+        m_pErrorReporter->Post(iId);
+}
+
+bool CProgramManager::IsOurApplication(const juce::XmlElement& element)
+{
+    return element.getStringAttribute("Application").equalsIgnoreCase(juce::String(g_szProductName));
+}

@@ -1,0 +1,103 @@
+// The product's programs: a fixed number of slots holding serialised Program
+// elements, the current program, a compare slot for the "A | B" toggle, the
+// last bank and program file names and a modified mark; reads and writes
+// the Program and Bank XML forms.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class CParameterManager;
+class CPendingMessage;
+class IHostParameterChangeNotifier;
+class IInternalParameterChangeNotifier;
+class IProgramUpgrader;
+class IStateChangeNotifier;
+
+class CProgramManager
+{
+public:
+    CProgramManager();
+    ~CProgramManager();
+
+    bool Initialise(int cPrograms, CParameterManager* pParameterManager, IHostParameterChangeNotifier* pHostNotifier,
+                    IInternalParameterChangeNotifier* pInternalNotifier, IStateChangeNotifier* pStateNotifier,
+                    IProgramUpgrader* pProgramUpgrader, CPendingMessage* pErrorReporter);
+    void SetProgramVersion(int iVersion);
+
+    // The store's recursive lock, held by callers around compound operations.
+    void Lock();
+    void Unlock();
+
+    int GetProgramCount() const;
+    int GetCurrentProgram() const;
+    bool SelectProgram(int iIndex);
+    void GetProgramName(int iIndex, char szName[24]);
+    void GetCurrentProgramName(char szName[24]);
+    bool SetProgramName(int iIndex, const char* szName);
+    bool RestoreCurrentProgramName();
+
+    bool SetCurrentProgramData(int cbData, const void* pData);
+    // The current slot's blob itself, not a copy.
+    bool GetCurrentProgramData(int* pcbData, const void** ppData);
+
+    void GetBankFileName(char szFileName[256]);
+    void SetBankFileName(const char* szFileName);
+    void GetProgramFileName(char szFileName[256]);
+    void SetProgramFileName(const char* szFileName);
+
+    void SetModified();
+    bool IsModified() const;
+
+    bool StoreCurrentProgram(bool bDiscardCompare);
+    // New blobs allocated with malloc; the caller frees them.
+    bool GetProgramData(int* pcbData, void** ppData);
+    bool GetBankData(int* pcbData, void** ppData);
+
+    bool ApplyProgram(int iSlot, bool bDiscardCompare);
+    bool ApplyCurrentProgram(bool bDiscardCompare);
+    bool LoadBank(int cbData, const void* pData);
+    bool ResetParameters();
+    bool ToggleCompare();
+
+    // A normalised value as program XML writes it: nine significant digits.
+    static juce::String FormatValue(float fValue);
+
+private:
+    struct ProgramSlot
+    {
+        char szName[24] = {};
+        juce::MemoryBlock data;
+    };
+
+    std::unique_ptr<juce::XmlElement> CreateProgramElement(const char* szName, bool bDefaults);
+    bool SerialiseCurrentProgram(ProgramSlot& slot);
+    bool ApplySlot(const ProgramSlot& slot, bool bDiscardCompare);
+    bool ApplyElement(const juce::XmlElement& program);
+    float ReadExposedValue(const juce::XmlElement& parameters, int iIndex);
+    void EmptyCompareSlot();
+    void Post(int iId);
+    static bool IsOurApplication(const juce::XmlElement& element);
+
+    int m_cPrograms = 0;
+    std::vector<ProgramSlot> m_vSlots;
+    ProgramSlot m_CompareSlot;
+    CParameterManager* m_pParameterManager = nullptr;
+    IHostParameterChangeNotifier* m_pHostNotifier = nullptr;
+    IInternalParameterChangeNotifier* m_pInternalNotifier = nullptr;
+    IStateChangeNotifier* m_pStateNotifier = nullptr;
+    IProgramUpgrader* m_pProgramUpgrader = nullptr;
+    std::atomic<int> m_iCurrentProgram{0};
+    char m_szBankFileName[256] = {};
+    char m_szProgramFileName[256] = {};
+    juce::CriticalSection m_Lock;
+    CPendingMessage* m_pErrorReporter = nullptr;
+    // Read and set by the parameter listener under the parameter manager's
+    // lock, so it never takes the store's lock.
+    std::atomic<bool> m_bModified{false};
+    const int m_iBankVersion = 1;
+    int m_iProgramVersion = 1;
+};

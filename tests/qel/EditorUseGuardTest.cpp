@@ -1,0 +1,115 @@
+#include "qel/core/CQELAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class CTestProcessor : public CQELAudioProcessor
+{
+public:
+    const juce::String getName() const override { return "Test"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+
+class CTestEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit CTestEditor(juce::AudioProcessor& processor) : juce::AudioProcessorEditor(processor) { setSize(10, 10); }
+};
+
+juce::AudioProcessorEditor* CTestProcessor::createEditor()
+{
+    return new CTestEditor(*this);
+}
+
+class EditorUseGuardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_pEditor.reset(m_Processor.createEditorIfNeeded()); }
+    void TearDown() override
+    {
+        m_Processor.ReleaseEditor(m_pEditor.get());
+        m_pEditor.reset();
+    }
+
+    juce::ScopedJuceInitialiser_GUI m_Gui;
+    CTestProcessor m_Processor;
+    std::unique_ptr<juce::AudioProcessorEditor> m_pEditor;
+};
+}
+
+TEST_F(EditorUseGuardTest, WithoutUsersTheEditorIsForgottenAtOnce)
+{
+    ASSERT_EQ(m_Processor.getActiveEditor(), m_pEditor.get());
+    CTestEditor other(m_Processor);
+    m_Processor.ReleaseEditor(&other);
+    EXPECT_EQ(m_Processor.getActiveEditor(), m_pEditor.get());
+    m_Processor.ReleaseEditor(m_pEditor.get());
+    EXPECT_EQ(m_Processor.getActiveEditor(), nullptr);
+}
+
+TEST_F(EditorUseGuardTest, ReleaseWaitsUntilTheLastUserHasLeft)
+{
+    std::atomic<bool> bEntered{false};
+    std::atomic<bool> bLeft{false};
+    std::thread user([&] {
+        m_Processor.BeginEditorUse();
+        m_Processor.BeginEditorUse();
+        bEntered = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        m_Processor.EndEditorUse();
+        bLeft = true;
+        m_Processor.EndEditorUse();
+    });
+    while (!bEntered)
+        std::this_thread::yield();
+    m_Processor.ReleaseEditor(m_pEditor.get());
+    EXPECT_TRUE(bLeft);
+    EXPECT_EQ(m_Processor.getActiveEditor(), nullptr);
+    EXPECT_EQ(m_Processor.GetEditorUseCount(), 0);
+    user.join();
+}
+
+TEST_F(EditorUseGuardTest, ReleaseWaitsForABlockInProgress)
+{
+    std::atomic<bool> bInBlock{false};
+    std::atomic<bool> bBlockDone{false};
+    std::thread audio([&] {
+        const juce::ScopedLock lock(m_Processor.getCallbackLock());
+        bInBlock = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        bBlockDone = true;
+    });
+    while (!bInBlock)
+        std::this_thread::yield();
+    m_Processor.ReleaseEditor(m_pEditor.get());
+    EXPECT_TRUE(bBlockDone);
+    audio.join();
+}
+
+TEST_F(EditorUseGuardTest, AUserThatNeverLeavesOnlyDelaysTheRelease)
+{
+    // As a modal dialog run inside the guard on the releasing thread would.
+    m_Processor.BeginEditorUse();
+    m_Processor.ReleaseEditor(m_pEditor.get());
+    EXPECT_EQ(m_Processor.getActiveEditor(), nullptr);
+    EXPECT_EQ(m_Processor.GetEditorUseCount(), 1);
+    m_Processor.EndEditorUse();
+}

@@ -1,0 +1,347 @@
+#include "TestProduct.h"
+
+#include "qel/core/IParameterChangeListener.h"
+#include "qel/state/CParameterManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <string>
+
+namespace
+{
+const float kfNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::string Text(CParameterManager& parameters, int iIndex)
+{
+    char sz[16] = "untouched";
+    parameters.GetParameterText(iIndex, sz);
+    return sz;
+}
+
+std::string CurveName(CParameterManager& parameters, int iIndex)
+{
+    char sz[32] = "untouched";
+    parameters.GetParameterCurveName(iIndex, sz);
+    return sz;
+}
+
+// One exposed parameter with the given display curve.
+struct CurveCase
+{
+    ScaleType st;
+    float fMin, fMax, fValue, fDisplay;
+};
+
+const CurveCase krgCurves[] = {
+    {st_linear, 0.0f, 10.0f, 0.25f, 2.5f},
+    {st_squared, 0.0f, 10.0f, 0.5f, 2.5f},
+    {st_squareroot, 0.0f, 10.0f, 0.25f, 5.0f},
+    {st_cubed, 0.0f, 8.0f, 0.5f, 1.0f},
+    {st_cuberoot, 0.0f, 1.0f, 0.125f, 0.5f},
+    {st_enum, 0.0f, 18.0f, 0.5f, 9.0f},
+    {st_logarithm, 20.0f, 20000.0f, 0.5f, 10010.0f},
+    {st_described, 0.0f, 4.0f, 0.5f, 2.0f},
+    {st_squared, 100.0f, 0.0f, 0.5f, 75.0f},
+};
+}
+
+TEST(ParameterManager, DisplayCurvesAndTheirInverse)
+{
+    for (const CurveCase& c : krgCurves)
+    {
+        SCOPED_TRACE(CParameterManager::GetCurveName(c.st));
+        CParameterManager parameters;
+        ASSERT_TRUE(parameters.Initialise(1, 0));
+        parameters.SetParameterDisplay(0, c.st, c.fMin, c.fMax, 0, nullptr);
+        parameters.SetDefaultValue(0, c.fValue);
+        parameters.SetParameterValue(0, 0, c.fValue);
+        EXPECT_FLOAT_EQ(parameters.GetDisplayValue(0), c.fDisplay);
+        EXPECT_FLOAT_EQ(parameters.GetDefaultDisplayValue(0), c.fDisplay);
+
+        parameters.SetParameterValue(0, 0, 0.9f);
+        parameters.SetDisplayValue(0, 0, c.fDisplay);
+        EXPECT_NEAR(parameters.GetNormalisedValue(0), c.fValue, 1e-6f);
+    }
+}
+
+TEST(ParameterManager, CubeRootIsExactAtAnEighth)
+{
+    CParameterManager parameters;
+    parameters.Initialise(1, 0);
+    parameters.SetParameterDisplay(0, st_cuberoot, 0.0f, 1.0f, 4, nullptr);
+    parameters.SetDefaultValue(0, 0.125f);
+    parameters.SetParameterValue(0, 0, 0.125f);
+    EXPECT_EQ(parameters.GetDisplayValue(0), 0.5f);
+    EXPECT_EQ(parameters.GetDefaultDisplayValue(0), 0.5f);
+    EXPECT_EQ(Text(parameters, 0), "0.5000");
+    parameters.SetParameterValue(0, 0, 1.0f);
+    parameters.SetDisplayValue(0, 0, 0.5f);
+    EXPECT_EQ(parameters.GetNormalisedValue(0), 0.125f);
+}
+
+TEST(ParameterManager, NullCurveHasNoValue)
+{
+    CParameterManager parameters;
+    parameters.Initialise(1, 0);
+    parameters.SetParameterDisplay(0, st_null, 0.0f, 10.0f, 0, nullptr);
+    parameters.SetParameterValue(0, 0, 0.5f);
+    EXPECT_EQ(parameters.GetDisplayValue(0), 0.0f);
+    EXPECT_EQ(Text(parameters, 0), "untouched");
+    parameters.SetParameterDisplay(0, static_cast<ScaleType>(99), 0.0f, 10.0f, 0, nullptr);
+    EXPECT_EQ(parameters.GetDisplayValue(0), 0.0f);
+    EXPECT_EQ(CurveName(parameters, 0), "null");
+}
+
+TEST(ParameterManager, DisplayValuesOutsideTheRangeClampAndNeverStoreNaN)
+{
+    const ScaleType rgCurves[] = {st_linear, st_squared, st_squareroot, st_cubed, st_cuberoot, st_enum, st_logarithm};
+    for (ScaleType st : rgCurves)
+    {
+        SCOPED_TRACE(CParameterManager::GetCurveName(st));
+        CParameterManager parameters;
+        parameters.Initialise(1, 0);
+        parameters.SetParameterDisplay(0, st, 10.0f, 20.0f, 0, nullptr);
+        parameters.SetParameterValue(0, 0, 0.5f);
+
+        parameters.SetDisplayValue(0, 0, kfNaN);
+        EXPECT_EQ(parameters.GetNormalisedValue(0), 0.5f);
+        parameters.SetDisplayValue(0, 0, 5.0f);
+        EXPECT_EQ(parameters.GetNormalisedValue(0), 0.0f);
+        parameters.SetDisplayValue(0, 0, 25.0f);
+        EXPECT_EQ(parameters.GetNormalisedValue(0), 1.0f);
+        parameters.SetDisplayValue(0, 0, -std::numeric_limits<float>::infinity());
+        EXPECT_EQ(parameters.GetNormalisedValue(0), 0.0f);
+    }
+
+    CParameterManager empty;
+    empty.Initialise(1, 0);
+    empty.SetParameterDisplay(0, st_linear, 3.0f, 3.0f, 0, nullptr);
+    empty.SetParameterValue(0, 0, 0.25f);
+    empty.SetDisplayValue(0, 0, 3.0f);
+    EXPECT_EQ(empty.GetNormalisedValue(0), 0.25f);
+}
+
+TEST(ParameterManager, SetValueClampsAndAnnouncesOnlyChanges)
+{
+    CTestHost host;
+    CParameterManager& parameters = host.m_Parameters;
+
+    // The first store announces even the zero the value started with.
+    parameters.SetParameterValue(16, tp_gain, 0.0f);
+    ASSERT_EQ(host.m_vChanges.size(), 1u);
+    EXPECT_EQ(host.m_vChanges[0].iSampleOffset, 16);
+    EXPECT_EQ(host.m_vChanges[0].fPlain, -60.0f);
+
+    parameters.SetParameterValue(0, tp_gain, 0.0f);
+    EXPECT_EQ(host.m_vChanges.size(), 1u);
+
+    parameters.SetParameterValue(0, tp_gain, 1.5f);
+    EXPECT_EQ(parameters.GetNormalisedValue(tp_gain), 1.0f);
+    parameters.SetParameterValue(0, tp_gain, -0.2f);
+    EXPECT_EQ(parameters.GetNormalisedValue(tp_gain), 0.0f);
+    parameters.SetParameterValue(0, tp_gain, kfNaN);
+    EXPECT_EQ(parameters.GetNormalisedValue(tp_gain), 0.0f);
+    ASSERT_EQ(host.m_vChanges.size(), 3u);
+    EXPECT_EQ(host.m_vChanges[1].fPlain, 12.0f);
+    EXPECT_EQ(host.m_vChanges[1].fNormalised, 1.0f);
+
+    // Within one step of a stepped parameter the new position is kept silently.
+    host.m_vChanges.clear();
+    parameters.SetParameterValue(0, tp_mode, 0.35f);
+    parameters.SetParameterValue(0, tp_mode, 0.40f);
+    EXPECT_EQ(parameters.GetNormalisedValue(tp_mode), 0.40f);
+    parameters.SetParameterValue(0, tp_mode, 0.9f);
+    ASSERT_EQ(host.m_vChanges.size(), 2u);
+    EXPECT_EQ(host.m_vChanges[0].fPlain, 1.0f);
+    EXPECT_EQ(host.m_vChanges[1].fPlain, 2.0f);
+
+    host.m_vChanges.clear();
+    parameters.SetParameterValue(0, tp_time, 0.125f);
+    ASSERT_EQ(host.m_vChanges.size(), 1u);
+    EXPECT_EQ(host.m_vChanges[0].fPlain, 500.0f);
+}
+
+TEST(ParameterManager, ParametersWithoutAProcessValueAreStoredSilently)
+{
+    CTestHost host;
+    EXPECT_FALSE(host.m_Parameters.SetParameterProcess(tp_gain, st_described, 0.0f, 1.0f));
+    ASSERT_TRUE(host.m_Parameters.SetParameterProcess(tp_gain, st_null, 0.0f, 1.0f));
+    host.m_Parameters.SetParameterValue(0, tp_gain, 0.7f);
+    EXPECT_EQ(host.m_Parameters.GetNormalisedValue(tp_gain), 0.7f);
+    EXPECT_TRUE(host.m_vChanges.empty());
+}
+
+TEST(ParameterManager, DisplayTexts)
+{
+    CTestHost host;
+    CParameterManager& parameters = host.m_Parameters;
+    struct Case
+    {
+        int iIndex;
+        float fDisplay;
+        const char* szText;
+    };
+    const Case rgCases[] = {
+        {tp_gain, -0.004f, "0.00dB"},  {tp_gain, -0.01f, "-0.01dB"}, {tp_gain, 12.0f, "12.00dB"},
+        {tp_gain, -60.0f, "-60.00dB"}, {tp_time, 435.9f, "435ms"},   {tp_time, 0.0f, "0ms"},
+        {tp_mix, 25.0f, "25.0%"},      {tp_mode, 0.0f, "Chromatic"}, {tp_mode, 1.0f, "Recursive"},
+        {tp_mode, 2.0f, "Diatonic"},
+    };
+    for (const Case& c : rgCases)
+    {
+        parameters.SetDisplayValue(0, c.iIndex, c.fDisplay);
+        EXPECT_EQ(Text(parameters, c.iIndex), c.szText) << c.fDisplay;
+    }
+}
+
+TEST(ParameterManager, DescribedAndLongTexts)
+{
+    CTestHost host;
+    CParameterManager& parameters = host.m_Parameters;
+    parameters.SetParameterDisplay(tp_mode, st_described, 0.0f, 4.0f, 0, nullptr);
+    parameters.SetParameterValue(0, tp_mode, 0.3f); // 1.2 truncates to 1
+    EXPECT_EQ(Text(parameters, tp_mode), "Recursive");
+
+    parameters.SetParameterDisplay(tp_gain, st_linear, 0.0f, 1e9f, 3, "seconds");
+    parameters.SetParameterValue(0, tp_gain, 1.0f);
+    EXPECT_EQ(Text(parameters, tp_gain), "1000000000.000s");
+}
+
+TEST(ParameterManager, NamesUnitsCurveNamesAndCounts)
+{
+    CTestHost host(4, true);
+    CParameterManager& parameters = host.m_Parameters;
+    EXPECT_EQ(parameters.GetExposedParameterCount(), 4);
+    EXPECT_EQ(parameters.GetInternalParameterCount(), 2);
+
+    EXPECT_EQ(CurveName(parameters, tp_gain), "linear");
+    EXPECT_EQ(CurveName(parameters, tp_mix), "squared");
+    EXPECT_EQ(CurveName(parameters, tp_key), "null");
+    EXPECT_EQ(CurveName(parameters, 99), "untouched");
+    const ScaleType rgAll[] = {st_null,   st_linear, st_squared,   st_squareroot, st_cubed,
+                               st_cuberoot, st_enum, st_logarithm, st_described};
+    const char* rgszNames[] = {"null", "linear", "squared", "squareroot", "cubed", "cuberoot", "enum", "logarithm", "described"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_STREQ(CParameterManager::GetCurveName(rgAll[i]), rgszNames[i]);
+
+    char szUnit[8] = "x";
+    parameters.GetParameterUnit(tp_gain, szUnit);
+    EXPECT_STREQ(szUnit, "dB");
+    std::strcpy(szUnit, "x");
+    parameters.GetParameterUnit(tp_key, szUnit);
+    EXPECT_STREQ(szUnit, "");
+
+    char szName[16] = "x";
+    parameters.GetParameterName(tp_tag, szName);
+    EXPECT_STREQ(szName, "Tag");
+    parameters.GetParameterName(-1, szName);
+    EXPECT_STREQ(szName, "Tag");
+
+    EXPECT_EQ(parameters.GetEnumValueCount(tp_mode), 3);
+    EXPECT_EQ(parameters.GetEnumValueCount(tp_gain), 0);
+    parameters.SetParameterDisplay(tp_mode, st_enum, 0.0f, 18.0f, 0, nullptr);
+    EXPECT_EQ(parameters.GetEnumValueCount(tp_mode), 19);
+
+    EXPECT_EQ(parameters.GetDisplayMinimum(tp_gain), -60.0f);
+    EXPECT_EQ(parameters.GetDisplayMaximum(tp_gain), 12.0f);
+    EXPECT_EQ(parameters.GetDefaultValue(tp_mix), 1.0f);
+}
+
+TEST(ParameterManager, ParameterNamesAreLettersAndDigits)
+{
+    EXPECT_TRUE(CParameterManager::ValidateParameterName("Delay1Time"));
+    EXPECT_TRUE(CParameterManager::ValidateParameterName("ABCDEFGHIJKLMNO"));
+    EXPECT_FALSE(CParameterManager::ValidateParameterName("ABCDEFGHIJKLMNOP"));
+    EXPECT_FALSE(CParameterManager::ValidateParameterName(""));
+    EXPECT_FALSE(CParameterManager::ValidateParameterName("Delay 1"));
+    EXPECT_FALSE(CParameterManager::ValidateParameterName("Gain_CC"));
+}
+
+TEST(ParameterManager, IndicesOutsideTheirRangeAreIgnored)
+{
+    CTestHost host(4, true);
+    CParameterManager& parameters = host.m_Parameters;
+    for (int iIndex : {-1, static_cast<int>(tp_key), 99})
+    {
+        parameters.SetParameterValue(0, iIndex, 0.5f);
+        parameters.SetDisplayValue(0, iIndex, 0.5f);
+        EXPECT_EQ(parameters.GetNormalisedValue(iIndex), 0.0f);
+        EXPECT_EQ(parameters.GetParameterValue(iIndex), 0.0f);
+        EXPECT_EQ(parameters.GetDisplayValue(iIndex), 0.0f);
+        EXPECT_FALSE(parameters.SetDefaultValue(iIndex, 0.5f));
+        EXPECT_EQ(Text(parameters, iIndex), "untouched");
+    }
+    EXPECT_TRUE(host.m_vChanges.empty());
+    EXPECT_EQ(parameters.GetInternalParameterSize(tp_gain), 0);
+    EXPECT_EQ(parameters.GetInternalParameterData(tp_gain), nullptr);
+
+    CParameterManager uninitialised;
+    EXPECT_EQ(uninitialised.GetExposedParameterCount(), 0);
+    uninitialised.SetParameterValue(0, 0, 0.5f);
+    EXPECT_EQ(uninitialised.GetNormalisedValue(0), 0.0f);
+    EXPECT_TRUE(uninitialised.Initialise(2, 0));
+    EXPECT_FALSE(uninitialised.Initialise(3, 0));
+}
+
+TEST(ParameterManager, InternalBlocksKeepTheirSize)
+{
+    CTestHost host(4, true);
+    CParameterManager& parameters = host.m_Parameters;
+
+    int32_t iKey = 0;
+    EXPECT_TRUE(parameters.GetInternalParameterValue(tp_key, 4, &iKey));
+    EXPECT_EQ(iKey, 7);
+    EXPECT_FALSE(parameters.GetInternalParameterValue(tp_key, 2, &iKey));
+
+    unsigned char rgTag[6];
+    std::memset(rgTag, 0xee, sizeof rgTag);
+    EXPECT_TRUE(parameters.GetInternalParameterDefault(tp_tag, 6, rgTag));
+    EXPECT_EQ(rgTag[0], 0);
+    EXPECT_EQ(rgTag[5], 0);
+    EXPECT_FALSE(parameters.GetInternalParameterDefault(tp_key, 6, rgTag));
+
+    const unsigned char rgNew[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(parameters.SetInternalParameterValue(tp_tag, 5, rgNew));
+    EXPECT_FALSE(parameters.SetInternalParameterValue(tp_tag, 0, rgNew));
+    EXPECT_TRUE(parameters.SetInternalParameterValue(tp_tag, 6, rgNew));
+    EXPECT_EQ(parameters.GetInternalParameterSize(tp_tag), 6);
+    EXPECT_EQ(std::memcmp(parameters.GetInternalParameterData(tp_tag), rgNew, 6), 0);
+    EXPECT_TRUE(host.m_vChanges.empty());
+}
+
+namespace
+{
+// From inside the listener, asks for a value on another thread: that thread
+// must wait until the listener has returned.
+class CLockProbe : public IParameterChangeListener
+{
+public:
+    explicit CLockProbe(CParameterManager& parameters) : m_Parameters(parameters) {}
+
+    void ParameterChanged(int, int iIndex, float, float) override
+    {
+        m_Reader = std::async(std::launch::async, [this, iIndex] { return m_Parameters.GetNormalisedValue(iIndex); });
+        m_bReaderWaited = m_Reader.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+    }
+
+    CParameterManager& m_Parameters;
+    std::future<float> m_Reader;
+    bool m_bReaderWaited = false;
+};
+}
+
+TEST(ParameterManager, TheListenerRunsUnderTheLock)
+{
+    CParameterManager parameters;
+    parameters.Initialise(1, 0);
+    CLockProbe probe(parameters);
+    parameters.SetParameterChangeListener(&probe);
+    parameters.SetParameterValue(0, 0, 0.75f);
+    EXPECT_TRUE(probe.m_bReaderWaited);
+    EXPECT_EQ(probe.m_Reader.get(), 0.75f);
+}

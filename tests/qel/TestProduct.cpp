@@ -1,0 +1,106 @@
+#include "TestProduct.h"
+
+#include "qel/core/qel_types.h"
+#include "qel/log/qel_language.h"
+
+#include <cstring>
+
+const LanguageString g_rgProductLanguageStrings[] = {{0, "[language strings]"}};
+const int g_cProductLanguageStrings = 1;
+
+bool DefineTestParameters(CParameterManager& parameters, bool bWithInternal)
+{
+    const int32_t iKeyDefault = 7;
+    return parameters.Initialise(kcTestExposed, bWithInternal ? kcTestInternal : 0)
+        && parameters.SetParameterName(tp_gain, "Gain")
+        && parameters.SetParameterProcess(tp_gain, st_linear, -60.0f, 12.0f)
+        && parameters.SetParameterDisplay(tp_gain, st_linear, -60.0f, 12.0f, 2, "dB")
+        && parameters.SetDefaultValue(tp_gain, 60.0f / 72.0f)
+        && parameters.SetParameterName(tp_mode, "Mode")
+        && parameters.SetParameterProcess(tp_mode, st_enum, 0.0f, 2.0f)
+        && parameters.SetParameterDisplay(tp_mode, st_enum, 0.0f, 2.0f, 0, nullptr)
+        && parameters.SetParameterName(tp_time, "Time")
+        && parameters.SetParameterProcess(tp_time, st_cuberoot, 0.0f, 1000.0f)
+        && parameters.SetParameterDisplay(tp_time, st_cuberoot, 0.0f, 1000.0f, 0, "ms")
+        && parameters.SetDefaultValue(tp_time, 0.125f)
+        && parameters.SetParameterName(tp_mix, "Mix")
+        && parameters.SetParameterDisplay(tp_mix, st_squared, 0.0f, 100.0f, 1, "%")
+        && parameters.SetDefaultValue(tp_mix, 1.0f)
+        && (!bWithInternal
+            || (parameters.SetParameterName(tp_key, "Key")
+                && parameters.SetInternalParameterSize(tp_key, 4, &iKeyDefault, 4)
+                && parameters.SetParameterName(tp_tag, "Tag")
+                && parameters.SetInternalParameterSize(tp_tag, 6, nullptr, 0)));
+}
+
+void DescribeTestValue(int iIndex, int iValue, char szText[16])
+{
+    static const char* const krgModes[] = {"Chromatic", "Recursive", "Diatonic"};
+    if (iIndex == tp_mode && iValue >= 0 && iValue < 3)
+        SafeStringCopy(szText, krgModes[iValue], 16);
+}
+
+CTestHost::CTestHost(int cPrograms, bool bWithInternal, bool bWithUpgrader)
+{
+    m_Parameters.SetParameterChangeListener(this);
+    m_Parameters.SetInternalParameterChangeNotifier(this);
+    m_Parameters.SetParameterValueDescriber(this);
+    DefineTestParameters(m_Parameters, bWithInternal);
+    m_Programs.Initialise(cPrograms, &m_Parameters, this, this, this, bWithUpgrader ? this : nullptr, &m_Messages);
+}
+
+void CTestHost::ParameterChanged(int iSampleOffset, int iIndex, float fPlain, float fNormalised)
+{
+    m_vChanges.push_back({iSampleOffset, iIndex, fPlain, fNormalised});
+    m_Programs.SetModified();
+}
+
+int CTestHost::GetValueCount(int iIndex)
+{
+    return m_Parameters.GetEnumValueCount(iIndex);
+}
+
+void CTestHost::DescribeValue(int iIndex, int iValue, char szText[16])
+{
+    DescribeTestValue(iIndex, iValue, szText);
+}
+
+void CTestHost::DescribeDisplayValue(int iIndex, int iValue, char szText[16])
+{
+    DescribeTestValue(iIndex, iValue, szText);
+}
+
+void CTestHost::SetParameterNotifyingHost(int iIndex, float fValue)
+{
+    m_Parameters.SetParameterValue(0, iIndex, fValue);
+    m_vHostNotified.push_back(iIndex);
+}
+
+void CTestHost::InternalParameterChanged(int iIndex, int cbData, const void* pData, bool, bool bNotifyParameterManager)
+{
+    if (bNotifyParameterManager)
+        m_Parameters.SetInternalParameterValue(iIndex, cbData, pData);
+    m_Programs.SetModified();
+}
+
+bool CTestHost::ProgramNameChanged(const char* szName)
+{
+    m_vNames.push_back(szName);
+    return true;
+}
+
+bool CTestHost::UpgradeProgram(juce::XmlElement* pProgram, int iFrom, int iTo)
+{
+    if (pProgram == nullptr || iFrom >= iTo || !m_bAcceptUpgrade)
+        return false;
+    pProgram->setAttribute("Version", iTo);
+    return true;
+}
+
+std::vector<float> ExposedValues(CParameterManager& parameters)
+{
+    std::vector<float> vValues;
+    for (int i = 0; i < parameters.GetExposedParameterCount(); ++i)
+        vValues.push_back(parameters.GetNormalisedValue(i));
+    return vValues;
+}

@@ -1,0 +1,79 @@
+// A small product for the framework's tests: four exposed parameters (one of
+// each kind of curve the framework treats differently), optional internal
+// parameters, and a host that wires the parameter manager and the program
+// store together the way the plug-in core does.
+#pragma once
+
+#include "qel/core/IHostParameterChangeNotifier.h"
+#include "qel/core/IInternalParameterChangeNotifier.h"
+#include "qel/core/IParameterChangeListener.h"
+#include "qel/core/IParameterValueDescriber.h"
+#include "qel/core/IProgramUpgrader.h"
+#include "qel/core/IStateChangeNotifier.h"
+#include "qel/log/CPendingMessage.h"
+#include "qel/state/CParameterManager.h"
+#include "qel/state/CProgramManager.h"
+
+#include <string>
+#include <vector>
+
+enum TestParameter
+{
+    tp_gain = 0,  // linear -60..12 dB, 2 decimals
+    tp_mode = 1,  // enum 0..2: "Chromatic", "Recursive", "Diatonic"
+    tp_time = 2,  // cube root 0..1000 ms, 0 decimals
+    tp_mix = 3,   // squared 0..100 %, 1 decimal
+    tp_key = 4,   // internal, 4 bytes, default 7
+    tp_tag = 5    // internal, 6 bytes, no default
+};
+
+const int kcTestExposed = 4;
+const int kcTestInternal = 2;
+
+// Defines the product's parameters; the internal ones only when asked.
+bool DefineTestParameters(CParameterManager& parameters, bool bWithInternal);
+
+// The product's value texts for enumerated parameters.
+void DescribeTestValue(int iIndex, int iValue, char szText[16]);
+
+struct ParameterChange
+{
+    int iSampleOffset;
+    int iIndex;
+    float fPlain;
+    float fNormalised;
+};
+
+class CTestHost : public IParameterChangeListener,
+                  public IParameterValueDescriber,
+                  public IHostParameterChangeNotifier,
+                  public IInternalParameterChangeNotifier,
+                  public IStateChangeNotifier,
+                  public IProgramUpgrader
+{
+public:
+    explicit CTestHost(int cPrograms = 4, bool bWithInternal = false, bool bWithUpgrader = true);
+
+    void ParameterChanged(int iSampleOffset, int iIndex, float fPlain, float fNormalised) override;
+    int GetValueCount(int iIndex) override;
+    void DescribeValue(int iIndex, int iValue, char szText[16]) override;
+    void DescribeDisplayValue(int iIndex, int iValue, char szText[16]) override;
+    void SetParameterNotifyingHost(int iIndex, float fValue) override;
+    void BeginParameterChangeGesture(int) override {}
+    void EndParameterChangeGesture(int) override {}
+    void InternalParameterChanged(int iIndex, int cbData, const void* pData, bool bNotifyGUI,
+                                  bool bNotifyParameterManager) override;
+    bool ProgramNameChanged(const char* szName) override;
+    bool UpgradeProgram(juce::XmlElement* pProgram, int iFrom, int iTo) override;
+
+    CParameterManager m_Parameters;
+    CProgramManager m_Programs;
+    CPendingMessage m_Messages;
+    std::vector<ParameterChange> m_vChanges;
+    std::vector<int> m_vHostNotified;
+    std::vector<std::string> m_vNames;
+    bool m_bAcceptUpgrade = false;
+};
+
+// Every exposed value of a manager, for comparing whole states.
+std::vector<float> ExposedValues(CParameterManager& parameters);
