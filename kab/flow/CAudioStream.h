@@ -1,0 +1,154 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kab/flow/CChain.h"
+#include "kab/flow/CCriticalSection.h"
+#include "kab/flow/CEvent.h"
+#include "kab/flow/CEventQueue.h"
+#include "kab/flow/CLoadMeter.h"
+#include "kab/flow/CModuleRegistry.h"
+#include "kab/flow/Transport.h"
+#include "kab/sample/CSamplePool.h"
+#include "kab/voice/CDynamicChainManager.h"
+
+class CModule;
+class CTuner;
+class CVoiceManager;
+class IResultsFinishedCallback;
+class IStreamCallback;
+
+// One running DSP graph: a pre chain where host inputs enter, dynamic (voice)
+// chains, and a post chain where host outputs leave. Process runs a host block
+// in sub-blocks of at most 256 samples that end wherever an event is due, so
+// every event takes effect at its exact sample.
+class CAudioStream
+{
+public:
+    static constexpr int kcMaxBlock = 256;
+    static constexpr int kcMaxLayers = 5;
+
+    CAudioStream();
+    ~CAudioStream();
+    CAudioStream(const CAudioStream&) = delete;
+    CAudioStream& operator=(const CAudioStream&) = delete;
+
+    // Graph building.
+    void RegisterModule(int iType, ModuleFactory pfnFactory);
+    void SetVoiceManagerType(int iType);
+    bool SetDynamicChainCount(int cChains);
+    bool AddModule(int iType, int iChain, int iKey);
+    bool Connect(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey,
+                 int iInput);
+    bool SetOutputCount(int cOutputs);
+    bool SetInputCount(int cInputs);
+    bool MapOutput(int iHostOutput, int iKey, int iOutput);
+    bool MapInput(int iHostInput, int iKey, int iOutput);
+    void SendMessage(int iChain, int iKey, void* pData);
+    bool Start();
+
+    // Rate, transport and host channels: the audio thread, before each pass.
+    void SetSampleRate(float fRate);
+    void SetTempo(float fBeatsPerMinute);
+    void SetTimeSignature(int iNumerator, int iDenominator);
+    void SetPosition(double dQuarterNotes);
+    void SetTransportState(bool bPlaying, bool bRecording);
+    bool EnableInput(int iHostInput, bool bEnabled);
+    bool EnableOutput(int iHostOutput, bool bEnabled);
+    void RequestJump();
+
+    // Processing and events.
+    void Process(float** prgpInputs, float** prgpOutputs, int cSamples, bool bAccumulate);
+    int CreatePrivateQueue();
+    bool PostToPrivateQueue(const CEvent& event, int iQueue);
+    bool CommitPrivateQueue(int iQueue);
+    bool ApplyEvent(const CEvent& event);
+
+    // Status.
+    float GetDSPLoad() const;
+    int GetVoiceUsage();
+    bool SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback);
+    bool GetResults(int iChain, int iKey, int cCount, float* pValues, bool bForce,
+                    bool* pbAlreadyRead);
+    void SetStreamCallback(IStreamCallback* pCallback);
+
+    // Services for modules.
+    CChain* GetChain(int iChain);
+    float GetSampleRate() const { return m_fSampleRate; }
+    int GetControlInterval() const { return m_iControlInterval; }
+    const Transport& GetTransport() const { return m_Transport; }
+    CTuner* GetTuner() const { return m_pTuner; }
+    CVoiceManager* GetVoiceManager() const { return m_pVoiceManager; }
+    int GetBlockLength() const { return m_cBlockLength; }
+    float* GetZeroBuffer() const { return m_pZeroBuffer; }
+    bool GetJump() const { return m_bJump; }
+    CSamplePool& GetSamplePool() { return m_SamplePool; }
+    bool SetTuner(int iType);
+    void VoiceReleased(int iChain);
+    void VoiceFinished(int iChain);
+    void InvalidatePostInputs();
+    int GetLayers() const { return m_nLayers; }
+
+private:
+    struct MapEntry
+    {
+        int32_t iKey;
+        int32_t iOutput;
+        bool bEnabled;
+    };
+    struct ModuleListEntry
+    {
+        int32_t iChain;
+        int32_t iKey;
+        CModule* pModule;
+    };
+    struct PrivateQueue
+    {
+        int32_t iId;
+        CEventQueue* pQueue;
+    };
+
+    bool AddModuleToChain(int iType, int iChain, int iKey);
+    bool ConnectInChain(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey,
+                        int iInput);
+    static bool AllocateMap(MapEntry*& prgMap, int32_t& cMap, int cEntries);
+    CEventQueue* FindPrivateQueue(int iQueue) const;
+    bool IsPrivateQueueOpen(int iQueue) const;
+    CModule* FindMappedModule(CChain& chain, const MapEntry& entry) const;
+    void MarkGraph();
+    void CopyHostInputs(float** prgpInputs, int iPosition, int cLength);
+    void CopyHostOutputs(float** prgpOutputs, int iPosition, int cLength, bool bAccumulate);
+    void RunChains(int cLength);
+
+    CCriticalSection m_MainLock;
+    CCriticalSection m_EventLock;
+    CChain m_PreChain;
+    CChain m_PostChain;
+    CDynamicChainManager m_DynamicChains;
+    CEventQueue m_AudioQueue;
+    CEventQueue m_IncomingQueue;
+    CSamplePool m_SamplePool;
+    CModuleRegistry m_Registry;
+    Transport m_Transport;
+    CVoiceManager* m_pVoiceManager;
+    CTuner* m_pTuner;
+    int32_t m_cOutputMap;
+    MapEntry* m_prgOutputMap;
+    int32_t m_cInputMap;
+    MapEntry* m_prgInputMap;
+    bool m_bRunning;
+    float m_fSampleRate;
+    int32_t m_iControlInterval;
+    float* m_pZeroBuffer;
+    CLoadMeter m_LoadMeter;
+    bool m_bJump;
+    std::vector<ModuleListEntry> m_vBlockStartModules;
+    std::vector<ModuleListEntry> m_vSampleRateModules;
+    std::vector<PrivateQueue> m_vPrivateQueues;
+    int32_t m_iPrivateQueueCounter;
+    std::vector<ModuleListEntry> m_vAlwaysRunModules;
+    bool m_bTopologyChanged;
+    int32_t m_nLayers;
+    int32_t m_cBlockLength;
+};

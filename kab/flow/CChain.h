@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class CAudioStream;
+class CModule;
+struct CEvent;
+
+// Holds up to 256 modules of one stream and runs the marked ones once per
+// sub-block, each after the modules of the chain that feed it; modules on a
+// feedback loop run sample by sample (zmode) with one sample of delay.
+class CChain
+{
+public:
+    static constexpr int kcMaxModules = 256;
+
+    CChain();
+    ~CChain();
+    CChain(const CChain&) = delete;
+    CChain& operator=(const CChain&) = delete;
+
+    bool Init(int iChain, CAudioStream* pStream);
+    // The chain owns the module from here on; false when the chain is full.
+    bool AddModule(CModule* pModule, int iKey);
+    // The first module added under the key, or null.
+    CModule* FindModule(int iKey) const;
+
+    void SetEnabled(bool bEnabled);
+    bool IsEnabled() const { return m_bEnabled; }
+    void SetLayer(int iLayer) { m_iLayer = iLayer; }
+    int GetLayer() const { return m_iLayer; }
+    int GetId() const { return m_iChain; }
+
+    bool HandleEvent(const CEvent& event);
+    void ClearMarks();
+    void NotifyActivity();
+    void InvalidateInputs();
+    bool AllVoiceModulesFinished() const;
+
+    void RequestRebuild() { m_bRebuild = true; }
+    bool RebuildOrder();
+    void PrepareAll(bool bFeedback);
+    void Run(int cCount);
+    bool GetZMode() const { return m_bZMode; }
+
+    int GetModuleCount() const { return static_cast<int>(m_vModules.size()); }
+    CModule* GetModule(int iIndex) const { return m_vModules[iIndex].pModule; }
+    int GetOrderCount() const { return m_cOrder; }
+    CModule* GetOrderedModule(int iPosition) const { return m_prgOrder[iPosition].pModule; }
+
+private:
+    struct OrderEntry
+    {
+        int32_t iModule;
+        bool bActive;
+        CModule* pModule;
+    };
+    struct ModuleEntry
+    {
+        CModule* pModule;
+        int32_t iKey;
+    };
+
+    static bool Contains(const std::vector<int32_t>& vKeys, int iKey);
+    bool IsOnLoop(int iKey, int iTarget);
+    void CollectUpstream(int iKey);
+
+    CAudioStream* m_pStream;
+    int32_t m_cOrder;
+    OrderEntry m_prgOrder[kcMaxModules];
+    bool m_bEnabled;
+    int32_t m_iChain;
+    int32_t m_iLayer;
+    bool m_bRebuild;
+    std::vector<int32_t> m_vVisitedKeys;
+    std::vector<ModuleEntry> m_vModules;
+    std::vector<int32_t> m_vUpstreamKeys;
+    std::deque<int32_t> m_NewOrder;
+    bool m_bZMode;
+};

@@ -1,0 +1,11 @@
+#include "kab/flow/CCriticalSection.h"
+
+void CCriticalSection::Enter()
+{
+    m_Mutex.lock();
+}
+
+void CCriticalSection::Leave()
+{
+    m_Mutex.unlock();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "kab/flow/CMicrosecondTimer.h"
+
+// The DSP load of the engine: the time each pass takes as a percentage of the
+// audio it produces, averaged over the last 24 passes.
+class CLoadMeter
+{
+public:
+    static constexpr int kcRing = 24;
+
+    void Start(float fSampleRate, int cSamples);
+    void Stop();
+    // Records one pass that took the given time; Stop measures it.
+    void AddMeasurement(float fMicroseconds);
+    // Mean of the loads held, 0 before the first.
+    float GetAverage() const;
+
+private:
+    float m_fLastLoad = 0.0f;
+    float m_prgLoads[kcRing] = {};
+    int m_cEntries = 0;
+    int m_iNewest = 0;
+    float m_fSampleRate = 0.0f;
+    int m_cSamples = 0;
+    CMicrosecondTimer m_Timer;
+};

@@ -1,0 +1,153 @@
+#include "kab/module/CInputManager.h"
+
+#include <cstring>
+
+#include "kab/flow/CAudioStream.h"
+#include "kab/flow/CChain.h"
+#include "kab/flow/TrackedMalloc.h"
+#include "kab/module/CModule.h"
+
+CInputManager::~CInputManager()
+{
+    TrackedFree(m_prgPorts);
+}
+
+bool CInputManager::Allocate(CAudioStream* pStream, int cInputs)
+{
+    TrackedFree(m_prgPorts);
+    m_prgPorts = nullptr;
+    m_cPorts = 0;
+    m_pStream = pStream;
+    if (cInputs <= 0)
+        return cInputs == 0;
+    const int cbPorts = static_cast<int>(sizeof(InputPort)) * cInputs;
+    m_prgPorts = static_cast<InputPort*>(TrackedMalloc(cbPorts, __FILE__, __LINE__));
+    if (m_prgPorts == nullptr)
+        return false;
+    std::memset(static_cast<void*>(m_prgPorts), 0, static_cast<size_t>(cbPorts));
+    m_cPorts = cInputs;
+    return true;
+}
+
+void CInputManager::BindInput(int iInput, float** ppCursor)
+{
+    m_prgPorts[iInput].ppCursor = ppCursor;
+    *ppCursor = m_pStream != nullptr ? m_pStream->GetZeroBuffer() : nullptr;
+}
+
+bool CInputManager::Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput)
+{
+    if (iInput < 0 || iInput >= m_cPorts)
+        return false;
+    if (iSourceChain != 0)
+    {
+        CChain* pChain = m_pStream != nullptr ? m_pStream->GetChain(iSourceChain) : nullptr;
+        CModule* pSource = pChain != nullptr ? pChain->FindModule(iSourceKey) : nullptr;
+        if (pSource == nullptr)
+            return false;
+        if (iSourceOutput < 0 || iSourceOutput >= pSource->GetOutputCount())
+            return false;
+    }
+    InputPort& port = m_prgPorts[iInput];
+    port.iSourceChain = iSourceChain;
+    port.iSourceKey = iSourceKey;
+    port.iSourceOutput = iSourceOutput;
+    return true;
+}
+
+bool CInputManager::GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const
+{
+    if (iInput < 0 || iInput >= m_cPorts)
+        return false;
+    const InputPort& port = m_prgPorts[iInput];
+    if (piChain != nullptr)
+        *piChain = port.iSourceChain;
+    if (piKey != nullptr)
+        *piKey = port.iSourceKey;
+    if (piOutput != nullptr)
+        *piOutput = port.iSourceOutput;
+    return true;
+}
+
+bool CInputManager::IsConnected(int iInput) const
+{
+    return m_prgPorts[iInput].iSourceChain != 0;
+}
+
+void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain)
+{
+    port.brRule = br_unconnected;
+    port.pSourceChain = nullptr;
+    port.pSourceModule = nullptr;
+    if (port.iSourceChain == 0)
+        return;
+    CChain* pChain = m_pStream->GetChain(port.iSourceChain);
+    if (pChain == nullptr || !pChain->IsEnabled())
+        return;
+    CModule* pSource = pChain->FindModule(port.iSourceKey);
+    if (pSource == nullptr)
+        return;
+    port.pSourceChain = pChain;
+    port.pSourceModule = pSource;
+    // A source of the same chain that runs at or after this module has not
+    // produced this sample yet: in zmode it is read one sample late.
+    if (bZMode && pSource->GetChainId() == iChain && pSource->GetOrder() >= iOrder)
+        port.brRule = br_feedback;
+    else
+        port.brRule = br_normal;
+}
+
+void CInputManager::BindAll(bool bZMode, int iOrder, int iChain)
+{
+    if (m_bRebind)
+    {
+        for (int i = 0; i < m_cPorts; ++i)
+            Resolve(m_prgPorts[i], bZMode, iOrder, iChain);
+        m_bRebind = false;
+    }
+    float* pZero = m_pStream->GetZeroBuffer();
+    for (int i = 0; i < m_cPorts; ++i)
+    {
+        InputPort& port = m_prgPorts[i];
+        float* pRead = pZero;
+        switch (port.brRule)
+        {
+        case br_unconnected:
+            port.bZero = 1;
+            port.bStatic = 1;
+            port.bDynamic = 0;
+            break;
+        case br_normal:
+        {
+            const OutputPort& source = port.pSourceModule->GetOutputPort(port.iSourceOutput);
+            port.bZero = source.bZero;
+            port.bStatic = source.bStatic;
+            port.bDynamic = source.bDynamic;
+            if (source.bZero == 0)
+                pRead = source.pBuffer;
+            break;
+        }
+        case br_feedback:
+            port.bZero = 0;
+            port.bStatic = 0;
+            port.bDynamic = 1;
+            pRead = port.pSourceModule->GetOutputLastSample(port.iSourceOutput);
+            break;
+        }
+        if (port.ppCursor != nullptr)
+            *port.ppCursor = pRead;
+    }
+}
+
+void CInputManager::RebindFeedback(int iOrder, int iChain)
+{
+    for (int i = 0; i < m_cPorts; ++i)
+    {
+        InputPort& port = m_prgPorts[i];
+        if (port.brRule != br_feedback || port.ppCursor == nullptr)
+            continue;
+        CModule* pSource = port.pSourceModule;
+        if (pSource->GetChainId() == iChain && pSource->GetOrder() >= iOrder)
+            *port.ppCursor = pSource->GetOutputBuffer(port.iSourceOutput);
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kab/module/CInputManager.h"
+#include "kab/module/COutputManager.h"
+
+class CAudioStream;
+class CChain;
+class CResults;
+class IResultsFinishedCallback;
+struct CEvent;
+
+// Why CModule::ActivityChanged is called.
+enum ActivityReason
+{
+    ar_marked = 0,
+    ar_unmarked = 1,
+    ar_chainEnabled = 2,
+    ar_chainDisabled = 3
+};
+
+// Base class of every DSP module: fixed inputs and outputs, a place in one
+// chain under a key, and the per-sub-block life the stream drives (bind,
+// prepare, process or tick).
+class CModule
+{
+public:
+    CModule();
+    virtual ~CModule();
+    CModule(const CModule&) = delete;
+    CModule& operator=(const CModule&) = delete;
+
+    // Subclasses bind their cursors and create their own objects here.
+    virtual bool Init();
+    // Once per engine pass, for modules that set m_bWantsBlockStart.
+    virtual bool BlockStart();
+    // Once per sub-block after the inputs are bound: sets the output flags and
+    // chooses the kernel; false makes the module inactive for the sub-block.
+    virtual bool Prepare();
+    virtual void Process(int cCount);
+    // One sample, inside a feedback run.
+    virtual void Tick();
+    virtual void SetSampleRate(float fRate);
+    virtual bool HandleEvent(const CEvent& event);
+    virtual void ActivityChanged(int iReason);
+    virtual void Message(void* pData);
+
+    bool Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey);
+    bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
+    bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
+    void InvalidateInputs();
+
+    void BeginBlock();
+    bool PrepareBlock();
+    bool PrepareBlockFeedback();
+    void ZeroProcess(int cCount);
+    void RebindFeedbackInputs();
+
+    float* GetOutputBuffer(int iOutput) const;
+    float* GetOutputLastSample(int iOutput) const;
+    const OutputPort& GetOutputPort(int iOutput) const;
+    void ClearOutputs();
+
+    bool SetResultsCallback(IResultsFinishedCallback* pCallback);
+    bool GetResults(int cCount, float* pValues, bool bForce, bool* pbAlreadyRead);
+
+    // Marking: a module is marked when it feeds a mapped host output or an
+    // always-run module; only marked modules are ordered and run.
+    void Mark();
+    void Unmark();
+    void UpdateActivity();
+    bool IsMarked() const { return m_bEnabled; }
+
+    void SetZMode(bool bZMode) { m_bZMode = bZMode; }
+    bool GetZMode() const { return m_bZMode; }
+    void SetOrder(int iOrder) { m_iOrder = iOrder; }
+    int GetOrder() const { return m_iOrder; }
+    int GetInputCount() const { return m_cInputs; }
+    int GetOutputCount() const { return m_cOutputs; }
+    int GetChainId() const { return m_iChain; }
+    int GetKey() const { return m_iKey; }
+    bool GetVoiceControl() const { return m_bVoiceControl; }
+    bool IsFinished() const { return m_bFinished; }
+    bool WantsBlockStart() const { return m_bWantsBlockStart; }
+    bool WantsSampleRate() const { return m_bWantsSampleRate; }
+    bool IsAlwaysRun() const { return m_bAlwaysRun; }
+
+protected:
+    int32_t m_cInputs;
+    int32_t m_cOutputs;
+    int32_t m_cResults;
+    CAudioStream* m_pStream;
+    int32_t m_iChain;
+    int32_t m_iKey;
+    COutputManager m_OutputPorts;
+    CInputManager m_InputPorts;
+    CResults* m_pResults;
+    bool m_bEnabled;
+    bool m_bEnabledNotified;
+    bool m_bVoiceControl;
+    bool m_bFinished;
+    bool m_bWantsBlockStart;
+    bool m_bWantsSampleRate;
+    int32_t m_iOrder;
+    bool m_bZMode;
+    CChain* m_pChain;
+    CChain* m_pPostChain;
+    CChain* m_pPreChain;
+    bool m_bAlwaysRun;
+
+private:
+    CChain* FindSourceChain(int iChain) const;
+};

@@ -1,0 +1,146 @@
+#include "kab/module/COutputManager.h"
+
+#include <cmath>
+
+#include "kab/flow/FastCopy.h"
+#include "kab/flow/TrackedMalloc.h"
+
+COutputManager::~COutputManager()
+{
+    Free();
+}
+
+void COutputManager::Free()
+{
+    for (int i = 0; i < m_cOutputs; ++i)
+        TrackedFree(m_prgPorts[i].pBuffer);
+    TrackedFree(m_prgPorts);
+    m_prgPorts = nullptr;
+    m_cOutputs = 0;
+}
+
+bool COutputManager::Allocate(int cOutputs)
+{
+    Free();
+    if (cOutputs <= 0)
+        return cOutputs == 0;
+    m_prgPorts = static_cast<OutputPort*>(
+        TrackedMalloc(static_cast<int>(sizeof(OutputPort)) * cOutputs, __FILE__, __LINE__));
+    if (m_prgPorts == nullptr)
+        return false;
+    for (int i = 0; i < cOutputs; ++i)
+    {
+        OutputPort& port = m_prgPorts[i];
+        port = OutputPort{};
+        port.pBuffer = static_cast<float*>(
+            TrackedMalloc(kcBufferSamples * static_cast<int>(sizeof(float)), __FILE__, __LINE__));
+        m_cOutputs = i + 1;
+        if (port.pBuffer == nullptr)
+        {
+            Free();
+            return false;
+        }
+        FastFill(port.pBuffer, 0.0f, kcBufferSamples);
+        port.bZero = 1;
+        port.bStatic = 1;
+        port.pLastSample = port.pBuffer + kcBufferSamples - 1;
+    }
+    return true;
+}
+
+void COutputManager::BindOutput(int iOutput, float** ppCursor)
+{
+    OutputPort& port = m_prgPorts[iOutput];
+    port.ppCursor = ppCursor;
+    *ppCursor = port.pBuffer + kcBufferSamples;
+    port.pLastSample = port.pBuffer + kcBufferSamples - 1;
+}
+
+void COutputManager::SetZero(int iOutput)
+{
+    OutputPort& port = m_prgPorts[iOutput];
+    port.bZero = 1;
+    port.bStatic = 1;
+    port.bDynamic = 0;
+}
+
+void COutputManager::SetStatic(int iOutput)
+{
+    OutputPort& port = m_prgPorts[iOutput];
+    port.bStatic = 1;
+    port.bDynamic = 0;
+}
+
+void COutputManager::SetDynamic(int iOutput)
+{
+    m_prgPorts[iOutput].bDynamic = 1;
+}
+
+void COutputManager::BeginBlock()
+{
+    for (int i = 0; i < m_cOutputs; ++i)
+    {
+        OutputPort& port = m_prgPorts[i];
+        if (port.ppCursor != nullptr)
+        {
+            if (*port.ppCursor != port.pBuffer)
+                port.pLastSample = *port.ppCursor - 1;
+            *port.ppCursor = port.pBuffer;
+        }
+        port.bPreviousStatic = port.bStatic;
+        port.bZero = port.bStatic = port.bDynamic = 0;
+    }
+}
+
+void COutputManager::ResetFlags()
+{
+    for (int i = 0; i < m_cOutputs; ++i)
+    {
+        OutputPort& port = m_prgPorts[i];
+        if (port.ppCursor != nullptr)
+            *port.ppCursor = port.pBuffer;
+        port.bPreviousStatic = port.bStatic;
+        port.bZero = port.bStatic = port.bDynamic = 0;
+    }
+}
+
+void COutputManager::Skip(int iOutput, int cCount)
+{
+    OutputPort& port = m_prgPorts[iOutput];
+    port.cStatic = 0;
+    *port.ppCursor += cCount;
+}
+
+void COutputManager::FillStatic(int iOutput, int cCount, float fValue)
+{
+    OutputPort& port = m_prgPorts[iOutput];
+    float* pCursor = *port.ppCursor;
+    const bool bChanged = port.bPreviousStatic == 0 || std::isnan(fValue) ||
+                          std::isnan(port.fStaticValue) ||
+                          std::fabs(fValue - port.fStaticValue) > 1e-6f;
+    if (bChanged)
+    {
+        FastFill(pCursor, fValue, cCount);
+        port.fStaticValue = fValue;
+        port.cStatic = cCount;
+    }
+    else if (port.cStatic < cCount)
+    {
+        // The buffer already holds the value in its first cStatic samples.
+        FastFill(pCursor + port.cStatic, fValue, cCount - port.cStatic);
+        port.cStatic = cCount;
+    }
+    *port.ppCursor = pCursor + cCount;
+}
+
+void COutputManager::ClearAll()
+{
+    for (int i = 0; i < m_cOutputs; ++i)
+    {
+        OutputPort& port = m_prgPorts[i];
+        FastFill(port.pBuffer, 0.0f, kcBufferSamples);
+        port.bPreviousStatic = 1;
+        port.fStaticValue = 0.0f;
+        port.cStatic = kcBufferSamples;
+    }
+}

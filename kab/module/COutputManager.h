@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+
+// One module output: its 256-sample buffer, the module's write cursor and the
+// per-sub-block flags through which consumers learn whether it is silent,
+// constant or changing.
+struct OutputPort
+{
+    float** ppCursor;
+    float* pBuffer;
+    uint8_t bZero;
+    uint8_t bStatic;
+    uint8_t bDynamic;
+    uint8_t bPreviousStatic;
+    float fStaticValue;
+    int32_t cStatic;
+    float* pLastSample;
+};
+
+// The outputs of one module.
+class COutputManager
+{
+public:
+    static constexpr int kcBufferSamples = 256;
+
+    COutputManager() = default;
+    ~COutputManager();
+    COutputManager(const COutputManager&) = delete;
+    COutputManager& operator=(const COutputManager&) = delete;
+
+    // Zeroed buffers flagged zero and static; false when an allocation fails.
+    bool Allocate(int cOutputs);
+    // Remembers the module's cursor variable for the output.
+    void BindOutput(int iOutput, float** ppCursor);
+
+    void SetZero(int iOutput);
+    void SetStatic(int iOutput);
+    void SetDynamic(int iOutput);
+
+    // Start of a sub-block: cursors back to the buffer start, last-sample
+    // pointers follow what was written, flags cleared.
+    void BeginBlock();
+    // As BeginBlock, keeping the last-sample pointers.
+    void ResetFlags();
+    // Advances the cursor without writing.
+    void Skip(int iOutput, int cCount);
+    // Writes a constant, skipping the samples that already hold it.
+    void FillStatic(int iOutput, int cCount, float fValue);
+    // Every buffer silent, remembered as a full static fill of 0.
+    void ClearAll();
+
+    int GetCount() const { return m_cOutputs; }
+    bool IsZero(int iOutput) const { return m_prgPorts[iOutput].bZero != 0; }
+    bool IsStatic(int iOutput) const { return m_prgPorts[iOutput].bStatic != 0; }
+    bool IsDynamic(int iOutput) const { return m_prgPorts[iOutput].bDynamic != 0; }
+    float* GetBuffer(int iOutput) const { return m_prgPorts[iOutput].pBuffer; }
+    float* GetLastSample(int iOutput) const { return m_prgPorts[iOutput].pLastSample; }
+    const OutputPort& GetPort(int iOutput) const { return m_prgPorts[iOutput]; }
+
+private:
+    void Free();
+
+    OutputPort* m_prgPorts = nullptr;
+    int m_cOutputs = 0;
+};

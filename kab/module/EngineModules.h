@@ -1,0 +1,6 @@
+#pragma once
+
+class CModuleRegistry;
+
+// Registers the engine's own module classes under their type ids.
+void RegisterEngineModules(CModuleRegistry& registry);

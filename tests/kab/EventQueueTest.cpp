@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+#include <xmmintrin.h>
+
+#include "kab/flow/CEventQueue.h"
+#include "StreamFixture.h"
+
+static std::vector<int> DrainTags(CEventQueue& queue)
+{
+    std::vector<int> vTags;
+    CEvent event;
+    while (queue.Peek(event))
+    {
+        vTags.push_back(event.iValue);
+        queue.Pop();
+    }
+    return vTags;
+}
+
+static CEvent Tagged(int iDelta, int iTag)
+{
+    return MakeEvent(iDelta, 0, 0, et_setValue, 0.0f, iTag);
+}
+
+TEST(Event, IsTenWordsInTheFixedOrder)
+{
+    EXPECT_EQ(sizeof(CEvent), 40u);
+    EXPECT_EQ(offsetof(CEvent, iDelta), 0u);
+    EXPECT_EQ(offsetof(CEvent, etType), 12u);
+    EXPECT_EQ(offsetof(CEvent, fValue), 20u);
+    EXPECT_EQ(offsetof(CEvent, iExtra2), 36u);
+}
+
+TEST(EventQueue, SortsByOffsetAndKeepsInsertionOrderForEqualOffsets)
+{
+    CEventQueue queue;
+    queue.Insert(Tagged(10, 1));
+    queue.Insert(Tagged(5, 2));
+    queue.Insert(Tagged(10, 3));
+    queue.Insert(Tagged(5, 4));
+    queue.Insert(Tagged(-3, 5));
+    queue.Insert(Tagged(7, 6));
+    EXPECT_EQ(DrainTags(queue), (std::vector<int>{5, 2, 4, 6, 1, 3}));
+    CEvent event;
+    EXPECT_FALSE(queue.Peek(event));
+    EXPECT_FALSE(queue.Pop());
+}
+
+TEST(EventQueue, NewEventsNeverLandAmongReadOnes)
+{
+    CEventQueue queue;
+    queue.Insert(Tagged(10, 1));
+    queue.Insert(Tagged(20, 2));
+    queue.Pop();
+    queue.Insert(Tagged(0, 3));
+    EXPECT_EQ(DrainTags(queue), (std::vector<int>{3, 2}));
+}
+
+TEST(EventQueue, CompactDropsReadEventsAndRetimeMovesOnlyLaterOnes)
+{
+    CEventQueue queue;
+    queue.Insert(Tagged(100, 1));
+    queue.Insert(Tagged(256, 2));
+    queue.Insert(Tagged(300, 3));
+    queue.Pop();
+    queue.Compact();
+    queue.Insert(Tagged(-5, 4));
+    queue.Retime(256);
+    std::vector<int> vDeltas;
+    CEvent event;
+    while (queue.Peek(event))
+    {
+        vDeltas.push_back(event.iDelta);
+        queue.Pop();
+    }
+    EXPECT_EQ(vDeltas, (std::vector<int>{-5, 0, 44}));
+}
+
+TEST(EventQueue, ReservedRoomIsNoLimit)
+{
+    CEventQueue queue;
+    for (int i = 0; i < 1000; ++i)
+        queue.Insert(Tagged(1000 - i, i));
+    std::vector<int> vTags = DrainTags(queue);
+    ASSERT_EQ(vTags.size(), 1000u);
+    EXPECT_EQ(vTags.front(), 999);
+    EXPECT_EQ(vTags.back(), 0);
+}
+
+// Chain ids in a connection are denormal bit patterns: a thread that flushes
+// denormals must carry them through unchanged.
+TEST(EventQueue, SourceChainBitsSurviveAThreadThatFlushesDenormals)
+{
+    std::vector<int> vRead;
+    std::thread worker([&vRead] {
+        _mm_setcsr(_mm_getcsr() | 0x8040);
+        CEventQueue queue;
+        for (int iChain : {0, 2, 3, 5, 10, -1})
+        {
+            CEvent event{};
+            event.SetSourceChain(iChain);
+            CEvent copy = event;
+            queue.Insert(copy);
+        }
+        CEvent event;
+        while (queue.Peek(event))
+        {
+            vRead.push_back(event.GetSourceChain());
+            queue.Pop();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(vRead, (std::vector<int>{0, 2, 3, 5, 10, -1}));
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "kab/sample/CInterpolator.h"
+#include "kab/voice/CTuner.h"
+
+static std::unique_ptr<CInterpolator> Make(int iType, std::vector<float>& buffer)
+{
+    std::unique_ptr<CInterpolator> pInterpolator(CreateInterpolator(iType));
+    pInterpolator->SetBuffer(static_cast<int>(buffer.size()), buffer.data());
+    return pInterpolator;
+}
+
+TEST(Interpolator, TypesOutsideTheTableGiveNull)
+{
+    for (int iType : {0, 1, 2})
+        delete CreateInterpolator(iType);
+    EXPECT_EQ(CreateInterpolator(3), nullptr);
+    EXPECT_EQ(CreateInterpolator(-1), nullptr);
+}
+
+TEST(Interpolator, ReadsOfTheFourSampleBuffer)
+{
+    std::vector<float> buffer{1, 2, 3, 4};
+    struct Case
+    {
+        int iType;
+        bool bWrapped;
+        float fPosition;
+        float fExpected;
+    };
+    const Case cases[] = {
+        {0, true, 9.9f, 2.0f},  {0, false, 3.9f, 4.0f}, {0, false, 4.0f, 0.0f},
+        {1, true, 3.5f, 2.5f},  {1, false, 3.5f, 2.0f}, {1, false, 4.2f, 0.0f},
+        {1, true, 1.25f, 2.25f}, {2, true, 2.0f, 3.0f}, {2, false, 0.0f, 1.0f},
+        {2, true, 1.5f, 2.5f},  {2, false, 3.0f, 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        auto pInterpolator = Make(c.iType, buffer);
+        const float f = c.bWrapped ? pInterpolator->ReadWrapped(c.fPosition)
+                                   : pInterpolator->ReadZeroPadded(c.fPosition);
+        EXPECT_FLOAT_EQ(f, c.fExpected) << c.iType << " " << c.bWrapped << " " << c.fPosition;
+    }
+}
+
+TEST(Interpolator, CubicFollowsTheHermiteFormulaWithWrappedNeighbours)
+{
+    std::vector<float> buffer{0.5f, -1.0f, 2.0f, 0.25f, 3.0f};
+    auto pCubic = Make(2, buffer);
+    auto hermite = [](float a, float b, float c, float d, float t) {
+        const float g = (c - a) * 0.5f;
+        const float h = (b - c) * 1.5f + (d - a) * 0.5f;
+        return b + t * (g + (a - b + g - h + h * t) * t);
+    };
+    // At position 0.3 the left neighbour wraps to the last sample; at 3.6 the
+    // right neighbours wrap to the first ones.
+    EXPECT_EQ(pCubic->ReadWrapped(0.25f), hermite(3.0f, 0.5f, -1.0f, 2.0f, 0.25f));
+    EXPECT_EQ(pCubic->ReadWrapped(3.5f), hermite(2.0f, 0.25f, 3.0f, 0.5f, 0.5f));
+    EXPECT_EQ(pCubic->ReadZeroPadded(0.25f), hermite(0.0f, 0.5f, -1.0f, 2.0f, 0.25f));
+    EXPECT_EQ(pCubic->ReadZeroPadded(3.5f), hermite(2.0f, 0.25f, 3.0f, 0.0f, 0.5f));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pCubic->ReadWrapped(static_cast<float>(i)), buffer[i]);
+}
+
+TEST(Interpolator, EmptyAndOneSampleBuffersStayInside)
+{
+    std::vector<float> empty;
+    std::vector<float> one{0.75f};
+    for (int iType : {0, 1, 2})
+    {
+        auto pEmpty = Make(iType, empty);
+        EXPECT_EQ(pEmpty->ReadWrapped(1.5f), 0.0f);
+        EXPECT_EQ(pEmpty->ReadZeroPadded(0.0f), 0.0f);
+        auto pOne = Make(iType, one);
+        EXPECT_FLOAT_EQ(pOne->ReadWrapped(0.0f), 0.75f) << iType;
+        EXPECT_FLOAT_EQ(pOne->ReadWrapped(0.5f), 0.75f) << iType;
+        EXPECT_FLOAT_EQ(pOne->ReadWrapped(7.25f), 0.75f) << iType;
+    }
+}
+
+TEST(Tuner, StandardTuningOfTheEnginePitchUnit)
+{
+    std::unique_ptr<CTuner> pTuner(CreateTuner(0));
+    ASSERT_NE(pTuner, nullptr);
+    EXPECT_EQ(CreateTuner(1), nullptr);
+    const float fRelative = 1.5e-4f;
+    EXPECT_NEAR(pTuner->PitchToFrequency(0.0f), 659.2551f, 659.2551f * fRelative);
+    EXPECT_NEAR(pTuner->PitchToFrequency(-1.0f), 16.3516f, 16.3516f * fRelative);
+    EXPECT_NEAR(pTuner->PitchToRatio(0.0f), 1.0f, fRelative);
+    EXPECT_NEAR(pTuner->PitchToRatio(0.1875f), 2.0f, 2.0f * fRelative);
+    // One semitone is a pitch step of 1/64.
+    EXPECT_NEAR(pTuner->PitchToRatio(1.0f / 64.0f), std::pow(2.0f, 1.0f / 12.0f), fRelative);
+}
+
+TEST(Tuner, FastPowerOfTwoStaysWithinItsErrorAndNormalAtTheEnds)
+{
+    for (float x = -20.0f; x <= 20.0f; x += 0.013f)
+    {
+        const float fExact = std::exp2(x);
+        ASSERT_NEAR(FastPowerOfTwo(x), fExact, fExact * 1.51e-4f) << x;
+    }
+    EXPECT_EQ(FastPowerOfTwo(0.0f), 1.0f);
+    // Beyond the float exponent range the result stays a finite, normal value.
+    for (float x : {-1000.0f, -130.0f, -126.0f})
+    {
+        EXPECT_TRUE(std::isnormal(FastPowerOfTwo(x))) << x;
+        EXPECT_LE(FastPowerOfTwo(x), 1.2e-38f) << x;
+    }
+    for (float x : {127.0f, 200.0f, 1e30f})
+    {
+        EXPECT_TRUE(std::isfinite(FastPowerOfTwo(x))) << x;
+        EXPECT_GT(FastPowerOfTwo(x), 1e38f) << x;
+    }
+    EXPECT_TRUE(std::isnan(FastPowerOfTwo(std::nanf(""))));
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "kab/module/CModule_Results.h"
+#include "kab/module/CResults.h"
+#include "kab/module/IResultsFinishedCallback.h"
+#include "StreamFixture.h"
+
+class RecordingListener : public IResultsFinishedCallback
+{
+public:
+    void ResultsFinished(int cCount, const float* pValues) override
+    {
+        m_vHalves.emplace_back(pValues, pValues + cCount);
+    }
+    std::vector<std::vector<float>> m_vHalves;
+};
+
+TEST(Results, BeforeAnyHalfReadsZerosAndReportsTheReadFlag)
+{
+    CResults results;
+    ASSERT_TRUE(results.Resize(3));
+    std::vector<float> values(5, 9.0f);
+    bool bAlreadyRead = true;
+    EXPECT_TRUE(results.Read(5, values.data(), false, &bAlreadyRead));
+    EXPECT_FALSE(bAlreadyRead);
+    EXPECT_EQ(values, (std::vector<float>(5, 0.0f)));
+
+    values.assign(5, 9.0f);
+    results.Read(5, values.data(), false, &bAlreadyRead);
+    EXPECT_TRUE(bAlreadyRead);
+    EXPECT_EQ(values, (std::vector<float>(5, 9.0f)));
+
+    results.Read(5, values.data(), true, &bAlreadyRead);
+    EXPECT_TRUE(bAlreadyRead);
+    EXPECT_EQ(values, (std::vector<float>(5, 0.0f)));
+}
+
+TEST(Results, HalvesReachTheListenerAndTheReaderInTurn)
+{
+    CResults results;
+    RecordingListener listener;
+    results.SetCallback(&listener);
+    ASSERT_TRUE(results.Resize(3));
+    for (float f : {1.0f, 2.0f, 3.0f})
+        results.Push(f);
+    ASSERT_EQ(listener.m_vHalves.size(), 1u);
+    EXPECT_EQ(listener.m_vHalves[0], (std::vector<float>{1, 2, 3}));
+
+    // Asking for more than N pads with zeros, fewer gets the first values.
+    std::vector<float> values(5, 9.0f);
+    bool bAlreadyRead = true;
+    results.Read(5, values.data(), false, &bAlreadyRead);
+    EXPECT_FALSE(bAlreadyRead);
+    EXPECT_EQ(values, (std::vector<float>{1, 2, 3, 0, 0}));
+
+    for (float f : {4.0f, 5.0f, 6.0f})
+        results.Push(f);
+    ASSERT_EQ(listener.m_vHalves.size(), 2u);
+    EXPECT_EQ(listener.m_vHalves[1], (std::vector<float>{4, 5, 6}));
+    values.assign(2, 9.0f);
+    results.Read(2, values.data(), false, &bAlreadyRead);
+    EXPECT_FALSE(bAlreadyRead);
+    EXPECT_EQ(values, (std::vector<float>{4, 5}));
+
+    // The next value goes to the first half again.
+    for (float f : {7.0f, 8.0f, 9.0f})
+        results.Push(f);
+    EXPECT_EQ(listener.m_vHalves.back(), (std::vector<float>{7, 8, 9}));
+}
+
+TEST(Results, ResizeRestartsSilentButKeepsReadFlagAndListener)
+{
+    CResults results;
+    RecordingListener listener;
+    results.SetCallback(&listener);
+    results.Resize(2);
+    for (float f : {1.0f, 2.0f, 3.0f})
+        results.Push(f);
+    std::vector<float> values(2, 9.0f);
+    results.Read(2, values.data(), false, nullptr);
+    ASSERT_TRUE(results.Resize(2));
+    bool bAlreadyRead = false;
+    results.Read(2, values.data(), true, &bAlreadyRead);
+    EXPECT_TRUE(bAlreadyRead);
+    EXPECT_EQ(values, (std::vector<float>{0, 0}));
+    results.Push(4.0f);
+    results.Push(5.0f);
+    EXPECT_EQ(listener.m_vHalves.back(), (std::vector<float>{4, 5}));
+}
+
+TEST(Results, OneValuePerHalfCallsTheListenerForEveryValueAlternately)
+{
+    CResults results;
+    results.Resize(1);
+    std::vector<const float*> vSlots;
+    class SlotListener : public IResultsFinishedCallback
+    {
+    public:
+        explicit SlotListener(std::vector<const float*>& v) : m_v(v) {}
+        void ResultsFinished(int, const float* p) override { m_v.push_back(p); }
+        std::vector<const float*>& m_v;
+    } slots(vSlots);
+    results.SetCallback(&slots);
+    for (int i = 0; i < 4; ++i)
+        results.Push(static_cast<float>(i));
+    ASSERT_EQ(vSlots.size(), 4u);
+    EXPECT_EQ(vSlots[1], vSlots[0] + 1);
+    EXPECT_EQ(vSlots[2], vSlots[0]);
+    EXPECT_EQ(vSlots[3], vSlots[0] + 1);
+}
+
+TEST(Results, BufferOfSizeZeroDropsValues)
+{
+    CResults results;
+    RecordingListener listener;
+    results.SetCallback(&listener);
+    ASSERT_TRUE(results.Resize(0));
+    for (int i = 0; i < 10; ++i)
+        results.Push(1.0f);
+    EXPECT_TRUE(listener.m_vHalves.empty());
+    std::vector<float> values(3, 9.0f);
+    EXPECT_TRUE(results.Read(3, values.data(), true, nullptr));
+    EXPECT_EQ(values, (std::vector<float>(3, 0.0f)));
+}
+
+// A results module in the pre chain, fed by a ramp, read through the stream.
+TEST(ResultsModule, RecordsItsInputAndIsReachedThroughTheStream)
+{
+    StreamRig rig(0, 1);
+    CAudioStream& stream = rig.Stream();
+    rig.Add<CTestRamp>(tm_ramp, ct_pre, 1);
+    ASSERT_TRUE(stream.AddModule(40, ct_pre, 2));
+    ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_pre, 2, 0));
+    // Marking starts from the mappings and the always-run modules.
+    stream.MapOutput(0, 99, 0);
+    RecordingListener listener;
+    ASSERT_TRUE(stream.SetResultsCallback(ct_pre, 2, &listener));
+    EXPECT_FALSE(stream.SetResultsCallback(ct_pre, 1, &listener));
+    EXPECT_FALSE(stream.SetResultsCallback(ct_post, 2, &listener));
+    rig.Post({MakeEvent(0, ct_pre, 2, et_setSize, 0.0f, 4)});
+    stream.Start();
+    rig.Run(10);
+    ASSERT_EQ(listener.m_vHalves.size(), 2u);
+    EXPECT_EQ(listener.m_vHalves[1], (std::vector<float>{4, 5, 6, 7}));
+
+    std::vector<float> values(6, 9.0f);
+    bool bAlreadyRead = true;
+    ASSERT_TRUE(stream.GetResults(ct_pre, 2, 6, values.data(), false, &bAlreadyRead));
+    EXPECT_FALSE(bAlreadyRead);
+    EXPECT_EQ(values, (std::vector<float>{4, 5, 6, 7, 0, 0}));
+    EXPECT_FALSE(stream.GetResults(ct_pre, 3, 6, values.data(), false, &bAlreadyRead));
+
+    // A size of 0 leaves no storage; the module keeps running.
+    rig.Post({MakeEvent(0, ct_pre, 2, et_setSize, 0.0f, 0)});
+    rig.Run(10);
+    EXPECT_EQ(listener.m_vHalves.size(), 2u);
+    stream.SetResultsCallback(ct_pre, 2, nullptr);
+}
