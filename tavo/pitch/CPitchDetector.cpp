@@ -1,11 +1,13 @@
 #include "tavo/pitch/CPitchDetector.h"
 
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include <emmintrin.h>
+
+#include "kab/flow/TrackedMalloc.h"
 
 namespace
 {
@@ -108,8 +110,10 @@ CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize,
 {
     if (nWindowSize < 1 || nHopSize < 1)
         throw std::invalid_argument("pitch detector: window and hop sizes must be positive");
-    const size_t cbWindow = sizeof(float) * static_cast<size_t>(nWindowSize);
-    m_prgWindow = static_cast<float*>(std::malloc(cbWindow));
+    if (nWindowSize > INT_MAX / static_cast<int>(sizeof(float)))
+        throw std::bad_alloc();
+    const int cbWindow = static_cast<int>(sizeof(float)) * nWindowSize;
+    m_prgWindow = static_cast<float*>(TrackedMalloc(cbWindow, "tavo_PitchDetector", __LINE__));
     if (m_prgWindow == nullptr)
         throw std::bad_alloc();
     std::memset(m_prgWindow, 0, cbWindow);
@@ -117,7 +121,7 @@ CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize,
 
 CPitchDetector::~CPitchDetector()
 {
-    std::free(m_prgWindow);
+    TrackedFree(m_prgWindow);
 }
 
 void CPitchDetector::PushSamples(int n, const float* prgSamples)

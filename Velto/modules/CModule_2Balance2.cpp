@@ -1,0 +1,60 @@
+#include "Velto/modules/CModule_2Balance2.h"
+
+#include <new>
+
+#include "Velto/dsp/PowerAndBalance.h"
+
+CModule_2Balance2::CModule_2Balance2()
+    : m_pIn0(nullptr), m_pIn1(nullptr), m_pIn2(nullptr), m_pOut0(nullptr), m_pOut1(nullptr)
+{
+    m_cInputs = 3;
+    m_cOutputs = 2;
+}
+
+bool CModule_2Balance2::Init()
+{
+    m_InputPorts.BindInput(0, &m_pIn0);
+    m_InputPorts.BindInput(1, &m_pIn1);
+    m_InputPorts.BindInput(2, &m_pIn2);
+    m_OutputPorts.BindOutput(0, &m_pOut0);
+    m_OutputPorts.BindOutput(1, &m_pOut1);
+    return true;
+}
+
+bool CModule_2Balance2::Prepare()
+{
+    m_OutputPorts.SetDynamic(0);
+    m_OutputPorts.SetDynamic(1);
+    return true;
+}
+
+void CModule_2Balance2::Process(int cCount)
+{
+    if (!m_InputPorts.IsStatic(2))
+    {
+        for (int i = 0; i < cCount; ++i)
+            Tick();
+        return;
+    }
+    // A static position is read once for the block.
+    const float fLeft = BalanceLeftGain(*m_pIn2);
+    const float fRight = BalanceRightGain(*m_pIn2);
+    m_pIn2 += cCount;
+    for (int i = 0; i < cCount; ++i)
+    {
+        *m_pOut0++ = *m_pIn0++ * fLeft;
+        *m_pOut1++ = *m_pIn1++ * fRight;
+    }
+}
+
+void CModule_2Balance2::Tick()
+{
+    const float p = *m_pIn2++;
+    *m_pOut0++ = *m_pIn0++ * BalanceLeftGain(p);
+    *m_pOut1++ = *m_pIn1++ * BalanceRightGain(p);
+}
+
+CModule* CreateModule_2Balance2()
+{
+    return new (std::nothrow) CModule_2Balance2;
+}

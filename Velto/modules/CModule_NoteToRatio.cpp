@@ -1,0 +1,93 @@
+#include "Velto/modules/CModule_NoteToRatio.h"
+
+#include <new>
+
+#include "Velto/modules/VeltoModuleTypes.h"
+#include "kab/flow/CAudioStream.h"
+#include "kab/flow/CEvent.h"
+
+CModule_NoteToRatio::CModule_NoteToRatio()
+    : m_pIn(nullptr), m_pOut(nullptr), m_RatioTable(12), m_iCountdown(0), m_History(3)
+{
+    m_cInputs = 1;
+    m_cOutputs = 1;
+    Refresh();
+    m_Glide.SetRate(0.05f);
+}
+
+bool CModule_NoteToRatio::Init()
+{
+    m_InputPorts.BindInput(0, &m_pIn);
+    m_OutputPorts.BindOutput(0, &m_pOut);
+    return true;
+}
+
+bool CModule_NoteToRatio::Prepare()
+{
+    const float fRate = m_pStream->GetSampleRate();
+    if (fRate > 0.0f)
+        m_Glide.SetSampleRate(fRate);
+    m_OutputPorts.SetDynamic(0);
+    return true;
+}
+
+void CModule_NoteToRatio::Process(int cCount)
+{
+    for (int i = 0; i < cCount; ++i)
+    {
+        const float fNote = *m_pIn++;
+        if (m_iCountdown > 0)
+            --m_iCountdown;
+        else
+        {
+            m_iCountdown = kCountdown;
+            m_Glide.SetTarget(m_History.Filter(m_RatioTable.ReadNearest(fNote)));
+        }
+        *m_pOut++ = m_Glide.Next();
+    }
+}
+
+// Interval index: 0..6 the octave down to the second down, 7 unison, 8..14 the
+// second up to the octave up.
+bool CModule_NoteToRatio::HandleEvent(const CEvent& event)
+{
+    const int v = event.iValue;
+    switch (event.etType)
+    {
+    case ve_setKey:
+        m_Scale.SetKey(v);
+        Refresh();
+        return true;
+    case ve_setScale:
+        m_Scale.SetScale(v);
+        Refresh();
+        return true;
+    case ve_setInterval:
+        if (v >= 0 && v <= 6)
+            m_Scale.SetInterval(7 - v, true);
+        else if (v == 7)
+            m_Scale.SetInterval(0, false);
+        else if (v >= 8 && v <= 14)
+            m_Scale.SetInterval(v - 7, false);
+        Refresh();
+        return true;
+    case ve_setTracking:
+        m_History.Reset(v);
+        m_Glide.SetRate(event.fValue);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CModule_NoteToRatio::Refresh()
+{
+    for (int p = 0; p < 12; ++p)
+        m_RatioTable.Set(p, m_Scale.GetEntry(p).fRatio);
+    m_Glide.SetTarget(m_RatioTable.ReadNearest(m_RatioTable.LastPosition()));
+}
+
+CModule* CreateModule_NoteToRatio()
+{
+    return new (std::nothrow) CModule_NoteToRatio;
+}

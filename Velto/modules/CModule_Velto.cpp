@@ -1,0 +1,91 @@
+#include "Velto/modules/CModule_Velto.h"
+
+#include <new>
+
+#include "kab/flow/CAudioStream.h"
+#include "kab/flow/CEvent.h"
+
+CModule_Velto::CModule_Velto()
+    : m_pIn0(nullptr), m_pIn1(nullptr), m_pOut0(nullptr), m_pOut1(nullptr), m_Transposer(2.0f)
+{
+    m_cInputs = 2;
+    m_cOutputs = 2;
+    m_bWantsSampleRate = true;
+}
+
+bool CModule_Velto::Init()
+{
+    m_InputPorts.BindInput(0, &m_pIn0);
+    m_InputPorts.BindInput(1, &m_pIn1);
+    m_OutputPorts.BindOutput(0, &m_pOut0);
+    m_OutputPorts.BindOutput(1, &m_pOut1);
+    // A module added after the rate was set gets no rate call: take it here.
+    FollowSampleRate(m_pStream->GetSampleRate());
+    return true;
+}
+
+// A static ratio makes the compensation static, except in a feedback run,
+// where every sample is ticked and written one by one.
+bool CModule_Velto::Prepare()
+{
+    m_OutputPorts.SetDynamic(0);
+    if (m_InputPorts.IsStatic(1) && !m_bZMode)
+        m_OutputPorts.SetStatic(1);
+    else
+        m_OutputPorts.SetDynamic(1);
+    return true;
+}
+
+void CModule_Velto::Process(int cCount)
+{
+    if (!m_OutputPorts.IsStatic(1))
+    {
+        for (int i = 0; i < cCount; ++i)
+            Tick();
+        return;
+    }
+    m_Transposer.SetRatio(*m_pIn1);
+    m_pIn1 += cCount;
+    m_OutputPorts.FillStatic(1, cCount, m_Transposer.GetCompensation());
+    for (int i = 0; i < cCount; ++i)
+        *m_pOut0++ = m_Transposer.Process(*m_pIn0++);
+}
+
+void CModule_Velto::Tick()
+{
+    m_Transposer.SetRatio(*m_pIn1++);
+    *m_pOut0++ = m_Transposer.Process(*m_pIn0++);
+    *m_pOut1++ = m_Transposer.GetCompensation();
+}
+
+void CModule_Velto::SetSampleRate(float fRate)
+{
+    FollowSampleRate(fRate);
+}
+
+void CModule_Velto::FollowSampleRate(float fRate)
+{
+    if (!(fRate > 0.0f) || fRate == m_Transposer.GetSampleRate())
+        return;
+    try
+    {
+        m_Transposer.SetSampleRate(fRate);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The transposer keeps its previous rate and record and goes on.
+    }
+}
+
+bool CModule_Velto::HandleEvent(const CEvent& event)
+{
+    if (event.etType != et_reset)
+        return false;
+    m_Transposer.Reset();
+    return true;
+}
+
+CModule* CreateModule_Velto()
+{
+    return new (std::nothrow) CModule_Velto;
+}
