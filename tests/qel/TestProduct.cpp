@@ -1,5 +1,7 @@
 #include "TestProduct.h"
 
+#include "kab/flow/CEventBuilder.h"
+#include "qel/channel/CChannelManager.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_language.h"
 
@@ -103,4 +105,41 @@ std::vector<float> ExposedValues(CParameterManager& parameters)
     for (int i = 0; i < parameters.GetExposedParameterCount(); ++i)
         vValues.push_back(parameters.GetNormalisedValue(i));
     return vValues;
+}
+
+CTestProcess::CTestProcess()
+{
+    m_cInputChannels = 2;
+    m_cOutputChannels = 2;
+    m_cProgramSlots = 4;
+    m_nTimingGranularity = 16;
+}
+
+bool CTestProcess::DefineParameters()
+{
+    return m_pParameterManager != nullptr && DefineTestParameters(*m_pParameterManager, false);
+}
+
+bool CTestProcess::DefineChannels()
+{
+    return m_pInputManager != nullptr && m_pOutputManager != nullptr && m_pInputManager->AddChannel("1", true)
+        && m_pInputManager->AddChannel("2", true) && m_pOutputManager->AddChannel("1", true)
+        && m_pOutputManager->AddChannel("2", true);
+}
+
+void CTestProcess::ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue)
+{
+    m_vChanges.push_back({iSampleOffset, iIndex, fPlainValue, 0.0f});
+    if (iIndex != tp_gain)
+        return;
+    CEventBuilder batch;
+    batch.SetStream(m_pAudioStream);
+    batch.SetTarget(4, kiGainKey);
+    batch.SetDelta(iSampleOffset);
+    m_bLastBatchPosted = batch.SetValue(DecibelsToGain(fPlainValue));
+}
+
+void CTestProcess::DescribeValue(int iIndex, int iValue, char szText[16])
+{
+    DescribeTestValue(iIndex, iValue, szText);
 }

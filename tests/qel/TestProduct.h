@@ -9,6 +9,7 @@
 #include "qel/core/IParameterChangeListener.h"
 #include "qel/core/IParameterValueDescriber.h"
 #include "qel/core/IProgramUpgrader.h"
+#include "qel/core/CQELProcessBase.h"
 #include "qel/core/IStateChangeNotifier.h"
 #include "qel/log/CPendingMessage.h"
 #include "qel/state/CParameterManager.h"
@@ -73,6 +74,25 @@ public:
     std::vector<int> m_vHostNotified;
     std::vector<std::string> m_vNames;
     bool m_bAcceptUpgrade = false;
+};
+
+// The product's process: defines the parameters and two stereo channels each
+// way, and turns every parameter change into one batch of engine events.
+class CTestProcess : public CQELProcessBase
+{
+public:
+    CTestProcess();
+
+    bool DefineParameters() override;
+    bool DefineChannels() override;
+    void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue) override;
+    void DescribeValue(int iIndex, int iValue, char szText[16]) override;
+
+    // Module key of the gain glide in the post chain.
+    static const int kiGainKey = 10001;
+
+    std::vector<ParameterChange> m_vChanges;
+    bool m_bLastBatchPosted = false;
 };
 
 // Every exposed value of a manager, for comparing whole states.
