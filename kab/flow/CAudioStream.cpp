@@ -187,11 +187,13 @@ bool CAudioStream::Connect(int iSourceChain, int iSourceKey, int iSourceOutput, 
 
 bool CAudioStream::AllocateMap(MapEntry*& prgMap, int32_t& cMap, int cEntries)
 {
+    if (cEntries < 0)
+        return false;
     TrackedFree(prgMap);
     prgMap = nullptr;
     cMap = 0;
-    if (cEntries <= 0)
-        return cEntries == 0;
+    if (cEntries == 0)
+        return true;
     prgMap = static_cast<MapEntry*>(
         TrackedMalloc(static_cast<int>(sizeof(MapEntry)) * cEntries, __FILE__, __LINE__));
     if (prgMap == nullptr)
@@ -489,11 +491,6 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
 
 // ---- Events ----
 
-bool CAudioStream::IsPrivateQueueOpen(int iQueue) const
-{
-    return FindPrivateQueue(iQueue) != nullptr;
-}
-
 CEventQueue* CAudioStream::FindPrivateQueue(int iQueue) const
 {
     for (const PrivateQueue& queue : m_vPrivateQueues)
@@ -508,13 +505,18 @@ int CAudioStream::CreatePrivateQueue()
     CEventQueue* pQueue = new (std::nothrow) CEventQueue;
     if (pQueue == nullptr)
         return 0;
-    // Ids count up from 1; after the largest id they start again at 1, skipping
-    // the ids of batches still open.
-    do
-        m_iPrivateQueueCounter = m_iPrivateQueueCounter < INT32_MAX ? m_iPrivateQueueCounter + 1 : 1;
-    while (IsPrivateQueueOpen(m_iPrivateQueueCounter));
+    m_iPrivateQueueCounter = NextPrivateQueueId(m_iPrivateQueueCounter);
     m_vPrivateQueues.push_back({m_iPrivateQueueCounter, pQueue});
     return m_iPrivateQueueCounter;
+}
+
+int CAudioStream::NextPrivateQueueId(int iLast) const
+{
+    int iId = iLast;
+    do
+        iId = iId > 0 && iId < INT32_MAX ? iId + 1 : 1;
+    while (FindPrivateQueue(iId) != nullptr);
+    return iId;
 }
 
 bool CAudioStream::PostToPrivateQueue(const CEvent& event, int iQueue)

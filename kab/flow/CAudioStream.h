@@ -61,6 +61,9 @@ public:
     // Processing and events.
     void Process(float** prgpInputs, float** prgpOutputs, int cSamples, bool bAccumulate);
     int CreatePrivateQueue();
+    // The id after iLast: counting up, after the largest id back to 1, and
+    // skipping the ids of batches still open.
+    int NextPrivateQueueId(int iLast) const;
     bool PostToPrivateQueue(const CEvent& event, int iQueue);
     bool CommitPrivateQueue(int iQueue);
     bool ApplyEvent(const CEvent& event);
@@ -114,7 +117,6 @@ private:
                         int iInput);
     static bool AllocateMap(MapEntry*& prgMap, int32_t& cMap, int cEntries);
     CEventQueue* FindPrivateQueue(int iQueue) const;
-    bool IsPrivateQueueOpen(int iQueue) const;
     CModule* FindMappedModule(CChain& chain, const MapEntry& entry) const;
     void MarkGraph();
     void CopyHostInputs(float** prgpInputs, int iPosition, int cLength);

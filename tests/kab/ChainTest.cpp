@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "StreamFixture.h"
+
+static std::vector<int> OrderedKeys(CChain& chain)
+{
+    std::vector<int> vKeys;
+    for (int i = 0; i < chain.GetOrderCount(); ++i)
+        vKeys.push_back(chain.GetOrderedModule(i)->GetKey());
+    return vKeys;
+}
+
+// Modules of the pre chain, marked through a probe of the post chain.
+class ChainOrderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(m_Rig.Add<CTestProbe>(tm_probe, ct_post, 100), nullptr);
+        m_Rig.MapOutput(0, 100);
+        m_Rig.Stream().Start();
+    }
+    CModule* Add(int iType, int iKey) { return m_Rig.Add<CModule>(iType, ct_pre, iKey); }
+    void Connect(int iSource, int iDestination, int iInput = 0)
+    {
+        ASSERT_TRUE(m_Rig.Stream().Connect(ct_pre, iSource, 0, ct_pre, iDestination, iInput));
+    }
+    void Probe(int iSource)
+    {
+        ASSERT_TRUE(m_Rig.Stream().Connect(ct_pre, iSource, 0, ct_post, 100, 0));
+    }
+    CChain& Pre() { return *m_Rig.Stream().GetChain(ct_pre); }
+    CTestProbe& ProbeModule() { return *m_Rig.Module<CTestProbe>(ct_post, 100); }
+
+    StreamRig m_Rig{0, 1};
+};
+
+TEST_F(ChainOrderTest, ModulesRunAfterTheModulesThatFeedThem)
+{
+    Add(tm_copy, 3);
+    Add(tm_copy, 2);
+    Add(tm_ramp, 1);
+    Connect(1, 2);
+    Connect(2, 3);
+    Probe(3);
+    m_Rig.Run(8);
+    EXPECT_EQ(OrderedKeys(Pre()), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(Pre().GetZMode());
+    EXPECT_EQ(ProbeModule().m_vSamples, (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(ChainOrderTest, UnconnectedModulesRunInTheReverseOrderOfAddition)
+{
+    m_Rig.Add<CTestProbe>(tm_probe, ct_pre, 1);
+    m_Rig.Add<CTestProbe>(tm_probe, ct_pre, 2);
+    m_Rig.Run(8);
+    EXPECT_EQ(OrderedKeys(Pre()), (std::vector<int>{2, 1}));
+}
+
+// A (adds 1 to B's output) and B (copies A) form a loop: both run in zmode; B
+// reads A's sample of the same step, A reads B's sample of the step before.
+TEST_F(ChainOrderTest, TwoModuleLoopRunsSampleBySampleWithOneSampleOfDelay)
+{
+    CModule* pA = Add(tm_add, 1);
+    CModule* pB = Add(tm_copy, 2);
+    Add(tm_constant, 3);
+    Connect(2, 1, 0);
+    Connect(3, 1, 1);
+    Connect(1, 2, 0);
+    Probe(2);
+    m_Rig.Post({MakeEvent(0, ct_pre, 3, et_setValue, 1.0f)});
+    m_Rig.Run(300);
+    EXPECT_EQ(OrderedKeys(Pre()), (std::vector<int>{3, 1, 2}));
+    EXPECT_TRUE(pA->GetZMode());
+    EXPECT_TRUE(pB->GetZMode());
+    EXPECT_TRUE(Pre().GetZMode());
+    const std::vector<float>& vOut = ProbeModule().m_vSamples;
+    ASSERT_EQ(vOut.size(), 300u);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(vOut[i], static_cast<float>(i + 1)) << i;
+    EXPECT_EQ(static_cast<CTestCopy*>(pB)->m_cTicks, 300);
+    EXPECT_EQ(static_cast<CTestCopy*>(pB)->m_cProcessed, 0);
+}
+
+TEST_F(ChainOrderTest, UnmarkedModuleIsNeitherPreparedNorRunAndKeepsItsSamples)
+{
+    Add(tm_ramp, 1);
+    CTestCopy* pCopy = static_cast<CTestCopy*>(Add(tm_copy, 2));
+    Connect(1, 2);
+    Probe(2);
+    m_Rig.Run(16);
+    EXPECT_EQ(pCopy->m_cPrepared, 1);
+    EXPECT_EQ(pCopy->GetOutputBuffer(0)[15], 15.0f);
+
+    m_Rig.Stream().Connect(0, 0, 0, ct_post, 100, 0);
+    m_Rig.Run(16);
+    m_Rig.Run(16);
+    EXPECT_FALSE(pCopy->IsMarked());
+    EXPECT_EQ(pCopy->m_cPrepared, 1);
+    EXPECT_EQ(pCopy->m_cProcessed, 1);
+    EXPECT_EQ(pCopy->GetOutputBuffer(0)[15], 15.0f);
+    EXPECT_EQ(OrderedKeys(Pre()), (std::vector<int>{}));
+}
+
+TEST(ChainRebuild, DisabledChainRebuildsItsOrderOnlyWhenAJumpIsRequested)
+{
+    StreamRig rig(0, 1);
+    CAudioStream& stream = rig.Stream();
+    ASSERT_TRUE(stream.SetDynamicChainCount(1));
+    rig.Add<CTestProbe>(tm_probe, ct_dynamic, 1);
+    rig.MapOutput(0, 99);
+    stream.Start();
+    rig.Run(8);
+    CChain& voice = *stream.GetChain(ct_dynamic);
+    EXPECT_EQ(OrderedKeys(voice), (std::vector<int>{1}));
+
+    rig.Add<CTestProbe>(tm_probe, ct_dynamic, 2);
+    stream.MapOutput(0, 99, 0);
+    rig.Run(8);
+    EXPECT_EQ(OrderedKeys(voice), (std::vector<int>{1}));
+    stream.RequestJump();
+    rig.Run(8);
+    EXPECT_EQ(OrderedKeys(voice), (std::vector<int>{2, 1}));
+}
+
+TEST(ChainEvents, ChainLevelEventsAndMissingKeys)
+{
+    CAudioStream stream;
+    RegisterTestModules(stream);
+    ASSERT_TRUE(stream.AddModule(tm_copy, ct_pre, 5));
+    CChain& pre = *stream.GetChain(ct_pre);
+    CModule* pCopy = pre.FindModule(5);
+    pCopy->GetOutputBuffer(0)[7] = 3.0f;
+    EXPECT_TRUE(pre.HandleEvent(MakeEvent(0, ct_pre, 5, et_clearOutputs)));
+    EXPECT_EQ(pCopy->GetOutputBuffer(0)[7], 0.0f);
+    EXPECT_FALSE(pre.HandleEvent(MakeEvent(0, ct_pre, 6, et_clearOutputs)));
+    EXPECT_FALSE(pre.HandleEvent(MakeEvent(0, ct_pre, 6, et_setValue)));
+    EXPECT_FALSE(pre.HandleEvent(MakeEvent(0, ct_pre, 5, et_setValue)));
+    EXPECT_TRUE(pre.HandleEvent(MakeEvent(0, ct_pre, 0, et_setChainEnabled, 0.0f, 0)));
+    EXPECT_FALSE(pre.IsEnabled());
+}
+
+TEST(ChainCapacity, RefusesThe257thModuleAndFindsTheFirstOfADuplicateKey)
+{
+    CAudioStream stream;
+    RegisterTestModules(stream);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(stream.AddModule(tm_copy, ct_pre, i));
+    EXPECT_FALSE(stream.AddModule(tm_copy, ct_pre, 256));
+    CChain& post = *stream.GetChain(ct_post);
+    ASSERT_TRUE(stream.AddModule(tm_copy, ct_post, 1));
+    ASSERT_TRUE(stream.AddModule(tm_ramp, ct_post, 1));
+    EXPECT_NE(dynamic_cast<CTestCopy*>(post.FindModule(1)), nullptr);
+    EXPECT_EQ(post.GetModuleCount(), 2);
+}
