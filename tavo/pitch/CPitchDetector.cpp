@@ -89,6 +89,25 @@ void Normalise4(const float* prgD, const float* prgRunningSum, int iFirstLag, fl
     _mm_storeu_ps(prgU, _mm_div_ps(_mm_loadu_ps(prgD), _mm_mul_ps(inverse, _mm_loadu_ps(prgRunningSum))));
 }
 
+// Bit k set when lag k of four may improve the best minimum: the normalised
+// value before it (u1) is a local minimum whose refined value m may lie under
+// fBest. With u2 = u1 + a and u = u1 + b (a, b >= 0 at a minimum), the
+// refinement gives m = u1 - (a - b)^2 / (8 (a + b)), never below
+// (10 u1 - u2 - u) / 8; the test uses that bound with a margin far above
+// float rounding, so no lag that the scan would take is passed over. prgU
+// points at the u two lags before the first of the four.
+inline int MayImproveMinimum4(const float* prgU, float fBest)
+{
+    const __m128 u2 = _mm_loadu_ps(prgU);
+    const __m128 u1 = _mm_loadu_ps(prgU + 1);
+    const __m128 u = _mm_loadu_ps(prgU + 2);
+    const __m128 minimum = _mm_and_ps(_mm_cmple_ps(u1, u2), _mm_cmple_ps(u1, u));
+    const __m128 lowest = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(10.0f), u1), u2), u), _mm_set1_ps(0.125f));
+    const __m128 margin = _mm_mul_ps(_mm_add_ps(_mm_add_ps(u1, u2), u), _mm_set1_ps(1e-4f));
+    const __m128 below = _mm_cmplt_ps(lowest, _mm_add_ps(_mm_set1_ps(fBest), margin));
+    return _mm_movemask_ps(_mm_and_ps(minimum, below));
+}
+
 // The same for a single lag (the lags left over after the blocks).
 float Difference(const float* x, int nHalf, int iLag)
 {
@@ -149,7 +168,10 @@ float CPitchDetector::EstimateFrequency() const
     float d1 = 0.0f, d2 = 0.0f; // raw values at lag - 1 and lag - 2
     float u1 = 0.0f, u2 = 0.0f; // normalised values at lag - 1 and lag - 2
 
-    float rgD[kLagBlock], rgRunningSum[kLagBlock], rgU[kLagBlock];
+    float rgD[kLagBlock], rgRunningSum[kLagBlock];
+    // The normalised values of the block, after the two of the lags before it.
+    float rgUHistory[kLagBlock + 2];
+    float* const rgU = rgUHistory + 2;
     for (int iFirstLag = 1; iFirstLag < nHalf; iFirstLag += kLagBlock)
     {
         const int cLags = nHalf - iFirstLag < kLagBlock ? nHalf - iFirstLag : kLagBlock;
@@ -169,6 +191,21 @@ float CPitchDetector::EstimateFrequency() const
                 fRunningSum += rgD[k];
                 rgU[k] = rgD[k] / ((1.0f / static_cast<float>(iLag)) * fRunningSum);
             }
+
+        // On signals without a clear period most blocks hold no minimum that
+        // improves on the best; they are passed over as a whole, which spares
+        // the scan's hard-to-predict branches.
+        rgUHistory[0] = u2;
+        rgUHistory[1] = u1;
+        if (cLags == kLagBlock && iFirstLag > 1 &&
+            (MayImproveMinimum4(rgUHistory, fBest) | MayImproveMinimum4(rgUHistory + 4, fBest)) == 0)
+        {
+            d2 = rgD[kLagBlock - 2];
+            d1 = rgD[kLagBlock - 1];
+            u2 = rgU[kLagBlock - 2];
+            u1 = rgU[kLagBlock - 1];
+            continue;
+        }
 
         for (int k = 0; k < cLags; ++k)
         {

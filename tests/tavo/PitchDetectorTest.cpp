@@ -119,12 +119,18 @@ TEST(PitchDetector, A440TracksAsNote69)
 TEST(PitchDetector, MatchesThePlainEstimatorExactly)
 {
     // Window sizes whose half is not a multiple of the lag block or of four
-    // exercise the remainder paths.
+    // exercise the remainder paths; tones end early at a clear minimum, noise
+    // and buried tones run through every lag and the blocks passed over.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
     for (int nWindow : {1024, 1000, 1022, 64})
-        for (unsigned seed = 1; seed <= 3; ++seed)
+        for (unsigned seed = 1; seed <= 6; ++seed)
         {
             CPitchDetector detector(44100.0f, nWindow, nWindow, 14);
-            const std::vector<float> signal = Tone(130.0 * seed + 7.0, 44100, nWindow, seed);
+            std::vector<float> signal = Tone(130.0 * seed + 7.0, 44100, nWindow, seed);
+            if (seed > 3)
+                for (float& s : signal)
+                    s = (seed == 6 ? 0.0f : 0.2f * s) + noise(random);
             detector.PushSamples(nWindow, signal.data());
             EXPECT_EQ(detector.EstimateFrequency(), ReferenceEstimate(signal.data(), nWindow, 44100.0f))
                 << "window " << nWindow << " seed " << seed;
