@@ -130,6 +130,13 @@ TEST_F(PassthroughTest, HostInputsReachHostOutputsSampleForSample)
             ASSERT_EQ(m_Rig.Output(j)[i], std::sin(0.01f * i * (j + 1))) << j << " " << i;
 }
 
+TEST_F(PassthroughTest, MissingHostChannelArraysReadSilenceAndWriteNothing)
+{
+    m_Rig.Stream().Process(nullptr, nullptr, 64, false);
+    m_Rig.Run(64);
+    EXPECT_EQ(m_Rig.Output(0)[10], std::sin(0.01f * 10));
+}
+
 TEST_F(PassthroughTest, AccumulatingAddsToTheHostBuffers)
 {
     m_Rig.Run(300, true, 1.0f);
