@@ -46,7 +46,6 @@ public:
     bool GetZMode() const { return m_bZMode; }
 
     int GetModuleCount() const { return static_cast<int>(m_vModules.size()); }
-    CModule* GetModule(int iIndex) const { return m_vModules[iIndex].pModule; }
     int GetOrderCount() const { return m_cOrder; }
     CModule* GetOrderedModule(int iPosition) const { return m_prgOrder[iPosition].pModule; }
 

@@ -58,11 +58,6 @@ VoiceRecord* CVoiceManager::FindRecord(int iChain) const
     return &m_prgRecords[k];
 }
 
-const VoiceRecord* CVoiceManager::GetRecord(int iChain) const
-{
-    return FindRecord(iChain);
-}
-
 bool CVoiceManager::IsActive(int iChain) const
 {
     const VoiceRecord* pRecord = FindRecord(iChain);

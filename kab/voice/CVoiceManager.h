@@ -53,8 +53,6 @@ public:
     // Active or released records in the low 16 bits, the voice count above.
     int GetUsage();
 
-    const VoiceRecord* GetRecord(int iChain) const;
-
 protected:
     VoiceRecord* FindRecord(int iChain) const;
 
