@@ -1,5 +1,6 @@
 // Value utilities shared by the parameter manager, the widgets, the process
-// base and the product: curves, step conversion, bounded text copy, decibels.
+// base and the product (curves, step conversion, bounded text copy,
+// decibels), and the product's name.
 #pragma once
 
 // The curve of a parameter value, stored as a 32-bit int; any other number
