@@ -1,0 +1,214 @@
+#include "Velto/process/CQELProcess.h"
+
+#include "Velto/process/ParameterIndex.h"
+#include "Velto/process/ProductTables.h"
+#include "qel/channel/CChannelManager.h"
+#include "qel/core/qel_types.h"
+#include "qel/state/CParameterManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// The dB parameters' default: 0.0005 dB on the -60..6 dB range.
+const float kfUnityGain = 0.909098983f;
+
+struct ParameterDefinition
+{
+    const char* szName;
+    ScaleType stProcess;
+    float fProcessMin;
+    float fProcessMax;
+    ScaleType stDisplay;
+    float fDisplayMin;
+    float fDisplayMax;
+    int cDecimals;
+    const char* szUnit;
+    bool bHasDefault;
+    float fDefault;
+};
+
+const ParameterDefinition krgGlobalParameters[pi_firstLine] = {
+    {"InputGain", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
+    {"MasterVolume", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
+    {"TrackInput", st_enum, 0.0f, 2.0f, st_enum, 0.0f, 2.0f, 0, "", false, 0.0f},
+    {"DiatonicKey", st_enum, 0.0f, 11.0f, st_enum, 0.0f, 11.0f, 0, "", false, 0.0f},
+    {"DiatonicScale", st_enum, 0.0f, 7.0f, st_enum, 0.0f, 7.0f, 0, "", false, 0.0f},
+    {"TrackingSpeed", st_enum, 0.0f, 14.0f, st_enum, 0.0f, 14.0f, 0, "", true, 0.5f},
+    {"DryVolume", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
+    {"LFORate", st_squared, 0.01f, 20.0f, st_squared, 0.01f, 20.0f, 2, "Hz", false, 0.0f},
+    {"LFOTempoSync", st_enum, 0.0f, 1.0f, st_enum, 0.0f, 1.0f, 0, "", false, 0.0f},
+    {"LFOSyncRate", st_enum, 0.0f, 18.0f, st_enum, 0.0f, 18.0f, 0, "", true, 0.5f},
+};
+
+// Names without their "DelayN" prefix. The volume's default is the first
+// line's; the other two lines start silent (krgLineVolumeDefaults).
+const ParameterDefinition krgLineParameters[kcLineParameters] = {
+    {"Mode", st_enum, 0.0f, 2.0f, st_enum, 0.0f, 2.0f, 0, "", false, 0.0f},
+    {"Transpose", st_enum, 0.0f, 24.0f, st_enum, 0.0f, 24.0f, 0, "st", true, 0.5f},
+    {"Detune", st_linear, -0.5f, 0.5f, st_linear, -50.0f, 50.0f, 0, "cents", true, 0.5f},
+    {"Interval", st_enum, 0.0f, 14.0f, st_enum, 0.0f, 14.0f, 0, "", true, 0.5f},
+    {"Time", st_squared, 100.0f, 2000.0f, st_squared, 100.0f, 2000.0f, 2, "ms", true, 0.419899821f},
+    {"TempoSync", st_enum, 0.0f, 1.0f, st_enum, 0.0f, 1.0f, 0, "", false, 0.0f},
+    {"SyncRate", st_enum, 0.0f, 18.0f, st_enum, 0.0f, 18.0f, 0, "", true, 0.5f},
+    {"Feedback", st_linear, 0.0f, 0.99f, st_linear, 0.0f, 100.0f, 2, "%", false, 0.0f},
+    {"Pan", st_linear, 0.0f, 1.0f, st_described, 0.0f, 200.0f, 0, "", true, 0.5f},
+    {"Volume", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
+    {"PitchMod", st_cubed, 0.0f, 12.0f, st_cubed, 0.0f, 12.0f, 2, "st", false, 0.0f},
+    {"TimeMod", st_cubed, 0.0f, 10.0f, st_cubed, 0.0f, 100.0f, 2, "%", false, 0.0f},
+};
+
+const float krgLineVolumeDefaults[kcLines] = {kfUnityGain, 0.0f, 0.0f};
+
+const char* const krgTrackInputs[] = {"Left", "Mix", "Right"};
+const char* const krgKeys[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+const char* const krgScales[] = {"Major",      "Dorian",  "Phrygian", "Lydian",
+                                 "Mixolydian", "Aeolian", "Locrian",  "Harmonic Minor"};
+const char* const krgSwitch[] = {"Off", "On"};
+const char* const krgModes[] = {"Chromatic", "Recursive", "Diatonic"};
+const char* const krgIntervals[] = {"-Octave", "-Seventh", "-Sixth",  "-Fifth",  "-Fourth",
+                                    "-Third",  "-Second",  "Unison",  "+Second", "+Third",
+                                    "+Fourth", "+Fifth",   "+Sixth",  "+Seventh", "+Octave"};
+
+template <int N>
+const char* Pick(const char* const (&rgszTexts)[N], int iValue)
+{
+    return iValue >= 0 && iValue < N ? rgszTexts[iValue] : nullptr;
+}
+
+bool Define(CParameterManager& parameters, int iIndex, const char* szName, const ParameterDefinition& definition,
+            bool bHasDefault, float fDefault)
+{
+    return parameters.SetParameterName(iIndex, szName)
+        && parameters.SetParameterProcess(iIndex, definition.stProcess, definition.fProcessMin,
+                                          definition.fProcessMax)
+        && parameters.SetParameterDisplay(iIndex, definition.stDisplay, definition.fDisplayMin,
+                                          definition.fDisplayMax, definition.cDecimals, definition.szUnit)
+        && (!bHasDefault || parameters.SetDefaultValue(iIndex, fDefault));
+}
+}
+
+CQELProcess::CQELProcess()
+{
+    m_cInputChannels = 2;
+    m_cOutputChannels = 2;
+    m_cProgramSlots = 24;
+    m_bAccumulateOutput = false;
+    m_nTimingGranularity = 16;
+}
+
+CQELProcess::~CQELProcess() = default;
+
+bool CQELProcess::DefineParameters()
+{
+    // A manager that cannot hold the parameters leaves the product unusable:
+    // the core must learn of it and report that it could not be initialised.
+    if (m_pParameterManager == nullptr || !m_pParameterManager->Initialise(kcParameters, 0))
+        return false;
+    CParameterManager& parameters = *m_pParameterManager;
+    for (int i = 0; i < pi_firstLine; ++i)
+    {
+        const ParameterDefinition& definition = krgGlobalParameters[i];
+        if (!Define(parameters, i, definition.szName, definition, definition.bHasDefault, definition.fDefault))
+            return false;
+    }
+    for (int iLine = 0; iLine < kcLines; ++iLine)
+        for (int iOffset = 0; iOffset < kcLineParameters; ++iOffset)
+        {
+            const ParameterDefinition& definition = krgLineParameters[iOffset];
+            char szName[16];
+            std::snprintf(szName, sizeof szName, "Delay%d%s", iLine + 1, definition.szName);
+            const float fDefault = iOffset == lp_volume ? krgLineVolumeDefaults[iLine] : definition.fDefault;
+            if (!Define(parameters, LineParameterIndex(iLine, iOffset), szName, definition, definition.bHasDefault,
+                        fDefault))
+                return false;
+        }
+    return true;
+}
+
+bool CQELProcess::DefineChannels()
+{
+    if (m_pInputManager == nullptr || m_pOutputManager == nullptr)
+        return false;
+    return m_pInputManager->AddChannel("1", true) && m_pInputManager->AddChannel("2", true)
+        && m_pOutputManager->AddChannel("1", true) && m_pOutputManager->AddChannel("2", true);
+}
+
+void CQELProcess::DescribeValue(int iIndex, int iValue, char szText[16])
+{
+    const char* szFound = nullptr;
+    char szNumber[16];
+    if (iIndex >= 0 && iIndex < pi_firstLine)
+    {
+        switch (iIndex)
+        {
+        case pi_trackInput: szFound = Pick(krgTrackInputs, iValue); break;
+        case pi_diatonicKey: szFound = Pick(krgKeys, iValue); break;
+        case pi_diatonicScale: szFound = Pick(krgScales, iValue); break;
+        case pi_trackingSpeed:
+            if (iValue >= 0 && iValue < kcUsedTrackingSpeeds)
+            {
+                std::snprintf(szNumber, sizeof szNumber, "%d", iValue + 1);
+                szFound = szNumber;
+            }
+            break;
+        case pi_lfoTempoSync: szFound = Pick(krgSwitch, iValue); break;
+        // The LFO lists the note lengths from the longest down.
+        case pi_lfoSyncRate:
+            if (iValue >= 0 && iValue < kcSyncRates)
+                szFound = g_rgSyncRates[kcSyncRates - 1 - iValue].szLabel;
+            break;
+        default: return;
+        }
+    }
+    else if (iIndex >= pi_firstLine && iIndex < kcParameters)
+    {
+        switch ((iIndex - pi_firstLine) % kcLineParameters)
+        {
+        case lp_mode: szFound = Pick(krgModes, iValue); break;
+        case lp_transpose:
+            if (iValue >= 0 && iValue <= 24)
+            {
+                std::snprintf(szNumber, sizeof szNumber, "%d", iValue - 12);
+                szFound = szNumber;
+            }
+            break;
+        case lp_interval: szFound = Pick(krgIntervals, iValue); break;
+        case lp_tempoSync: szFound = Pick(krgSwitch, iValue); break;
+        case lp_syncRate:
+            if (iValue >= 0 && iValue < kcSyncRates)
+                szFound = g_rgSyncRates[iValue].szLabel;
+            break;
+        case lp_pan:
+            if (iValue == 100)
+                szFound = "C";
+            else if (iValue >= 0 && iValue <= 200)
+            {
+                std::snprintf(szNumber, sizeof szNumber, "%s %d%%", iValue < 100 ? "L" : "R",
+                              iValue < 100 ? 100 - iValue : iValue - 100);
+                szFound = szNumber;
+            }
+            break;
+        default: return;
+        }
+    }
+    else
+        return;
+    SafeStringCopy(szText, szFound != nullptr ? szFound : "?", 16);
+}
+
+void CQELProcess::AdjustDisplayText(int iIndex, char szText[16])
+{
+    if (szText == nullptr)
+        return;
+    if (iIndex == pi_diatonicScale && std::strcmp(szText, "Harmonic Minor") == 0)
+    {
+        SafeStringCopy(szText, "Hrmnc Min", 16);
+        return;
+    }
+    const bool bSilenceable = iIndex == pi_dryVolume || (iIndex >= pi_firstLine && iIndex < kcParameters
+                                                         && (iIndex - pi_firstLine) % kcLineParameters == lp_volume);
+    if (bSilenceable && std::strcmp(szText, "-60.00dB") == 0)
+        SafeStringCopy(szText, "Off", 16);
+}

@@ -1,0 +1,21 @@
+// The harmonizing delay's process: declares its 46 parameters and their value
+// texts, names its channels, builds the DSP graph of three transposing delay
+// lines in the audio engine, and turns every parameter change, reset and
+// channel configuration into engine events.
+#pragma once
+
+#include "qel/core/CQELProcessBase.h"
+
+class CEventBuilder;
+
+class CQELProcess : public CQELProcessBase
+{
+public:
+    CQELProcess();
+    ~CQELProcess() override;
+
+    bool DefineParameters() override;
+    bool DefineChannels() override;
+    void DescribeValue(int iIndex, int iValue, char szText[16]) override;
+    void AdjustDisplayText(int iIndex, char szText[16]) override;
+};
