@@ -1,10 +1,16 @@
 #include "Velto/process/CQELProcess.h"
 
+#include "Velto/modules/VeltoModuleTypes.h"
+#include "Velto/process/CVeltoGraph.h"
+#include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
 #include "Velto/process/ProductTables.h"
 #include "qel/channel/CChannelManager.h"
 #include "qel/core/qel_types.h"
 #include "qel/state/CParameterManager.h"
+#include "kab/flow/CAudioStreamHandle.h"
+#include "kab/flow/CEvent.h"
+#include "kab/flow/CEventBuilder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -127,6 +133,15 @@ bool CQELProcess::DefineParameters()
     return true;
 }
 
+bool CQELProcess::BuildGraph(float)
+{
+    if (m_pAudioStream == nullptr)
+        return false;
+    CEventBuilder builder;
+    builder.SetStream(m_pAudioStream);
+    return CVeltoGraph::Build(*m_pAudioStream, builder);
+}
+
 bool CQELProcess::DefineChannels()
 {
     if (m_pInputManager == nullptr || m_pOutputManager == nullptr)
@@ -211,4 +226,126 @@ void CQELProcess::AdjustDisplayText(int iIndex, char szText[16])
                                                          && (iIndex - pi_firstLine) % kcLineParameters == lp_volume);
     if (bSilenceable && std::strcmp(szText, "-60.00dB") == 0)
         SafeStringCopy(szText, "Off", 16);
+}
+
+void CQELProcess::ProgramChanged(juce::AudioProcessorEditor*)
+{
+    Reset();
+}
+
+void CQELProcess::Reset()
+{
+    if (m_pAudioStream == nullptr)
+        return;
+    CEventBuilder builder;
+    builder.SetStream(m_pAudioStream);
+    CVeltoGraph::PostReset(builder);
+}
+
+void CQELProcess::SetChannelConfiguration(int cActiveInputs, int cActiveOutputs)
+{
+    if (m_pAudioStream != nullptr)
+        CVeltoGraph::WireChannels(*m_pAudioStream, cActiveInputs, cActiveOutputs);
+    Reset();
+}
+
+void CQELProcess::ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue)
+{
+    if (m_pAudioStream == nullptr || iIndex < 0 || iIndex >= kcParameters)
+        return;
+    // The builder commits its batch when it goes, also when an exception
+    // passes, so the audio thread sees all of a change or nothing.
+    CEventBuilder builder;
+    builder.SetStream(m_pAudioStream);
+    builder.SetDelta(iSampleOffset);
+    PostParameterEvents(builder, iIndex, fPlainValue);
+}
+
+void CQELProcess::PostParameterEvents(CEventBuilder& builder, int iIndex, float fPlainValue)
+{
+    const int v = TruncateToInt(fPlainValue);
+    auto setSmoother = [&builder](int iKey, float fValue) {
+        builder.SetTarget(ct_pre, iKey);
+        builder.SetValue(fValue);
+    };
+    auto sendToRatioModules = [&builder](int etType, int iValue, float fValue) {
+        for (int iLine = 0; iLine < kcLines; ++iLine)
+        {
+            builder.SetTarget(ct_pre, gk_noteToRatio + iLine);
+            builder.Send(etType, iValue, fValue);
+        }
+    };
+    auto connectPre = [&builder](int iChain, int iKey, int iInput, int iSourceKey) {
+        builder.SetTarget(iChain, iKey);
+        builder.Connect(iSourceKey != 0 ? ct_pre : ct_null, iSourceKey, 0, iInput);
+    };
+
+    switch (iIndex)
+    {
+    case pi_inputGain: setSmoother(gk_inputGain, DecibelsToGain(fPlainValue)); return;
+    case pi_masterVolume: setSmoother(gk_masterGain, DecibelsToGain(fPlainValue)); return;
+    case pi_trackInput:
+        connectPre(ct_pre, gk_tracker, 0, v == 0 ? gk_gainLeft : v == 2 ? gk_gainRight : gk_trackerMix);
+        return;
+    case pi_diatonicKey: sendToRatioModules(ve_setKey, v, 0.0f); return;
+    case pi_diatonicScale: sendToRatioModules(ve_setScale, v, 0.0f); return;
+    case pi_trackingSpeed:
+    {
+        if (v < 0 || v >= kcUsedTrackingSpeeds)
+            return;
+        const TrackingSpeedEntry& entry = g_rgTrackingSpeeds[v];
+        builder.SetTarget(ct_pre, gk_tracker);
+        builder.Send(ve_setTracking, entry.iDetectorHistory, 0.0f);
+        sendToRatioModules(ve_setTracking, entry.iRatioHistory, entry.fGlideRate);
+        // The tracker's latency in samples times 1000, divided by the sample
+        // rate in the graph: milliseconds.
+        setSmoother(gk_trackerLatency, static_cast<float>(entry.iDetectorHistory * 256 * 1000));
+        return;
+    }
+    case pi_dryVolume:
+    {
+        const float fGain = DecibelsToGain(fPlainValue);
+        setSmoother(gk_dryGain, fGain);
+        connectPre(ct_post, gk_mixerLeft, 0, fGain != 0.0f ? gk_dryLeft : 0);
+        connectPre(ct_post, gk_mixerRight, 0, fGain != 0.0f ? gk_dryRight : 0);
+        return;
+    }
+    case pi_lfoRate: setSmoother(gk_lfoRate, fPlainValue); return;
+    case pi_lfoTempoSync: connectPre(ct_pre, gk_lfo, 0, v == 0 ? gk_freePhasor : gk_tempoPhasor); return;
+    case pi_lfoSyncRate:
+    {
+        if (v < 0 || v >= kcSyncRates)
+            return;
+        const SyncRateEntry& entry = g_rgSyncRates[kcSyncRates - 1 - v];
+        builder.SetTarget(ct_pre, gk_tempoPhasor);
+        builder.SetNumerator(entry.iNumerator);
+        builder.SetDenominator(entry.iDenominator);
+        return;
+    }
+    default: break;
+    }
+
+    const int iLine = (iIndex - pi_firstLine) / kcLineParameters;
+    switch ((iIndex - pi_firstLine) % kcLineParameters)
+    {
+    case lp_mode: CVeltoGraph::WireMode(builder, iLine, v); return;
+    case lp_transpose: setSmoother(LineSmootherKey(iLine, gk_lineTranspose), fPlainValue - 12.0f); return;
+    case lp_detune: setSmoother(LineSmootherKey(iLine, gk_lineDetune), fPlainValue); return;
+    case lp_interval:
+        builder.SetTarget(ct_pre, gk_noteToRatio + iLine);
+        builder.Send(ve_setInterval, v, 0.0f);
+        return;
+    case lp_time: setSmoother(LineSmootherKey(iLine, gk_lineTime), fPlainValue); return;
+    case lp_tempoSync: CVeltoGraph::WireTempoSync(builder, iLine, fPlainValue > 0.0f); return;
+    case lp_syncRate:
+        if (v >= 0 && v < kcSyncRates)
+            setSmoother(LineSmootherKey(iLine, gk_lineSyncRate), g_rgSyncRates[v].fSixteenths);
+        return;
+    case lp_feedback: setSmoother(LineSmootherKey(iLine, gk_lineFeedback), fPlainValue); return;
+    case lp_pan: setSmoother(LineSmootherKey(iLine, gk_linePan), fPlainValue); return;
+    case lp_volume: CVeltoGraph::WireLineGain(builder, iLine, DecibelsToGain(fPlainValue)); return;
+    case lp_pitchMod: CVeltoGraph::WirePitchModulation(builder, iLine, fPlainValue); return;
+    case lp_timeMod: CVeltoGraph::WireTimeModulation(builder, iLine, fPlainValue); return;
+    default: return;
+    }
 }

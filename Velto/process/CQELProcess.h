@@ -14,8 +14,18 @@ public:
     CQELProcess();
     ~CQELProcess() override;
 
+    bool BuildGraph(float fSampleRate) override;
     bool DefineParameters() override;
     bool DefineChannels() override;
+    // Resets the delay lines. The editor's VU meters keep their overload marks
+    // until the editor's event queue exists to carry their reset.
+    void ProgramChanged(juce::AudioProcessorEditor* pEditor) override;
+    void Reset() override;
+    void SetChannelConfiguration(int cActiveInputs, int cActiveOutputs) override;
+    void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue) override;
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
     void AdjustDisplayText(int iIndex, char szText[16]) override;
+
+private:
+    void PostParameterEvents(CEventBuilder& builder, int iIndex, float fPlainValue);
 };
