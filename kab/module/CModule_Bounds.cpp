@@ -1,0 +1,79 @@
+#include "kab/module/CModule_Bounds.h"
+
+#include <new>
+
+#include "kab/flow/CEvent.h"
+#include "kab/module/SampleLoops.h"
+
+CModule_Bounds::CModule_Bounds()
+    : m_pIn(nullptr), m_pOut(nullptr), m_fUpperBound(1.0f), m_fLowerBound(-1.0f)
+{
+    m_cInputs = 1;
+    m_cOutputs = 1;
+}
+
+CModule_Bounds::~CModule_Bounds() = default;
+
+bool CModule_Bounds::Init()
+{
+    m_InputPorts.BindInput(0, &m_pIn);
+    m_OutputPorts.BindOutput(0, &m_pOut);
+    return true;
+}
+
+// Silence stays silence only while 0 lies within the bounds.
+bool CModule_Bounds::Prepare()
+{
+    const bool bZero =
+        m_InputPorts.IsZero(0) && m_fLowerBound <= 0.0f && m_fUpperBound >= 0.0f;
+    SetOutputFlags(m_OutputPorts, 0, bZero, m_InputPorts.IsStatic(0), m_InputPorts.IsDynamic(0));
+    return true;
+}
+
+void CModule_Bounds::Process(int cCount)
+{
+    if (m_OutputPorts.IsZero(0))
+    {
+        m_OutputPorts.Skip(0, cCount);
+    }
+    else if (m_OutputPorts.IsStatic(0))
+    {
+        m_OutputPorts.FillStatic(0, cCount, Clamp(*m_pIn));
+    }
+    else
+    {
+        const float* pIn = m_pIn;
+        WriteSamples(m_pOut, cCount, [=](int i) { return Clamp(pIn[i]); });
+    }
+    m_pIn += cCount;
+}
+
+void CModule_Bounds::Tick()
+{
+    *m_pOut++ = Clamp(*m_pIn++) + kfDenormalGuard;
+}
+
+bool CModule_Bounds::HandleEvent(const CEvent& event)
+{
+    if (event.etType == et_setUpperBound)
+        m_fUpperBound = event.fValue;
+    else if (event.etType == et_setLowerBound)
+        m_fLowerBound = event.fValue;
+    else
+        return false;
+    return true;
+}
+
+// The lower bound wins: not-a-number gives it, and with crossed bounds every
+// value above the lower bound gives the upper one.
+float CModule_Bounds::Clamp(float fValue) const
+{
+    if (!(fValue > m_fLowerBound))
+        return m_fLowerBound;
+    return fValue < m_fUpperBound ? fValue : m_fUpperBound;
+}
+
+CModule* CreateModule_Bounds()
+{
+    return new (std::nothrow) CModule_Bounds;
+}

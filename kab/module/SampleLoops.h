@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cmath>
+
+#include "kab/flow/FastCopy.h"
+#include "kab/module/COutputManager.h"
+
+// Tests and sample loops shared by the stateless arithmetic and routing
+// modules.
+
+// Two floats closer than this count as equal; a value this close to 0 counts
+// as silence.
+constexpr float kfNearZero = 1e-6f;
+// Added to samples written one at a time inside feedback runs, so that decaying
+// loops never reach denormal numbers.
+constexpr float kfDenormalGuard = 1e-8f;
+
+// Not-a-number is never near zero.
+inline bool IsNearZero(float fValue)
+{
+    return std::fabs(fValue) <= kfNearZero;
+}
+
+inline bool IsNearOne(float fValue)
+{
+    return std::fabs(fValue - 1.0f) <= kfNearZero;
+}
+
+// 0 at or below 0 and for not-a-number, else at most 1.
+inline float Clamp01(float fValue)
+{
+    if (!(fValue > 0.0f))
+        return 0.0f;
+    return fValue < 1.0f ? fValue : 1.0f;
+}
+
+// Zero (which implies static) when bZero, else static when bStatic; dynamic is
+// a separate mark that may accompany either.
+inline void SetOutputFlags(COutputManager& ports, int iOutput, bool bZero, bool bStatic,
+                           bool bDynamic)
+{
+    if (bZero)
+        ports.SetZero(iOutput);
+    else if (bStatic)
+        ports.SetStatic(iOutput);
+    if (bDynamic)
+        ports.SetDynamic(iOutput);
+}
+
+// Writes a constant output. The output port's static fill counts the samples
+// that already hold the value from the buffer start, so it serves only a fill
+// that starts there; one sample at a time in a feedback run, the samples after
+// the first are written directly and the port's count stays true.
+inline void FillConstant(COutputManager& ports, int iOutput, float*& pCursor, int cCount,
+                         float fValue)
+{
+    if (pCursor == ports.GetBuffer(iOutput))
+    {
+        ports.FillStatic(iOutput, cCount, fValue);
+        return;
+    }
+    FastFill(pCursor, fValue, cCount);
+    pCursor += cCount;
+}
+
+// Writes fnSample (i) for i in [0, cCount) at the cursor, sixteen samples per
+// pass of the loop and then the rest, and moves the cursor past them.
+template <class F>
+inline void WriteSamples(float*& pOut, int cCount, F fnSample)
+{
+    float* pTo = pOut;
+    int i = 0;
+    for (; i + 16 <= cCount; i += 16)
+        for (int k = 0; k < 16; ++k)
+            pTo[i + k] = fnSample(i + k);
+    for (; i < cCount; ++i)
+        pTo[i] = fnSample(i);
+    pOut = pTo + cCount;
+}
+
+// Block copy of cCount samples to the cursor, which moves past them.
+inline void CopySamples(float*& pOut, const float* pIn, int cCount)
+{
+    FastCopy(pOut, pIn, cCount * static_cast<int>(sizeof(float)));
+    pOut += cCount;
+}
