@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "kab/module/CModule.h"
+
+class CInterpolator;
+
+// An interpolated delay line: input 0 is written into a circular line and read
+// back (own time + input 1) milliseconds later. The line's length comes from a
+// maximum time sent as a module message and from the sample rate.
+class CModule_Delay : public CModule
+{
+public:
+    // Module message kinds (the first int32 of the message; the second is the
+    // value).
+    enum MessageKind
+    {
+        mk_maxTime = 0
+    };
+
+    // The line holds at most 2^24 samples: its length and positions are floats
+    // holding integers, exact only up to there.
+    static constexpr int kcMaxLength = 1 << 24;
+
+    CModule_Delay();
+    ~CModule_Delay() override;
+
+    bool Init() override;
+    bool BlockStart() override;
+    bool Prepare() override;
+    void Process(int cCount) override;
+    void Tick() override;
+    void SetSampleRate(float fRate) override;
+    bool HandleEvent(const CEvent& event) override;
+    void ActivityChanged(int iReason) override;
+    void Message(void* pData) override;
+
+    // The line's length in samples; 0 while there is no line.
+    int GetLength() const { return static_cast<int>(m_fLength); }
+
+private:
+    // Frees the old line and allocates a silent one for the current maximum at
+    // this rate; false (and no line) when it has no sample or the heap refuses.
+    bool Allocate(float fRate);
+    void Clear();
+    // One sample: write, then read d samples back.
+    float Step(float fInput, float fDelaySamples);
+
+    CInterpolator* m_pInterpolator;
+    float m_fWritePosition;
+    float m_fTime;
+    float m_fMaxTime;
+    float* m_pBuffer;
+    float m_fLength;
+    float* m_pIn0;
+    float* m_pIn1;
+    float* m_pOut;
+    float m_fSamplesPerMs;
+};
+
+CModule* CreateModule_Delay();

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "SignalSources.h"
+#include "kab/module/CModule_Delay.h"
+
+static const int kiDelayType = 19;
+
+static float Ramp(long n)
+{
+    return static_cast<float>(n + 1);
+}
+
+// A delay fed by a ramp, by block or inside a feedback loop; the maximum is
+// sent first and the line made when the rate arrives, as the product does.
+class DelayTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    CModule_Delay* Build(int iMaxMs, float fRate, bool bFeedback,
+                         std::function<float(long)> fnInput = Ramp)
+    {
+        CModule_Delay* pDelay = m_Rig.Build<CModule_Delay>(kiDelayType, bFeedback, fnInput);
+        if (pDelay == nullptr)
+            return nullptr;
+        SetMaximum(iMaxMs);
+        m_Rig.Stream().SetSampleRate(fRate);
+        return pDelay;
+    }
+    void SetMaximum(int iMaxMs, int iKind = CModule_Delay::mk_maxTime)
+    {
+        int32_t prgiMessage[2] = {iKind, iMaxMs};
+        m_Rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+    }
+    // What the delay writes for an input sample: the per-sample path adds
+    // 1e-8 to every sample.
+    static float Out(float fSample, bool bFeedback) { return bFeedback ? fSample + 1e-8f : fSample; }
+
+    ModuleRig m_Rig{48000.0f};
+};
+
+TEST(DelayLine, LengthFollowsTheMaximumAndTheRate)
+{
+    struct Case
+    {
+        int iMaxMs;
+        float fRate;
+        int cExpected;
+    };
+    const Case prgCases[] = {
+        {4100, 44100.0f, 180810},
+        {4100, 48000.0f, 196800},
+        {240, 44100.0f, 10584},
+        // Less than one sample, no maximum, a negative one: no line.
+        {1, 500.0f, 0},
+        {0, 44100.0f, 0},
+        {-20, 44100.0f, 0},
+        // Far beyond what float positions hold exactly: the longest line.
+        {INT32_MAX, 192000.0f, CModule_Delay::kcMaxLength},
+    };
+    for (const Case& c : prgCases)
+    {
+        // The stream starts at a rate of none of the cases, so that each case
+        // is a rate change.
+        ModuleRig rig(8000.0f);
+        CModule_Delay* pDelay = rig.Build<CModule_Delay>(kiDelayType, false, Ramp);
+        ASSERT_NE(pDelay, nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, c.iMaxMs};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        EXPECT_EQ(pDelay->GetLength(), 0) << "the message alone allocates nothing";
+        rig.Stream().SetSampleRate(c.fRate);
+        EXPECT_EQ(pDelay->GetLength(), c.cExpected) << c.iMaxMs << " ms at " << c.fRate;
+    }
+}
+
+TEST_F(DelayTest, SameLengthKeepsTheLineAnotherLengthStartsSilent)
+{
+    CModule_Delay* pDelay = Build(100, 1000.0f, false);
+    ASSERT_NE(pDelay, nullptr);
+    m_Rig.Send(et_setValue, 50.0f);
+    m_Rig.Run(100);
+    // A rate giving the same length keeps the line and its content.
+    pDelay->SetSampleRate(1000.0f);
+    EXPECT_EQ(m_Rig.Run(1)[0], 51.0f);
+    // Another message of another kind changes nothing; a new maximum waits for
+    // the next rate change.
+    SetMaximum(300, 1);
+    SetMaximum(200);
+    EXPECT_EQ(pDelay->GetLength(), 100);
+    m_Rig.Stream().SetSampleRate(2000.0f);
+    EXPECT_EQ(pDelay->GetLength(), 400);
+    // The new line is silent: 50 ms are 100 samples at 2000 Hz.
+    const std::vector<float>& vOut = m_Rig.Run(101);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(vOut[i], 0.0f) << i;
+    EXPECT_EQ(vOut[100], Ramp(101));
+}
+
+TEST_P(DelayTest, WithoutALineOutputsSilenceAndWritesNothing)
+{
+    const bool bFeedback = GetParam();
+    CModule_Delay* pDelay = m_Rig.Build<CModule_Delay>(kiDelayType, bFeedback, Ramp);
+    ASSERT_NE(pDelay, nullptr);
+    m_Rig.Send(et_setValue, 1.0f);
+    for (float fOut : m_Rig.Run(300))
+        ASSERT_EQ(fOut, 0.0f);
+    // A maximum with no rate change still leaves no line.
+    SetMaximum(10);
+    for (float fOut : m_Rig.Run(300))
+        ASSERT_EQ(fOut, 0.0f);
+    m_Rig.Stream().SetSampleRate(1000.0f);
+    ASSERT_EQ(pDelay->GetLength(), 10);
+    const std::vector<float>& vOut = m_Rig.Run(2);
+    EXPECT_EQ(vOut[0], Out(0.0f, bFeedback));
+    EXPECT_EQ(vOut[1], Out(Ramp(600), bFeedback));
+}
+
+// The output is the input d samples earlier, exactly (cubic reads at whole
+// positions), with the time from the module, from input 1, or both.
+TEST_P(DelayTest, DelaysByTheTimeOfTheModulePlusInput1)
+{
+    const bool bFeedback = GetParam();
+    struct Case
+    {
+        float fTime;
+        float fInput1;
+        SignalFlag flag;
+        int cDelay;
+    };
+    const Case prgCases[] = {
+        {0.0f, 0.0f, sf_static, 0},
+        {10.0f, 0.0f, sf_static, 441},
+        {4.0f, 6.0f, sf_static, 441},
+        {4.0f, 6.0f, sf_dynamic, 441},
+        {5.0f, 5.0f, sf_unflagged, 441},
+    };
+    for (const Case& c : prgCases)
+    {
+        ModuleRig rig(48000.0f);
+        CModule_Delay* pDelay = rig.Build<CModule_Delay>(kiDelayType, bFeedback, Ramp);
+        ASSERT_NE(pDelay, nullptr);
+        ASSERT_NE(rig.Feed(1, [c](long) { return c.fInput1; }, c.flag), nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 100};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        rig.Stream().SetSampleRate(44100.0f);
+        rig.Send(et_setValue, c.fTime);
+        const std::vector<float> vOut = rig.RunBlocks(3, 400);
+        for (int n = 0; n < 1200; ++n)
+        {
+            const float fExpected = n >= c.cDelay ? Ramp(n - c.cDelay) : 0.0f;
+            ASSERT_EQ(vOut[n], Out(fExpected, bFeedback)) << "time " << c.fTime << " sample " << n;
+        }
+    }
+}
+
+TEST_P(DelayTest, DelayTimeChangesPerSampleFromInput1)
+{
+    const bool bFeedback = GetParam();
+    ASSERT_NE(Build(100, 1000.0f, bFeedback), nullptr);
+    // The time steps from 3 to 7 ms at sample 50.
+    ASSERT_NE(m_Rig.Feed(1, [](long n) { return n < 50 ? 3.0f : 7.0f; }, sf_dynamic), nullptr);
+    const std::vector<float>& vOut = m_Rig.Run(100);
+    EXPECT_EQ(vOut[49], Out(Ramp(46), bFeedback));
+    EXPECT_EQ(vOut[50], Out(Ramp(43), bFeedback));
+}
+
+// With a line of 1000 samples every delay is taken modulo 1000; a time that
+// is not finite reads silence and never reaches an index.
+TEST_P(DelayTest, DelayIsTakenModuloTheLineLength)
+{
+    const bool bFeedback = GetParam();
+    const float fInf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float fTime;
+        int cDelay;
+    };
+    const Case prgCases[] = {
+        {1005.0f, 5}, {3005.0f, 5}, {-5.0f, 995}, {-2995.0f, 5}, {1000.0f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), -1}, {fInf, -1}, {-fInf, -1},
+    };
+    for (const Case& c : prgCases)
+    {
+        ModuleRig rig(48000.0f);
+        CModule_Delay* pDelay = rig.Build<CModule_Delay>(kiDelayType, bFeedback, Ramp);
+        ASSERT_NE(pDelay, nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 1000};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        rig.Stream().SetSampleRate(1000.0f);
+        ASSERT_EQ(pDelay->GetLength(), 1000);
+        rig.Send(et_setValue, c.fTime);
+        const std::vector<float> vOut = rig.RunBlocks(10, 250);
+        for (int n = 1500; n < 2500; ++n)
+        {
+            const float fExpected = c.cDelay < 0 ? 0.0f : Ramp(n - c.cDelay);
+            ASSERT_EQ(vOut[n], Out(fExpected, bFeedback))
+                << "time " << c.fTime << " sample " << n;
+        }
+    }
+}
+
+TEST_P(DelayTest, HugeTimesStayInsideTheLine)
+{
+    const bool bFeedback = GetParam();
+    ASSERT_NE(Build(1000, 1000.0f, bFeedback), nullptr);
+    for (float fTime : {1e30f, -1e30f, 3.0e9f, -3.0e9f, 16777217.5f})
+    {
+        m_Rig.Send(et_setValue, fTime);
+        for (float fOut : m_Rig.Run(300))
+        {
+            ASSERT_TRUE(std::isfinite(fOut)) << fTime;
+            ASSERT_LE(fOut, Out(Ramp(300 * 5), bFeedback)) << fTime;
+        }
+    }
+}
+
+// A delay of 2.5 samples on a ramp: truncation reads 3 samples back, the
+// linear and cubic reads give the midpoint. An unknown type keeps the current
+// interpolator.
+TEST_P(DelayTest, InterpolatorSwitchesAtTheNextSubBlock)
+{
+    const bool bFeedback = GetParam();
+    ASSERT_NE(Build(100, 1000.0f, bFeedback), nullptr);
+    m_Rig.Send(et_setValue, 2.5f);
+    struct Case
+    {
+        int iType;
+        float fBack;
+    };
+    const Case prgCases[] = {{2, 2.5f}, {0, 3.0f}, {7, 3.0f}, {1, 2.5f}, {-1, 2.5f}, {0, 3.0f}};
+    m_Rig.Run(50);
+    long n = 50;
+    for (const Case& c : prgCases)
+    {
+        if (c.iType != 2)
+            m_Rig.Send(et_setInterpolator, 0.0f, c.iType);
+        const std::vector<float>& vOut = m_Rig.Run(50);
+        for (int i = 0; i < 50; ++i, ++n)
+            ASSERT_EQ(vOut[i], Out(Ramp(n) - c.fBack, bFeedback)) << "type " << c.iType << " " << i;
+    }
+}
+
+TEST_P(DelayTest, ResetSilencesUntilTheDelayHasPassedAgain)
+{
+    const bool bFeedback = GetParam();
+    ASSERT_NE(Build(100, 1000.0f, bFeedback), nullptr);
+    m_Rig.Send(et_setValue, 20.0f);
+    m_Rig.Run(100);
+    m_Rig.Send(et_reset, 0.0f, 0, 30);
+    const std::vector<float>& vOut = m_Rig.Run(100);
+    EXPECT_EQ(vOut[29], Out(Ramp(109), bFeedback));
+    for (int i = 30; i < 50; ++i)
+        ASSERT_EQ(vOut[i], Out(0.0f, bFeedback)) << i;
+    EXPECT_EQ(vOut[50], Out(Ramp(130), bFeedback));
+}
+
+// Re-enabling the chain clears the line but keeps the write position: after
+// the chain comes back the delay is silent for its whole time.
+TEST(DelayLine, EnablingItsChainClearsTheLine)
+{
+    StreamRig rig(0, 1);
+    CAudioStream& stream = rig.Stream();
+    stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
+    ASSERT_TRUE(stream.SetDynamicChainCount(1));
+    CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
+    CModule_Delay* pDelay = rig.Add<CModule_Delay>(kiDelayType, ct_dynamic, 2);
+    ASSERT_TRUE(pSignal && pDelay && rig.Add<CTestCopy>(tm_copy, ct_post, 3));
+    pSignal->m_fnSample = Ramp;
+    ASSERT_TRUE(stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0));
+    ASSERT_TRUE(stream.Connect(ct_dynamic, 2, 0, ct_post, 3, 0));
+    rig.MapOutput(0, 3);
+    int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 100};
+    stream.SendMessage(ct_dynamic, 2, prgiMessage);
+    stream.SetSampleRate(1000.0f);
+    stream.Start();
+    rig.Post({MakeEvent(0, ct_dynamic, 0, et_setChainEnabled, 0.0f, 1),
+              MakeEvent(0, ct_dynamic, 2, et_setValue, 10.0f)});
+    rig.Run(50);
+    EXPECT_EQ(rig.Output(0)[49], Ramp(39));
+    rig.Post({MakeEvent(0, ct_dynamic, 0, et_setChainEnabled, 0.0f, 0)});
+    rig.Run(20);
+    rig.Post({MakeEvent(0, ct_dynamic, 0, et_setChainEnabled, 0.0f, 1)});
+    rig.Run(20);
+    const std::vector<float>& vOut = rig.Output(0);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(vOut[i], 0.0f) << i;
+    EXPECT_EQ(vOut[10], Ramp(50));
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockAndFeedback, DelayTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PerSample" : "Block";
+                         });
+
+// The product's delay line: add -> delay -> multiply -> back into the add, run
+// sample by sample. The loop itself delays by one sample, so an impulse comes
+// back at D, 2D + 1, 3D + 2, ... samples, each echo the loop gain times the
+// one before.
+TEST(DelayFeedbackLoop, EchoesAtTheDelayTimeAndDecayByTheLoopGain)
+{
+    const int kiAddType = 10;
+    const int kiMultiplyType = 6;
+    enum
+    {
+        kiImpulse = 1,
+        kiTime,
+        kiAdd,
+        kiDelay,
+        kiMultiply
+    };
+    for (float fGain : {0.5f, -0.9f})
+    {
+        StreamRig rig(0, 1);
+        CAudioStream& stream = rig.Stream();
+        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
+        CTestSignal* pImpulse = rig.Add<CTestSignal>(tm_signal, ct_post, kiImpulse);
+        CTestSignal* pTime = rig.Add<CTestSignal>(tm_signal, ct_post, kiTime);
+        ASSERT_TRUE(pImpulse && pTime);
+        ASSERT_TRUE(stream.AddModule(kiAddType, ct_post, kiAdd));
+        CModule_Delay* pDelay = rig.Add<CModule_Delay>(kiDelayType, ct_post, kiDelay);
+        ASSERT_NE(pDelay, nullptr);
+        ASSERT_TRUE(stream.AddModule(kiMultiplyType, ct_post, kiMultiply));
+        pImpulse->m_fnSample = [](long n) { return n == 0 ? 1.0f : 0.0f; };
+        pTime->m_fnSample = [](long) { return 10.0f; };
+        pTime->m_Flag = sf_static;
+        ASSERT_TRUE(stream.Connect(ct_post, kiImpulse, 0, ct_post, kiAdd, 0));
+        ASSERT_TRUE(stream.Connect(ct_post, kiMultiply, 0, ct_post, kiAdd, 1));
+        ASSERT_TRUE(stream.Connect(ct_post, kiAdd, 0, ct_post, kiDelay, 0));
+        ASSERT_TRUE(stream.Connect(ct_post, kiTime, 0, ct_post, kiDelay, 1));
+        ASSERT_TRUE(stream.Connect(ct_post, kiDelay, 0, ct_post, kiMultiply, 0));
+        rig.MapOutput(0, kiDelay);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 4100};
+        stream.SendMessage(ct_post, kiDelay, prgiMessage);
+        stream.SetSampleRate(44100.0f);
+        stream.Start();
+        rig.Post({MakeEvent(0, ct_post, kiMultiply, et_setValue, fGain)});
+
+        const int kcDelay = 441;
+        std::vector<float> vOut;
+        for (int iPass = 0; iPass < 50; ++iPass)
+        {
+            rig.Run(100);
+            vOut.insert(vOut.end(), rig.Output(0).begin(), rig.Output(0).end());
+        }
+        ASSERT_TRUE(pDelay->GetZMode());
+        std::vector<float> vExpected(vOut.size(), 0.0f);
+        float fEcho = 1.0f;
+        for (int k = 1; k * kcDelay + (k - 1) < static_cast<int>(vOut.size()); ++k)
+        {
+            vExpected[k * kcDelay + (k - 1)] = fEcho;
+            fEcho *= fGain;
+        }
+        for (size_t n = 0; n < vOut.size(); ++n)
+            ASSERT_NEAR(vOut[n], vExpected[n], 1e-6f) << "gain " << fGain << " sample " << n;
+    }
+}
