@@ -67,8 +67,6 @@ public:
     // it left, as the core would print it ("" for none).
     bool LoadBankText(const char* szText, int cchText, std::string* pstrMessage);
 
-    float SampleRate() const { return m_fSampleRate; }
-
     CAudioStreamHandle m_Stream;
     CParameterManager m_Parameters;
     CChannelManager m_Inputs;
