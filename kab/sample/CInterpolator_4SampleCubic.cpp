@@ -1,13 +1,6 @@
 #include "kab/sample/CInterpolator_4SampleCubic.h"
 
-static float Cubic(float a, float b, float c, float d, float t)
-{
-    const float g = (c - a) * 0.5f;
-    const float h = (b - c) * 1.5f + (d - a) * 0.5f;
-    return b + t * (g + (a - b + g - h + h * t) * t);
-}
-
-float CInterpolator_4SampleCubic::ReadWrapped(float fPosition)
+float CInterpolator_4SampleCubic::ReadWrappedAcrossEnds(float fPosition) const
 {
     if (m_cLength <= 0)
         return 0.0f;

@@ -66,6 +66,35 @@ TEST(Interpolator, CubicFollowsTheHermiteFormulaWithWrappedNeighbours)
         EXPECT_EQ(pCubic->ReadWrapped(static_cast<float>(i)), buffer[i]);
 }
 
+// Reads inside the buffer take the samples directly and reads near either end
+// wrap; both must give the formula on the neighbours taken modulo the length,
+// bit for bit, at every index from before the start to beyond the end.
+TEST(Interpolator, CubicWrappedReadsMatchTheFormulaAtEveryIndex)
+{
+    auto hermite = [](float a, float b, float c, float d, float t) {
+        const float g = (c - a) * 0.5f;
+        const float h = (b - c) * 1.5f + (d - a) * 0.5f;
+        return b + t * (g + (a - b + g - h + h * t) * t);
+    };
+    for (int cLength : {1, 2, 3, 4, 5, 9})
+    {
+        std::vector<float> buffer(cLength);
+        for (int k = 0; k < cLength; ++k)
+            buffer[k] = 0.75f * static_cast<float>(k * k) - 1.5f * static_cast<float>(k) + 0.125f;
+        auto pCubic = Make(2, buffer);
+        auto y = [&](long k) { return buffer[((k % cLength) + cLength) % cLength]; };
+        for (int i = 0; i < 3 * cLength + 3; ++i)
+            for (float t : {0.0f, 0.25f, 0.5f, 0.999f})
+            {
+                const float fPosition = static_cast<float>(i) + t;
+                const float fFraction = fPosition - static_cast<float>(i);
+                EXPECT_EQ(pCubic->ReadWrapped(fPosition),
+                          hermite(y(i - 1), y(i), y(i + 1), y(i + 2), fFraction))
+                    << "length " << cLength << " at " << fPosition;
+            }
+    }
+}
+
 TEST(Interpolator, EmptyAndOneSampleBuffersStayInside)
 {
     std::vector<float> empty;
