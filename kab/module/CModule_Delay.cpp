@@ -9,6 +9,7 @@
 #include "kab/flow/FastCopy.h"
 #include "kab/flow/TrackedMalloc.h"
 #include "kab/sample/CInterpolator.h"
+#include "kab/sample/CInterpolator_4SampleCubic.h"
 
 static const int kiCubicInterpolator = 2;
 
@@ -51,7 +52,8 @@ CModule_Delay::CModule_Delay()
       m_pIn0(nullptr),
       m_pIn1(nullptr),
       m_pOut(nullptr),
-      m_fSamplesPerMs(0.0f)
+      m_fSamplesPerMs(0.0f),
+      m_pCubic(nullptr)
 {
     m_cInputs = 2;
     m_cOutputs = 1;
@@ -70,8 +72,15 @@ bool CModule_Delay::Init()
     m_InputPorts.BindInput(0, &m_pIn0);
     m_InputPorts.BindInput(1, &m_pIn1);
     m_OutputPorts.BindOutput(0, &m_pOut);
-    m_pInterpolator = CreateInterpolator(kiCubicInterpolator);
+    SetInterpolator(CreateInterpolator(kiCubicInterpolator));
     return m_pInterpolator != nullptr;
+}
+
+void CModule_Delay::SetInterpolator(CInterpolator* pInterpolator)
+{
+    delete m_pInterpolator;
+    m_pInterpolator = pInterpolator;
+    m_pCubic = dynamic_cast<CInterpolator_4SampleCubic*>(pInterpolator);
 }
 
 void CModule_Delay::Message(void* pData)
@@ -135,19 +144,56 @@ bool CModule_Delay::Prepare()
     return true;
 }
 
-// The input is written before the read, so a delay of 0 returns it unchanged;
-// every delay is taken modulo the line's length.
-float CModule_Delay::Step(float fInput, float fDelaySamples)
+// The line's write position and its samples, held in locals while a block
+// runs: stores into the line may not then alias the module's own floats, which
+// would otherwise be read back from memory at every sample.
+struct CModule_Delay::Line
 {
-    m_pBuffer[static_cast<int>(m_fWritePosition)] = fInput;
-    float fRead = m_fWritePosition - fDelaySamples;
-    if (!(fRead >= 0.0f && fRead < m_fLength))
-        fRead = WrapReadPosition(fRead, m_fLength);
-    const float fOutput = std::isnan(fRead) ? 0.0f : m_pInterpolator->ReadWrapped(fRead);
-    m_fWritePosition += 1.0f;
-    if (m_fWritePosition >= m_fLength)
-        m_fWritePosition -= m_fLength;
-    return fOutput;
+    float* pSamples;
+    float fLength;
+    float fWritePosition;
+
+    // The input is written before the read, so a delay of 0 returns it
+    // unchanged; every delay is taken modulo the line's length.
+    template <class TInterpolator>
+    float Step(TInterpolator& interpolator, float fInput, float fDelaySamples)
+    {
+        pSamples[static_cast<int>(fWritePosition)] = fInput;
+        float fRead = fWritePosition - fDelaySamples;
+        if (!(fRead >= 0.0f && fRead < fLength))
+            fRead = WrapReadPosition(fRead, fLength);
+        const float fOutput = std::isnan(fRead) ? 0.0f : interpolator.ReadWrapped(fRead);
+        fWritePosition += 1.0f;
+        if (fWritePosition >= fLength)
+            fWritePosition -= fLength;
+        return fOutput;
+    }
+};
+
+template <class TInterpolator>
+void CModule_Delay::ProcessLine(TInterpolator& interpolator, int cCount)
+{
+    Line line = {m_pBuffer, m_fLength, m_fWritePosition};
+    const float* pIn0 = m_pIn0;
+    const float* pIn1 = m_pIn1;
+    float* pOut = m_pOut;
+    const float fTime = m_fTime;
+    const float fSamplesPerMs = m_fSamplesPerMs;
+    if (m_InputPorts.IsStatic(1))
+    {
+        const float fDelay = (fTime + *pIn1) * fSamplesPerMs;
+        for (int i = 0; i < cCount; ++i)
+            pOut[i] = line.Step(interpolator, pIn0[i], fDelay);
+    }
+    else
+    {
+        for (int i = 0; i < cCount; ++i)
+            pOut[i] = line.Step(interpolator, pIn0[i], (fTime + pIn1[i]) * fSamplesPerMs);
+        m_pIn1 += cCount;
+    }
+    m_fWritePosition = line.fWritePosition;
+    m_pIn0 += cCount;
+    m_pOut += cCount;
 }
 
 void CModule_Delay::Process(int cCount)
@@ -160,23 +206,27 @@ void CModule_Delay::Process(int cCount)
         m_pIn0 += cCount;
         return;
     }
-    if (m_InputPorts.IsStatic(1))
-    {
-        const float fDelay = (m_fTime + *m_pIn1) * m_fSamplesPerMs;
-        for (int i = 0; i < cCount; ++i)
-            *m_pOut++ = Step(*m_pIn0++, fDelay);
-        return;
-    }
-    for (int i = 0; i < cCount; ++i)
-        *m_pOut++ = Step(*m_pIn0++, (m_fTime + *m_pIn1++) * m_fSamplesPerMs);
+    if (m_pCubic != nullptr)
+        ProcessLine(*m_pCubic, cCount);
+    else
+        ProcessLine(*m_pInterpolator, cCount);
 }
 
 void CModule_Delay::Tick()
 {
     if (m_pBuffer == nullptr)
+    {
         *m_pOut++ = 0.0f;
+    }
     else
-        *m_pOut++ = Step(*m_pIn0, (m_fTime + *m_pIn1) * m_fSamplesPerMs) + 1e-8f;
+    {
+        Line line = {m_pBuffer, m_fLength, m_fWritePosition};
+        const float fDelay = (m_fTime + *m_pIn1) * m_fSamplesPerMs;
+        const float fOutput = m_pCubic != nullptr ? line.Step(*m_pCubic, *m_pIn0, fDelay)
+                                                  : line.Step(*m_pInterpolator, *m_pIn0, fDelay);
+        m_fWritePosition = line.fWritePosition;
+        *m_pOut++ = fOutput + 1e-8f;
+    }
     ++m_pIn0;
     ++m_pIn1;
 }
@@ -194,8 +244,7 @@ bool CModule_Delay::HandleEvent(const CEvent& event)
         CInterpolator* pInterpolator = CreateInterpolator(event.iValue);
         if (pInterpolator != nullptr)
         {
-            delete m_pInterpolator;
-            m_pInterpolator = pInterpolator;
+            SetInterpolator(pInterpolator);
             m_pInterpolator->SetBuffer(static_cast<int>(m_fLength), m_pBuffer);
         }
         return true;

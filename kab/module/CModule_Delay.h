@@ -5,6 +5,7 @@
 #include "kab/module/CModule.h"
 
 class CInterpolator;
+class CInterpolator_4SampleCubic;
 
 // An interpolated delay line: input 0 is written into a circular line and read
 // back (own time + input 1) milliseconds later. The line's length comes from a
@@ -44,8 +45,12 @@ private:
     // this rate; false (and no line) when it has no sample or the heap refuses.
     bool Allocate(float fRate);
     void Clear();
-    // One sample: write, then read d samples back.
-    float Step(float fInput, float fDelaySamples);
+    // The per-sample write and read, on local copies of the line's state.
+    struct Line;
+    template <class TInterpolator>
+    void ProcessLine(TInterpolator& interpolator, int cCount);
+    // Takes ownership of the new interpolator and deletes the old one.
+    void SetInterpolator(CInterpolator* pInterpolator);
 
     CInterpolator* m_pInterpolator;
     float m_fWritePosition;
@@ -57,6 +62,9 @@ private:
     float* m_pIn1;
     float* m_pOut;
     float m_fSamplesPerMs;
+    // The interpolator when it is the cubic one, read without a virtual call;
+    // null for the other types.
+    CInterpolator_4SampleCubic* m_pCubic;
 };
 
 CModule* CreateModule_Delay();
