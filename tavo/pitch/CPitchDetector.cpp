@@ -117,6 +117,54 @@ float Difference(const float* x, int nHalf, int iLag)
         acc = AddSquaredDifference(acc, _mm_loadu_ps(x + j), x + j + iLag);
     return FinishLag(acc, x, nVector, nHalf, iLag);
 }
+
+// d(lag) for cLags (1 or 4) lags from iFirstLag, with nHalf a multiple of
+// four, when the window's sums are carried: each lag's partial sums start
+// from prgCarryIn (four per lag) over the samples from jBegin on, or from
+// zero at sample 0 when prgCarryIn is null; from sample jCarry on every
+// square also enters a second set of partial sums, started at zero and
+// stored to prgCarryOut. prgCarryIn may be prgCarryOut.
+template <int cLags>
+void DifferenceCarried(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry, const float* prgCarryIn,
+                       float* prgCarryOut, float* prgOut)
+{
+    __m128 acc[cLags], carry[cLags];
+    for (int k = 0; k < cLags; ++k)
+    {
+        acc[k] = prgCarryIn != nullptr ? _mm_loadu_ps(prgCarryIn + 4 * k) : _mm_setzero_ps();
+        carry[k] = _mm_setzero_ps();
+    }
+    if (prgCarryIn == nullptr)
+        jBegin = 0;
+    const float* p = x + iFirstLag;
+    for (int j = jBegin; j < jCarry; j += 4)
+    {
+        const __m128 a = _mm_loadu_ps(x + j);
+        for (int k = 0; k < cLags; ++k)
+            acc[k] = AddSquaredDifference(acc[k], a, p + j + k);
+    }
+    for (int j = jCarry; j < nHalf; j += 4)
+    {
+        const __m128 a = _mm_loadu_ps(x + j);
+        for (int k = 0; k < cLags; ++k)
+        {
+            const __m128 diff = _mm_sub_ps(_mm_loadu_ps(p + j + k), a);
+            const __m128 square = _mm_mul_ps(diff, diff);
+            acc[k] = _mm_add_ps(acc[k], square);
+            carry[k] = _mm_add_ps(carry[k], square);
+        }
+    }
+    for (int k = 0; k < cLags; ++k)
+        _mm_storeu_ps(prgCarryOut + 4 * k, carry[k]);
+    if (cLags == 4)
+    {
+        _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
+        _mm_storeu_ps(prgOut, _mm_add_ps(_mm_add_ps(_mm_add_ps(acc[0], acc[1]), acc[2]), acc[3]));
+        return;
+    }
+    for (int k = 0; k < cLags; ++k)
+        prgOut[k] = FinishLag(acc[k], x, nHalf, nHalf, iFirstLag + k);
+}
 } // namespace
 
 CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize, int nHistorySize)
@@ -125,28 +173,58 @@ CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize,
       m_nHopSize(nHopSize),
       m_fGate(0.01f),
       m_prgWindow(nullptr),
-      m_History(nHistorySize)
+      m_History(nHistorySize),
+      m_prgCarriedSums(nullptr),
+      m_cCarriedLags(0),
+      m_nCarriedShift(0),
+      m_nLastPush(0),
+      m_CarryState(cs_none)
 {
     if (nWindowSize < 1 || nHopSize < 1)
         throw std::invalid_argument("pitch detector: window and hop sizes must be positive");
-    if (nWindowSize > INT_MAX / static_cast<int>(sizeof(float)))
+    // The carried sums need four floats per lag, two per window sample.
+    if (nWindowSize > INT_MAX / static_cast<int>(2 * sizeof(float)))
         throw std::bad_alloc();
     const int cbWindow = static_cast<int>(sizeof(float)) * nWindowSize;
     m_prgWindow = static_cast<float*>(TrackedMalloc(cbWindow, "tavo_PitchDetector", __LINE__));
     if (m_prgWindow == nullptr)
         throw std::bad_alloc();
     std::memset(m_prgWindow, 0, cbWindow);
+
+    // Sums are carried only where the difference length is a multiple of four.
+    const int nHalf = nWindowSize / 2;
+    if (nHalf >= 4 && nHalf % 4 == 0)
+    {
+        const int cbCarried = static_cast<int>(4 * sizeof(float)) * (nHalf - 1);
+        m_prgCarriedSums = static_cast<float*>(TrackedMalloc(cbCarried, "tavo_PitchDetector", __LINE__));
+        if (m_prgCarriedSums == nullptr)
+        {
+            TrackedFree(m_prgWindow);
+            throw std::bad_alloc();
+        }
+    }
 }
 
 CPitchDetector::~CPitchDetector()
 {
+    TrackedFree(m_prgCarriedSums);
     TrackedFree(m_prgWindow);
+}
+
+int CPitchDetector::CarriedShiftFor(int nPush) const
+{
+    const int nHalf = m_nWindowSize / 2;
+    if (m_prgCarriedSums == nullptr || nPush % 4 != 0 || 2 * nPush < nHalf || nPush >= nHalf)
+        return 0;
+    return nPush;
 }
 
 void CPitchDetector::PushSamples(int n, const float* prgSamples)
 {
     if (n <= 0)
         return;
+    m_CarryState = m_CarryState == cs_stored && n == m_nCarriedShift ? cs_ready : cs_none;
+    m_nLastPush = n;
     if (n >= m_nWindowSize)
     {
         std::memcpy(m_prgWindow, prgSamples + (n - m_nWindowSize), sizeof(float) * m_nWindowSize);
@@ -157,10 +235,23 @@ void CPitchDetector::PushSamples(int n, const float* prgSamples)
     std::memcpy(m_prgWindow + nKept, prgSamples, sizeof(float) * n);
 }
 
-float CPitchDetector::EstimateFrequency() const
+// After a push of n samples, the window's first nHalf - n squared differences
+// of every lag are the last ones of the window before, summed from zero in
+// the same order. So while the window moves by a steady push, each lag's
+// partial sums over those samples are kept, and the next window starts from
+// them instead of adding those squares again; no lag's summation order
+// changes, so neither does any value.
+float CPitchDetector::EstimateFrequency()
 {
     const float* x = m_prgWindow;
     const int nHalf = m_nWindowSize / 2;
+    const int nShift = CarriedShiftFor(m_nLastPush);
+    const int cReadyLags = m_CarryState == cs_ready ? m_cCarriedLags : 0;
+    // Carried sums cover the window's samples before this one.
+    const int jResume = nHalf - nShift;
+    m_CarryState = nShift > 0 ? cs_stored : cs_none;
+    m_nCarriedShift = nShift;
+    m_cCarriedLags = 0;
 
     float fBest = 1e8f;
     float fPeriod = 1.0f;
@@ -175,22 +266,44 @@ float CPitchDetector::EstimateFrequency() const
     for (int iFirstLag = 1; iFirstLag < nHalf; iFirstLag += kLagBlock)
     {
         const int cLags = nHalf - iFirstLag < kLagBlock ? nHalf - iFirstLag : kLagBlock;
+        if (nShift > 0)
+        {
+            // Blocks start at the same lags in every window, so a block's sums
+            // were carried whole or not at all.
+            float* prgCarry = m_prgCarriedSums + 4 * (iFirstLag - 1);
+            const float* prgCarryIn = iFirstLag + cLags - 1 <= cReadyLags ? prgCarry : nullptr;
+            for (int k = 0; k < cLags;)
+            {
+                const float* prgIn = prgCarryIn != nullptr ? prgCarryIn + 4 * k : nullptr;
+                if (cLags - k >= 4)
+                {
+                    DifferenceCarried<4>(x, nHalf, iFirstLag + k, jResume, nShift, prgIn, prgCarry + 4 * k, rgD + k);
+                    k += 4;
+                }
+                else
+                {
+                    DifferenceCarried<1>(x, nHalf, iFirstLag + k, jResume, nShift, prgIn, prgCarry + 4 * k, rgD + k);
+                    ++k;
+                }
+            }
+            m_cCarriedLags = iFirstLag + cLags - 1;
+        }
+        else if (cLags == kLagBlock)
+            DifferenceBlock(x, nHalf, iFirstLag, rgD);
+        else
+            for (int k = 0; k < cLags; ++k)
+                rgD[k] = Difference(x, nHalf, iFirstLag + k);
+
+        for (int k = 0; k < cLags; ++k)
+            rgRunningSum[k] = fRunningSum += rgD[k];
         if (cLags == kLagBlock)
         {
-            DifferenceBlock(x, nHalf, iFirstLag, rgD);
-            for (int k = 0; k < kLagBlock; ++k)
-                rgRunningSum[k] = fRunningSum += rgD[k];
             Normalise4(rgD, rgRunningSum, iFirstLag, rgU);
             Normalise4(rgD + 4, rgRunningSum + 4, iFirstLag + 4, rgU + 4);
         }
         else
             for (int k = 0; k < cLags; ++k)
-            {
-                const int iLag = iFirstLag + k;
-                rgD[k] = Difference(x, nHalf, iLag);
-                fRunningSum += rgD[k];
-                rgU[k] = rgD[k] / ((1.0f / static_cast<float>(iLag)) * fRunningSum);
-            }
+                rgU[k] = rgD[k] / ((1.0f / static_cast<float>(iFirstLag + k)) * rgRunningSum[k]);
 
         // On signals without a clear period most blocks hold no minimum that
         // improves on the best; they are passed over as a whole, which spares

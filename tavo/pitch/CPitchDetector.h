@@ -39,8 +39,9 @@ public:
     // Moves the window left by n samples and appends the n new ones.
     void PushSamples(int n, const float* prgSamples);
 
-    // The window's fundamental in Hz, or 0 when it has none.
-    float EstimateFrequency() const;
+    // The window's fundamental in Hz, or 0 when it has none. Keeps the partial
+    // sums that the next window shares with this one (see the source).
+    float EstimateFrequency();
 
     float FilterEstimate(float fHz) { return m_History.Filter(fHz); }
 
@@ -55,10 +56,28 @@ public:
     const CEstimateHistory<kHistoryCapacity>& GetHistory() const { return m_History; }
 
 private:
+    enum CarryState
+    {
+        cs_none,   // no carried sums
+        cs_stored, // sums kept for the window that a push of m_nCarriedShift makes
+        cs_ready   // that push happened: the sums belong to the present window
+    };
+
+    // The push after which sums can be carried (0 for none): a multiple of
+    // four, at least half the difference length and less than all of it.
+    int CarriedShiftFor(int nPush) const;
+
     float m_fSampleRate;
     int m_nWindowSize;
     int m_nHopSize;
     float m_fGate;
     float* m_prgWindow;
     CEstimateHistory<kHistoryCapacity> m_History;
+    // Four partial sums per lag from lag 1 on, of the squared differences
+    // that the next window begins with.
+    float* m_prgCarriedSums;
+    int m_cCarriedLags;
+    int m_nCarriedShift;
+    int m_nLastPush;
+    CarryState m_CarryState;
 };

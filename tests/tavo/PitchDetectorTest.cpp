@@ -137,6 +137,65 @@ TEST(PitchDetector, MatchesThePlainEstimatorExactly)
         }
 }
 
+// Windows that follow one another by a steady push start from sums kept from
+// the window before; every estimate must still equal the plain one of the
+// window as it stands, whatever came before: pushes of other sizes, hops the
+// gate passed over, and windows that ended early at a clear minimum (so kept
+// fewer lags) next to windows of noise that ran through every lag.
+TEST(PitchDetector, SteadyPushesMatchThePlainEstimatorExactly)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    const std::vector<float> tone = Tone(196.0, 44100, 40000, 3);
+    const std::vector<float> high = Tone(700.0, 44100, 40000, 4);
+    std::vector<float> mixed(40000);
+    for (size_t i = 0; i < mixed.size(); ++i)
+    {
+        // Tone, noise and a quiet stretch within the gate, in turn.
+        switch ((i / 1536) % 4)
+        {
+        case 0: mixed[i] = tone[i]; break;
+        case 1: mixed[i] = noise(random); break;
+        case 2: mixed[i] = 0.005f * tone[i]; break;
+        default: mixed[i] = high[i]; break;
+        }
+    }
+    const struct
+    {
+        int nWindow;
+        std::vector<int> vPushes; // repeated until the signal runs out
+    } cases[] = {
+        {1024, {256}},
+        {1024, {256, 256, 256, 128, 256, 256, 300, 256, 256, 1024, 256, 256, 508, 508, 256}},
+        {1000, {256, 256, 252, 252, 256}},
+        {1022, {256}},
+        {64, {16, 16, 20, 16}},
+    };
+    for (const auto& c : cases)
+    {
+        CPitchDetector detector(44100.0f, c.nWindow, c.nWindow, 14);
+        size_t iPosition = 0;
+        for (int iStep = 0;; ++iStep)
+        {
+            const int n = c.vPushes[iStep % c.vPushes.size()];
+            if (iPosition + n > mixed.size())
+                break;
+            // Analyse gates quiet hops, which then move the window unanalysed.
+            bool bQuiet = true;
+            for (int i = 0; i < n; ++i)
+                bQuiet = bQuiet && std::fabs(mixed[iPosition + i]) <= 0.01f;
+            const PitchEstimateList list = detector.Analyse(n, mixed.data() + iPosition);
+            iPosition += n;
+            const float fPlain = bQuiet ? 0.0f : ReferenceEstimate(detector.GetWindow(), c.nWindow, 44100.0f);
+            ASSERT_EQ(list.cEntries, fPlain > 0.0f ? 1 : 0) << "window " << c.nWindow << " at " << iPosition;
+            if (list.cEntries == 1)
+            {
+                ASSERT_EQ(list.rgEntries[0].fHz, fPlain) << "window " << c.nWindow << " at " << iPosition;
+            }
+        }
+    }
+}
+
 TEST(PitchDetector, QuietHopsAreGatedButStillEnterTheWindow)
 {
     CPitchDetector detector(44100.0f, 1024, 1024, 14);
