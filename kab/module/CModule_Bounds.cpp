@@ -38,19 +38,23 @@ void CModule_Bounds::Process(int cCount)
     }
     else if (m_OutputPorts.IsStatic(0))
     {
-        m_OutputPorts.FillStatic(0, cCount, Clamp(*m_pIn));
+        m_OutputPorts.FillStatic(0, cCount, Clamp(*m_pIn, m_fLowerBound, m_fUpperBound));
     }
     else
     {
+        // The bounds in locals: the loop's stores cannot change them, so it
+        // runs on vectors.
         const float* pIn = m_pIn;
-        WriteSamples(m_pOut, cCount, [=](int i) { return Clamp(pIn[i]); });
+        const float fLower = m_fLowerBound;
+        const float fUpper = m_fUpperBound;
+        WriteSamples(m_pOut, cCount, [=](int i) { return Clamp(pIn[i], fLower, fUpper); });
     }
     m_pIn += cCount;
 }
 
 void CModule_Bounds::Tick()
 {
-    *m_pOut++ = Clamp(*m_pIn++) + kfDenormalGuard;
+    *m_pOut++ = Clamp(*m_pIn++, m_fLowerBound, m_fUpperBound) + kfDenormalGuard;
 }
 
 bool CModule_Bounds::HandleEvent(const CEvent& event)
@@ -66,11 +70,11 @@ bool CModule_Bounds::HandleEvent(const CEvent& event)
 
 // The lower bound wins: not-a-number gives it, and with crossed bounds every
 // value above the lower bound gives the upper one.
-float CModule_Bounds::Clamp(float fValue) const
+float CModule_Bounds::Clamp(float fValue, float fLower, float fUpper)
 {
-    if (!(fValue > m_fLowerBound))
-        return m_fLowerBound;
-    return fValue < m_fUpperBound ? fValue : m_fUpperBound;
+    if (!(fValue > fLower))
+        return fLower;
+    return fValue < fUpper ? fValue : fUpper;
 }
 
 CModule* CreateModule_Bounds()

@@ -16,7 +16,7 @@ public:
     bool HandleEvent(const CEvent& event) override;
 
 private:
-    float Clamp(float fValue) const;
+    static float Clamp(float fValue, float fLower, float fUpper);
 
     float* m_pIn;
     float* m_pOut;
