@@ -23,8 +23,8 @@ bool CModule_Results::Init()
 
 void CModule_Results::Process(int cCount)
 {
-    for (int i = 0; i < cCount; ++i)
-        m_pResults->Push(*m_pInput++);
+    m_pResults->Push(m_pInput, cCount);
+    m_pInput += cCount;
 }
 
 bool CModule_Results::HandleEvent(const CEvent& event)

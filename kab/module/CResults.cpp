@@ -49,20 +49,40 @@ void CResults::Push(float fValue)
     if (m_cValues <= 0)
         return;
     m_pValues[m_iWritePosition++] = fValue;
+    if (m_iWritePosition == m_cValues || m_iWritePosition == 2 * m_cValues)
+        HalfFilled();
+}
+
+void CResults::Push(const float* pValues, int cCount)
+{
+    // The listener may resize the buffer, even to no storage.
+    while (cCount > 0 && m_cValues > 0)
+    {
+        const int iHalfEnd = m_iWritePosition < m_cValues ? m_cValues : 2 * m_cValues;
+        const int cCopy = cCount < iHalfEnd - m_iWritePosition ? cCount : iHalfEnd - m_iWritePosition;
+        FastCopy(m_pValues + m_iWritePosition, pValues, cCopy * static_cast<int>(sizeof(float)));
+        m_iWritePosition += cCopy;
+        pValues += cCopy;
+        cCount -= cCopy;
+        if (m_iWritePosition == iHalfEnd)
+            HalfFilled();
+    }
+}
+
+void CResults::HalfFilled()
+{
+    CScopedLock lock(m_Lock);
+    m_bRead = false;
     if (m_iWritePosition == m_cValues)
     {
-        CScopedLock lock(m_Lock);
         m_iFullHalf = 1;
-        m_bRead = false;
         if (m_pCallback != nullptr)
             m_pCallback->ResultsFinished(m_cValues, m_pValues);
     }
-    else if (m_iWritePosition == 2 * m_cValues)
+    else
     {
-        CScopedLock lock(m_Lock);
         m_iFullHalf = 0;
         m_iWritePosition = 0;
-        m_bRead = false;
         if (m_pCallback != nullptr)
             m_pCallback->ResultsFinished(m_cValues, m_pValues + m_cValues);
     }

@@ -20,6 +20,9 @@ public:
     bool Resize(int cValues);
     // Audio thread only.
     void Push(float fValue);
+    // The values in order, as that many single pushes: a block is copied up
+    // to each half's end, where the half is handed over.
+    void Push(const float* pValues, int cCount);
     // Copies the last completed half (padded with zeros up to cCount) unless it
     // was read already and bForce is false; reports whether it had been read.
     bool Read(int cCount, float* pValues, bool bForce, bool* pbAlreadyRead);
@@ -27,6 +30,10 @@ public:
     int GetSize() const { return m_cValues; }
 
 private:
+    // A half has just been filled: it becomes the readers' half and goes to
+    // the listener; after the second the next value goes to index 0.
+    void HalfFilled();
+
     CCriticalSection m_Lock;
     int m_cValues;
     float* m_pValues;

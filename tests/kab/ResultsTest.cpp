@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,60 @@ TEST(Results, OneValuePerHalfCallsTheListenerForEveryValueAlternately)
     EXPECT_EQ(vSlots[1], vSlots[0] + 1);
     EXPECT_EQ(vSlots[2], vSlots[0]);
     EXPECT_EQ(vSlots[3], vSlots[0] + 1);
+}
+
+// Blocks of any length, crossing one half or several, hand over the same
+// halves with the same values as single pushes, and leave the same state.
+TEST(Results, BlockPushesMatchSinglePushes)
+{
+    for (int cValues : {1, 3, 4})
+        for (int cBlock : {1, 2, 5, 9})
+        {
+            CResults single, block;
+            RecordingListener singleListener, blockListener;
+            single.SetCallback(&singleListener);
+            block.SetCallback(&blockListener);
+            ASSERT_TRUE(single.Resize(cValues));
+            ASSERT_TRUE(block.Resize(cValues));
+            std::vector<float> vInput(23);
+            for (size_t i = 0; i < vInput.size(); ++i)
+                vInput[i] = static_cast<float>(i) + 0.5f;
+            for (float f : vInput)
+                single.Push(f);
+            for (size_t i = 0; i < vInput.size(); i += cBlock)
+                block.Push(vInput.data() + i, std::min<int>(cBlock, static_cast<int>(vInput.size() - i)));
+            EXPECT_EQ(blockListener.m_vHalves, singleListener.m_vHalves) << cValues << " " << cBlock;
+            single.Push(-1.0f);
+            block.Push(-1.0f);
+            std::vector<float> vSingle(cValues), vBlock(cValues);
+            single.Read(cValues, vSingle.data(), true, nullptr);
+            block.Read(cValues, vBlock.data(), true, nullptr);
+            EXPECT_EQ(vBlock, vSingle) << cValues << " " << cBlock;
+        }
+}
+
+// A listener that takes the storage away ends the block.
+TEST(Results, BlockPushStopsWhenTheListenerLeavesNoStorage)
+{
+    CResults results;
+    class EmptyingListener : public IResultsFinishedCallback
+    {
+    public:
+        explicit EmptyingListener(CResults& results) : m_Results(results) {}
+        void ResultsFinished(int, const float*) override
+        {
+            ++m_cCalls;
+            m_Results.Resize(0);
+        }
+        CResults& m_Results;
+        int m_cCalls = 0;
+    } listener(results);
+    results.SetCallback(&listener);
+    ASSERT_TRUE(results.Resize(2));
+    const float prgValues[6] = {1, 2, 3, 4, 5, 6};
+    results.Push(prgValues, 6);
+    EXPECT_EQ(listener.m_cCalls, 1);
+    EXPECT_EQ(results.GetSize(), 0);
 }
 
 TEST(Results, BufferOfSizeZeroDropsValues)
