@@ -60,18 +60,30 @@ void CGrainTransposer::SetRatio(float fRatio)
     }
 }
 
-float CGrainTransposer::Process(float fSample)
+// The blocks run on local copies of the voices, which the compiler keeps in
+// registers: stores into the record and the outputs could otherwise change
+// any float member, so each would be read back from memory every sample.
+void CGrainTransposer::Process(const float* prgIn, float* prgOut, int cCount)
 {
-    m_prgBuffer[m_iWritePosition] = fSample;
-    const float a = m_VoiceA.Next();
-    const float b = m_VoiceB.Next();
-    if (m_VoiceA.TakeStartOther())
-        StartVoiceB();
-    else if (m_VoiceB.TakeStartOther())
-        StartVoiceA();
-    if (++m_iWritePosition == m_nBufferLength)
-        m_iWritePosition = 0;
-    return a + b;
+    CGrainVoice voiceA = m_VoiceA, voiceB = m_VoiceB;
+    for (int i = 0; i < cCount; ++i)
+        prgOut[i] = Step(voiceA, voiceB, prgIn[i]);
+    m_VoiceA = voiceA;
+    m_VoiceB = voiceB;
+}
+
+void CGrainTransposer::Process(const float* prgIn, const float* prgRatio, float* prgOut, float* prgCompensation,
+                               int cCount)
+{
+    CGrainVoice voiceA = m_VoiceA, voiceB = m_VoiceB;
+    for (int i = 0; i < cCount; ++i)
+    {
+        SetRatio(prgRatio[i]);
+        prgOut[i] = Step(voiceA, voiceB, prgIn[i]);
+        prgCompensation[i] = m_fCompensation;
+    }
+    m_VoiceA = voiceA;
+    m_VoiceB = voiceB;
 }
 
 void CGrainTransposer::Reset()
@@ -99,20 +111,20 @@ void CGrainTransposer::RestartVoices()
 {
     m_VoiceA.Restart(m_prgBuffer, m_nBufferLength, m_fSampleRate);
     m_VoiceB.Restart(m_prgBuffer, m_nBufferLength, m_fSampleRate);
-    StartVoiceA();
+    StartVoiceA(m_VoiceA);
 }
 
 // Voice A's grains have random hold times, voice B's random start offsets;
 // both keep the read head inside the record for ratios 0.5 .. 2.
-void CGrainTransposer::StartVoiceA()
+void CGrainTransposer::StartVoiceA(CGrainVoice& voiceA)
 {
     const int nHoldRange = static_cast<int>((m_fBaseLength - kFadesAndShortestHold) / m_fRatio);
     const float fHold = static_cast<float>(std::rand() % nHoldRange) + kShortestHold;
-    m_VoiceA.Start(m_fRatio, m_iWritePosition, fHold);
+    voiceA.Start(m_fRatio, m_iWritePosition, fHold);
 }
 
-void CGrainTransposer::StartVoiceB()
+void CGrainTransposer::StartVoiceB(CGrainVoice& voiceB)
 {
     const float fHold = (m_fBaseLength - kFadesAndShortestHold) / m_fRatio + kShortestHold;
-    m_VoiceB.Start(m_fRatio, m_iWritePosition - std::rand() % 100, fHold);
+    voiceB.Start(m_fRatio, m_iWritePosition - std::rand() % 100, fHold);
 }

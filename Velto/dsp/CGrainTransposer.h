@@ -23,6 +23,12 @@ public:
 
     float Process(float fSample);
 
+    // A block at the present ratio, or with the ratio set from prgRatio
+    // before each sample (as SetRatio) and each sample's compensation written
+    // to prgCompensation. Sample for sample the same as Process (float).
+    void Process(const float* prgIn, float* prgOut, int cCount);
+    void Process(const float* prgIn, const float* prgRatio, float* prgOut, float* prgCompensation, int cCount);
+
     float GetCompensation() const { return m_fCompensation; }
 
     // Clears the record and restarts voice A on it.
@@ -46,8 +52,10 @@ public:
 private:
     static int BufferLengthFor(float fSampleRate, float fBaseLength);
     void RestartVoices();
-    void StartVoiceA();
-    void StartVoiceB();
+    // One sample on the voices given: the members, or a block's local copies.
+    float Step(CGrainVoice& voiceA, CGrainVoice& voiceB, float fSample);
+    void StartVoiceA(CGrainVoice& voiceA);
+    void StartVoiceB(CGrainVoice& voiceB);
 
     float m_fBaseLength;
     float m_fSampleRate;
@@ -59,3 +67,22 @@ private:
     CGrainVoice m_VoiceB;
     float m_fCompensation;
 };
+
+inline float CGrainTransposer::Step(CGrainVoice& voiceA, CGrainVoice& voiceB, float fSample)
+{
+    m_prgBuffer[m_iWritePosition] = fSample;
+    const float a = voiceA.Next();
+    const float b = voiceB.Next();
+    if (voiceA.TakeStartOther())
+        StartVoiceB(voiceB);
+    else if (voiceB.TakeStartOther())
+        StartVoiceA(voiceA);
+    if (++m_iWritePosition == m_nBufferLength)
+        m_iWritePosition = 0;
+    return a + b;
+}
+
+inline float CGrainTransposer::Process(float fSample)
+{
+    return Step(m_VoiceA, m_VoiceB, fSample);
+}

@@ -3,6 +3,8 @@
 // One read head of the grain transposer: it reads the shared circular buffer
 // at a fixed rate for one grain, shaped by a 24 ms raised-cosine fade-in, a
 // hold and a 24 ms fade-out, and flags when the other head must take over.
+// Start and Next are inline so that the transposer's block loops keep a
+// voice's state in registers.
 class CGrainVoice
 {
 public:
@@ -39,11 +41,17 @@ public:
     float GetMsPerSample() const { return m_fMsPerSample; }
 
 private:
+    static constexpr float kFadeMs = 24.0f;
+    // pi / 0.024: the envelope turns through half a period in one fade.
+    static constexpr float kHalfTurnPerFade = 130.8997f;
+
     float m_fRate;
     int m_nBufferLength;
     const float* m_prgBuffer;
     bool m_bStartOther;
     float m_fGrainLength;
+    // Where the hold ends: the grain length less one fade, fixed at the start.
+    float m_fHoldEnd;
     float m_fElapsed;
     float m_fReadPosition;
     int m_iState;
@@ -53,3 +61,65 @@ private:
     float m_fCos;
     float m_fCoefficient;
 };
+
+inline void CGrainVoice::Start(float fRate, int iStartIndex, float fHoldMs)
+{
+    m_fRate = fRate;
+    int iRead = (iStartIndex - m_nBufferLength / 2) % m_nBufferLength;
+    if (iRead < 0)
+        iRead += m_nBufferLength;
+    m_fReadPosition = static_cast<float>(iRead);
+    m_fElapsed = 0.0f;
+    m_iState = gs_fadeIn;
+    m_fGrainLength = fHoldMs + kFadeMs + kFadeMs;
+    m_fHoldEnd = m_fGrainLength - kFadeMs;
+    m_fCoefficient = kHalfTurnPerFade / m_fSampleRate;
+    // The oscillator pair runs on from where the last fade left it.
+}
+
+inline float CGrainVoice::Next()
+{
+    if (m_iState == gs_idle)
+        return 0.0f;
+
+    const int i = static_cast<int>(m_fReadPosition);
+    const float s0 = m_prgBuffer[i];
+    const float s1 = i + 1 < m_nBufferLength ? m_prgBuffer[i + 1] : m_prgBuffer[0];
+    const float f = m_fReadPosition - static_cast<float>(i);
+    const float fSample = (1.0f - f) * s0 + f * s1;
+
+    m_fReadPosition += m_fRate;
+    if (m_fReadPosition >= static_cast<float>(m_nBufferLength))
+        m_fReadPosition -= static_cast<float>(m_nBufferLength);
+
+    float fEnvelope;
+    if (m_iState == gs_hold)
+    {
+        m_fElapsed += m_fMsPerSample;
+        if (m_fElapsed >= m_fHoldEnd)
+        {
+            m_bStartOther = true;
+            m_fCos = -1.0f;
+            m_fSin = 0.0f;
+            m_iState = gs_fadeOut;
+        }
+        fEnvelope = 1.0f;
+    }
+    else
+    {
+        // Fades rotate the (sin, cos) pair by one step; the envelope rises
+        // from cos = 1 or falls from cos = -1.
+        m_fSin = m_fSin - m_fCoefficient * m_fCos;
+        m_fCos = m_fCos + m_fCoefficient * m_fSin;
+        fEnvelope = 0.5f - 0.5f * m_fCos;
+        m_fElapsed += m_fMsPerSample;
+        if (m_iState == gs_fadeIn)
+        {
+            if (m_fElapsed >= kFadeMs)
+                m_iState = gs_hold;
+        }
+        else if (m_fElapsed >= m_fGrainLength)
+            m_iState = gs_idle;
+    }
+    return fEnvelope * fSample;
+}

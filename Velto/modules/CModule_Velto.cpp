@@ -38,17 +38,20 @@ bool CModule_Velto::Prepare()
 
 void CModule_Velto::Process(int cCount)
 {
-    if (!m_OutputPorts.IsStatic(1))
+    if (m_OutputPorts.IsStatic(1))
     {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
-        return;
+        m_Transposer.SetRatio(*m_pIn1);
+        m_OutputPorts.FillStatic(1, cCount, m_Transposer.GetCompensation());
+        m_Transposer.Process(m_pIn0, m_pOut0, cCount);
     }
-    m_Transposer.SetRatio(*m_pIn1);
+    else
+    {
+        m_Transposer.Process(m_pIn0, m_pIn1, m_pOut0, m_pOut1, cCount);
+        m_pOut1 += cCount;
+    }
+    m_pIn0 += cCount;
     m_pIn1 += cCount;
-    m_OutputPorts.FillStatic(1, cCount, m_Transposer.GetCompensation());
-    for (int i = 0; i < cCount; ++i)
-        *m_pOut0++ = m_Transposer.Process(*m_pIn0++);
+    m_pOut0 += cCount;
 }
 
 void CModule_Velto::Tick()

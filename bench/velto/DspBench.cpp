@@ -54,21 +54,43 @@ const char* InputName(int iKind)
     return iKind == 0 ? "tone" : "noise";
 }
 
+// The transposer as the engine runs it, in blocks of 256 samples.
 void BM_GrainTransposer(benchmark::State& state)
 {
     CGrainTransposer transposer(2.0f);
     transposer.SetRatio(1.4983071f);
     const std::vector<float>& input = Input(0);
+    std::vector<float> vOut(kHop);
     for (auto _ : state)
-    {
-        float fSum = 0.0f;
-        for (float s : input)
-            fSum += transposer.Process(s);
-        benchmark::DoNotOptimize(fSum);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+        for (size_t i = 0; i + kHop <= input.size(); i += kHop)
+        {
+            transposer.Process(input.data() + i, vOut.data(), kHop);
+            benchmark::DoNotOptimize(vOut.data());
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size() / kHop * kHop));
 }
 BENCHMARK(BM_GrainTransposer);
+
+// The ratio moved by a pitch LFO every sample, as in a modulated line: each
+// sample sets a new ratio and so recomputes the compensation.
+void BM_GrainTransposerModulated(benchmark::State& state)
+{
+    CGrainTransposer transposer(2.0f);
+    const std::vector<float>& input = Input(0);
+    std::vector<float> vRatios(input.size());
+    for (size_t i = 0; i < vRatios.size(); ++i)
+        vRatios[i] = static_cast<float>(1.4983071 * std::pow(2.0, 0.3 / 12.0 * std::sin(6.283185307179586 * 2.0 * i / 44100.0)));
+    std::vector<float> vOut(kHop), vCompensation(kHop);
+    for (auto _ : state)
+        for (size_t i = 0; i + kHop <= input.size(); i += kHop)
+        {
+            transposer.Process(input.data() + i, vRatios.data() + i, vOut.data(), vCompensation.data(), kHop);
+            benchmark::DoNotOptimize(vOut.data());
+            benchmark::DoNotOptimize(vCompensation.data());
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size() / kHop * kHop));
+}
+BENCHMARK(BM_GrainTransposerModulated);
 
 void BM_PitchDetector(benchmark::State& state)
 {

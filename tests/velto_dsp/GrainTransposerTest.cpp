@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -150,6 +151,63 @@ TEST(GrainTransposer, SinesComeOutAtTheRatioTimesTheirPitch)
             const double fAtTarget = Magnitude(output, 440.0 * fRatio, fRate);
             EXPECT_GT(fAtTarget, 0.15) << fRate << " ratio " << fRatio;
             EXPECT_LT(Magnitude(output, 440.0, fRate), 0.1 * fAtTarget) << fRate << " ratio " << fRatio;
+        }
+}
+
+// The block forms run sample for sample as Process (float): the same output
+// and compensation, grain starts (and their random draws) included, whether
+// a grain starts inside a block or on its edge, with the ratio held or
+// changing every sample (out of range, not a number, or by less than 1e-6).
+TEST(GrainTransposer, BlocksMatchSampleBySample)
+{
+    const int cSamples = 20000;
+    std::vector<float> input(cSamples), ratios(cSamples);
+    for (int i = 0; i < cSamples; ++i)
+    {
+        input[i] = 0.5f * static_cast<float>(std::sin(kTwoPi * 311.0 * i / 44100.0)) + 0.001f * (i % 7);
+        ratios[i] = 1.2f + 0.9f * static_cast<float>(std::sin(i * 0.0011));
+        if (i % 3000 == 5)
+            ratios[i] = std::numeric_limits<float>::quiet_NaN();
+        if (i % 2000 > 1900)
+            ratios[i] = 1.7f + 1e-7f * (i % 2);
+    }
+    for (bool bChanging : {false, true})
+        for (int cBlock : {1, 7, 64, 256})
+        {
+            std::srand(17);
+            CGrainTransposer single(2.0f);
+            single.SetRatio(1.5f);
+            std::vector<float> vExpected(cSamples), vExpectedCompensation(cSamples);
+            for (int i = 0; i < cSamples; ++i)
+            {
+                if (bChanging)
+                    single.SetRatio(ratios[i]);
+                vExpected[i] = single.Process(input[i]);
+                vExpectedCompensation[i] = single.GetCompensation();
+            }
+
+            std::srand(17);
+            CGrainTransposer blocks(2.0f);
+            blocks.SetRatio(1.5f);
+            std::vector<float> vOut(cSamples), vCompensation(cSamples, 1.5f);
+            for (int i = 0; i < cSamples; i += cBlock)
+            {
+                const int n = std::min(cBlock, cSamples - i);
+                if (bChanging)
+                    blocks.Process(input.data() + i, ratios.data() + i, vOut.data() + i, vCompensation.data() + i, n);
+                else
+                    blocks.Process(input.data() + i, vOut.data() + i, n);
+            }
+            for (int i = 0; i < cSamples; ++i)
+            {
+                ASSERT_EQ(vOut[i], vExpected[i]) << "sample " << i << " block " << cBlock << " changing " << bChanging;
+                if (bChanging)
+                {
+                    ASSERT_EQ(vCompensation[i], vExpectedCompensation[i]) << "sample " << i << " block " << cBlock;
+                }
+            }
+            EXPECT_EQ(blocks.GetVoiceA().GetReadPosition(), single.GetVoiceA().GetReadPosition());
+            EXPECT_EQ(blocks.GetVoiceB().GetState(), single.GetVoiceB().GetState());
         }
 }
 
