@@ -22,7 +22,8 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
       m_nBufferLength(BufferLengthFor(44100.0f, 60.0f * fLengthFactor)),
       m_prgBuffer(new float[m_nBufferLength]()),
       m_iWritePosition(0),
-      m_fCompensation(m_fBaseLength)
+      m_fCompensation(m_fBaseLength),
+      m_pLog(&CRatioLog::Instance())
 {
     RestartVoices();
 }
@@ -53,11 +54,20 @@ void CGrainTransposer::SetRatio(float fRatio)
     const float fPrevious = m_fRatio;
     m_fRatio = fRatio;
     if (std::fabs(fRatio - fPrevious) > 1e-6f)
-    {
-        const float fCompensation = static_cast<float>(
-            static_cast<double>(m_fBaseLength) - kCompensationPerLogRatio * std::log(static_cast<double>(fRatio)));
-        m_fCompensation = fCompensation < m_fBaseLength ? fCompensation : m_fBaseLength;
-    }
+        m_fCompensation = CompensationOfClamped(fRatio);
+}
+
+// The logarithm is computed in double and only the float result is kept, so
+// a logarithm within an ulp of the exact one gives the same compensation as
+// the C library's (the tests check every float ratio). A ratio of 1 or below
+// has a logarithm of 0 or below, which never gives less than the base length.
+float CGrainTransposer::CompensationOfClamped(float fRatio) const
+{
+    if (fRatio <= 1.0f)
+        return m_fBaseLength;
+    const float fCompensation =
+        static_cast<float>(static_cast<double>(m_fBaseLength) - kCompensationPerLogRatio * m_pLog->Log(fRatio));
+    return fCompensation < m_fBaseLength ? fCompensation : m_fBaseLength;
 }
 
 // The blocks run on local copies of the voices, which the compiler keeps in

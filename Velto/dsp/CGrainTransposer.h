@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Velto/dsp/CGrainVoice.h"
+#include "Velto/dsp/CRatioLog.h"
 
 // Transposes audio by a ratio with two grain voices over a circular record of
 // the input; the voices take turns with overlapping 24 ms fades. It reports
@@ -19,7 +20,13 @@ public:
     static float ClampRatio(float fRatio);
 
     // New grains read at this ratio (clamped); running grains keep theirs.
+    // The compensation follows when the ratio moves by more than 1e-6.
     void SetRatio(float fRatio);
+
+    // The compensation time of a ratio (clamped): the base length less
+    // 24.663034439086914 ms per natural-log unit of the ratio, at most the
+    // base length.
+    float CompensationFor(float fRatio) const { return CompensationOfClamped(ClampRatio(fRatio)); }
 
     float Process(float fSample);
 
@@ -51,6 +58,7 @@ public:
 
 private:
     static int BufferLengthFor(float fSampleRate, float fBaseLength);
+    float CompensationOfClamped(float fRatio) const;
     void RestartVoices();
     // One sample on the voices given: the members, or a block's local copies.
     float Step(CGrainVoice& voiceA, CGrainVoice& voiceB, float fSample);
@@ -66,6 +74,7 @@ private:
     CGrainVoice m_VoiceA;
     CGrainVoice m_VoiceB;
     float m_fCompensation;
+    const CRatioLog* m_pLog;
 };
 
 inline float CGrainTransposer::Step(CGrainVoice& voiceA, CGrainVoice& voiceB, float fSample)

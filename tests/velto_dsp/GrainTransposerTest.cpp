@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -73,6 +76,37 @@ TEST(GrainTransposer, CompensationFollowsTheRatio)
             EXPECT_NEAR(transposer.GetCompensation(), 120.0 - 24.663034439086914 * std::log(1.5), 1e-4);
         else
             EXPECT_FLOAT_EQ(transposer.GetCompensation(), c.fMs) << c.fRatio;
+    }
+}
+
+// The compensation comes from the transposer's own logarithm; it must give the
+// float that the C library's logarithm gives, for every float ratio the
+// transposer can hold (the product's length factor 2), and for other base
+// lengths on a sample of them.
+TEST(GrainTransposer, CompensationEqualsTheLibraryFormulaForEveryRatio)
+{
+    for (float fFactor : {2.0f, 1.0f, 1.7f})
+    {
+        const CGrainTransposer transposer(fFactor);
+        const float fBase = transposer.GetBaseLength();
+        const int nStride = fFactor == 2.0f ? 1 : 97;
+        long cMismatches = 0;
+        float fFirstMismatch = 0.0f;
+        std::uint32_t uBits;
+        const float fLowest = 0.5f;
+        std::memcpy(&uBits, &fLowest, sizeof uBits);
+        for (float r = fLowest; r <= 2.0f;)
+        {
+            const double fExact = static_cast<double>(fBase) - 24.663034439086914 * std::log(static_cast<double>(r));
+            const float fExpected = std::min(static_cast<float>(fExact), fBase);
+            if (transposer.CompensationFor(r) != fExpected && cMismatches++ == 0)
+                fFirstMismatch = r;
+            uBits += nStride;
+            std::memcpy(&r, &uBits, sizeof r);
+        }
+        EXPECT_EQ(cMismatches, 0) << "length factor " << fFactor << ", first at ratio " << fFirstMismatch;
+        EXPECT_EQ(transposer.CompensationFor(2.0f), transposer.CompensationFor(7.0f));
+        EXPECT_EQ(transposer.CompensationFor(std::numeric_limits<float>::quiet_NaN()), fBase);
     }
 }
 

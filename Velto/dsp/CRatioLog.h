@@ -1,0 +1,47 @@
+#pragma once
+
+// The natural logarithm of a transposition ratio from 1 to 2, in double
+// precision and without a library call, for the compensation time that the
+// transposer recomputes whenever its ratio moves.
+//
+// The ratio r is split as r = (1 + z) / c with c the reciprocal, rounded to
+// 14 bits, of the table point nearest r (1 + i/128). r * c needs at most 38
+// bits, so z = r * c - 1 is exact and |z| < 2^-7.9; ln r = -ln c + ln(1 + z),
+// with -ln c tabled as a sum of two doubles and ln(1 + z) by its series to
+// z^7. The error is within about an ulp of the exact logarithm.
+class CRatioLog
+{
+public:
+    // The table, built on the first call (not on the audio thread: the
+    // transposer asks for it when it is made).
+    static const CRatioLog& Instance();
+
+    // ln r for r in [1, 2].
+    double Log(float fRatio) const;
+
+private:
+    static const int kcSteps = 128;
+
+    struct Point
+    {
+        double fReciprocal; // c, 1 / (1 + i/128) to 14 bits
+        double fLogHigh;    // -ln c, to double precision
+        double fLogLow;     // -ln c less fLogHigh
+    };
+
+    CRatioLog();
+
+    Point m_rgPoints[kcSteps + 1];
+};
+
+inline double CRatioLog::Log(float fRatio) const
+{
+    const double r = static_cast<double>(fRatio);
+    // Rounded to the nearest table point; every step is exact.
+    const int i = static_cast<int>((r - 1.0) * kcSteps + 0.5);
+    const Point& point = m_rgPoints[i];
+    const double z = r * point.fReciprocal - 1.0;
+    const double fTail =
+        z * z * (-1.0 / 2 + z * (1.0 / 3 + z * (-1.0 / 4 + z * (1.0 / 5 + z * (-1.0 / 6 + z * (1.0 / 7))))));
+    return point.fLogHigh + (z + (point.fLogLow + fTail));
+}
