@@ -81,12 +81,12 @@ void DifferenceBlock(const float* x, int nHalf, int iFirstLag, float* prgOut)
 
 // u(lag) = d(lag) / ((1 / lag) * running sum) for four lags from iFirstLag,
 // each operation the same IEEE operation as one lag at a time.
-void Normalise4(const float* prgD, const float* prgRunningSum, int iFirstLag, float* prgU)
+inline __m128 Normalise4(__m128 d, __m128 runningSum, int iFirstLag)
 {
     const float fFirst = static_cast<float>(iFirstLag);
     const __m128 lags = _mm_add_ps(_mm_set1_ps(fFirst), _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f));
     const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), lags);
-    _mm_storeu_ps(prgU, _mm_div_ps(_mm_loadu_ps(prgD), _mm_mul_ps(inverse, _mm_loadu_ps(prgRunningSum))));
+    return _mm_div_ps(d, _mm_mul_ps(inverse, runningSum));
 }
 
 // Bit k set when lag k of four may improve the best minimum: the normalised
@@ -94,18 +94,29 @@ void Normalise4(const float* prgD, const float* prgRunningSum, int iFirstLag, fl
 // fBest. With u2 = u1 + a and u = u1 + b (a, b >= 0 at a minimum), the
 // refinement gives m = u1 - (a - b)^2 / (8 (a + b)), never below
 // (10 u1 - u2 - u) / 8; the test uses that bound with a margin far above
-// float rounding, so no lag that the scan would take is passed over. prgU
-// points at the u two lags before the first of the four.
-inline int MayImproveMinimum4(const float* prgU, float fBest)
+// float rounding, so no lag that the scan would take is passed over. The
+// three vectors hold the u two lags, one lag and no lag before each of the four.
+inline int MayImproveMinimum4(__m128 u2, __m128 u1, __m128 u, float fBest)
 {
-    const __m128 u2 = _mm_loadu_ps(prgU);
-    const __m128 u1 = _mm_loadu_ps(prgU + 1);
-    const __m128 u = _mm_loadu_ps(prgU + 2);
     const __m128 minimum = _mm_and_ps(_mm_cmple_ps(u1, u2), _mm_cmple_ps(u1, u));
     const __m128 lowest = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(10.0f), u1), u2), u), _mm_set1_ps(0.125f));
     const __m128 margin = _mm_mul_ps(_mm_add_ps(_mm_add_ps(u1, u2), u), _mm_set1_ps(1e-4f));
     const __m128 below = _mm_cmplt_ps(lowest, _mm_add_ps(_mm_set1_ps(fBest), margin));
     return _mm_movemask_ps(_mm_and_ps(minimum, below));
+}
+
+// The same test for a block of eight normalised values, u0 and u4, after the
+// two values before the block. The shifted vectors are built in registers:
+// loading them from the stored values would have each load straddle two
+// stores, which the processor cannot forward.
+inline int MayImproveMinimum8(float fBefore2, float fBefore1, __m128 u0, __m128 u4, float fBest)
+{
+    const __m128 before = _mm_unpacklo_ps(_mm_set_ss(fBefore2), _mm_set_ss(fBefore1));
+    const __m128 twoBefore0 = _mm_movelh_ps(before, u0);                              // u[-2 .. 1]
+    const __m128 oneBefore0 = _mm_shuffle_ps(twoBefore0, u0, _MM_SHUFFLE(2, 1, 2, 1)); // u[-1 .. 2]
+    const __m128 twoBefore4 = _mm_shuffle_ps(u0, u4, _MM_SHUFFLE(1, 0, 3, 2));        // u[2 .. 5]
+    const __m128 oneBefore4 = _mm_shuffle_ps(twoBefore4, u4, _MM_SHUFFLE(2, 1, 2, 1)); // u[3 .. 6]
+    return MayImproveMinimum4(twoBefore0, oneBefore0, u0, fBest) | MayImproveMinimum4(twoBefore4, oneBefore4, u4, fBest);
 }
 
 // The same for a single lag (the lags left over after the blocks).
@@ -259,10 +270,7 @@ float CPitchDetector::EstimateFrequency()
     float d1 = 0.0f, d2 = 0.0f; // raw values at lag - 1 and lag - 2
     float u1 = 0.0f, u2 = 0.0f; // normalised values at lag - 1 and lag - 2
 
-    float rgD[kLagBlock], rgRunningSum[kLagBlock];
-    // The normalised values of the block, after the two of the lags before it.
-    float rgUHistory[kLagBlock + 2];
-    float* const rgU = rgUHistory + 2;
+    float rgD[kLagBlock], rgU[kLagBlock];
     for (int iFirstLag = 1; iFirstLag < nHalf; iFirstLag += kLagBlock)
     {
         const int cLags = nHalf - iFirstLag < kLagBlock ? nHalf - iFirstLag : kLagBlock;
@@ -294,31 +302,39 @@ float CPitchDetector::EstimateFrequency()
             for (int k = 0; k < cLags; ++k)
                 rgD[k] = Difference(x, nHalf, iFirstLag + k);
 
-        for (int k = 0; k < cLags; ++k)
-            rgRunningSum[k] = fRunningSum += rgD[k];
         if (cLags == kLagBlock)
         {
-            Normalise4(rgD, rgRunningSum, iFirstLag, rgU);
-            Normalise4(rgD + 4, rgRunningSum + 4, iFirstLag + 4, rgU + 4);
+            // The sums are added one by one, in order; the vectors are packed
+            // from them in registers.
+            float rgRunningSum[kLagBlock];
+            for (int k = 0; k < kLagBlock; ++k)
+                rgRunningSum[k] = fRunningSum += rgD[k];
+            const __m128 u0 = Normalise4(_mm_loadu_ps(rgD),
+                                         _mm_set_ps(rgRunningSum[3], rgRunningSum[2], rgRunningSum[1], rgRunningSum[0]),
+                                         iFirstLag);
+            const __m128 u4 = Normalise4(_mm_loadu_ps(rgD + 4),
+                                         _mm_set_ps(rgRunningSum[7], rgRunningSum[6], rgRunningSum[5], rgRunningSum[4]),
+                                         iFirstLag + 4);
+            _mm_storeu_ps(rgU, u0);
+            _mm_storeu_ps(rgU + 4, u4);
+            // On signals without a clear period most blocks hold no minimum
+            // that improves on the best; they are passed over as a whole,
+            // which spares the scan's hard-to-predict branches.
+            if (iFirstLag > 1 && MayImproveMinimum8(u2, u1, u0, u4, fBest) == 0)
+            {
+                d2 = rgD[kLagBlock - 2];
+                d1 = rgD[kLagBlock - 1];
+                u2 = rgU[kLagBlock - 2];
+                u1 = rgU[kLagBlock - 1];
+                continue;
+            }
         }
         else
             for (int k = 0; k < cLags; ++k)
-                rgU[k] = rgD[k] / ((1.0f / static_cast<float>(iFirstLag + k)) * rgRunningSum[k]);
-
-        // On signals without a clear period most blocks hold no minimum that
-        // improves on the best; they are passed over as a whole, which spares
-        // the scan's hard-to-predict branches.
-        rgUHistory[0] = u2;
-        rgUHistory[1] = u1;
-        if (cLags == kLagBlock && iFirstLag > 1 &&
-            (MayImproveMinimum4(rgUHistory, fBest) | MayImproveMinimum4(rgUHistory + 4, fBest)) == 0)
-        {
-            d2 = rgD[kLagBlock - 2];
-            d1 = rgD[kLagBlock - 1];
-            u2 = rgU[kLagBlock - 2];
-            u1 = rgU[kLagBlock - 1];
-            continue;
-        }
+            {
+                fRunningSum += rgD[k];
+                rgU[k] = rgD[k] / ((1.0f / static_cast<float>(iFirstLag + k)) * fRunningSum);
+            }
 
         for (int k = 0; k < cLags; ++k)
         {
