@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <new>
 
 #include "kab/flow/CAudioStream.h"
@@ -53,7 +54,10 @@ CModule_Delay::CModule_Delay()
       m_pIn1(nullptr),
       m_pOut(nullptr),
       m_fSamplesPerMs(0.0f),
-      m_pCubic(nullptr)
+      m_pCubic(nullptr),
+      m_bReadAheadDue(false),
+      m_cReadAhead(0),
+      m_iReadAheadWrite(0)
 {
     m_cInputs = 2;
     m_cOutputs = 1;
@@ -141,6 +145,8 @@ bool CModule_Delay::Prepare()
     m_pInterpolator->SetBuffer(static_cast<int>(m_fLength), m_pBuffer);
     m_fSamplesPerMs = m_pStream->GetSampleRate() / 1000.0f;
     m_OutputPorts.SetDynamic(0);
+    m_bReadAheadDue = m_bZMode && TimeInputIsComplete();
+    m_cReadAhead = 0;
     return true;
 }
 
@@ -189,11 +195,110 @@ void CModule_Delay::ProcessLine(TInterpolator& interpolator, int cCount)
     {
         for (int i = 0; i < cCount; ++i)
             pOut[i] = line.Step(interpolator, pIn0[i], (fTime + pIn1[i]) * fSamplesPerMs);
-        m_pIn1 += cCount;
     }
     m_fWritePosition = line.fWritePosition;
-    m_pIn0 += cCount;
-    m_pOut += cCount;
+}
+
+// Reading ahead: when no read of the next cCount samples touches a sample that
+// those samples write, reading all of them before writing any gives what the
+// interleaved write and read give. The reads go to the output cursor, which
+// does not move; false, with the output left unfinished, when some read
+// touches the block's writes or does not lie inside the line (those take the
+// per-sample path), or when the line is not read by the cubic interpolator.
+// Four samples at a time: every lane computes its write position, delay and
+// read position with the operations of the per-sample path, so the reads are
+// the same to the bit.
+bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
+{
+    if (m_pCubic == nullptr || m_pBuffer == nullptr)
+        return false;
+    const CInterpolator_4SampleCubic& cubic = *m_pCubic;
+    const float fLength = m_fLength;
+    const int cLength = static_cast<int>(fLength);
+    // The block writes from iFirstWrite to iLastWrite, and from 0 to
+    // iWrappedLast when it passes the end of the line.
+    const int iFirstWrite = static_cast<int>(m_fWritePosition);
+    const int iLastWrite = iFirstWrite + cCount - 1;
+    const int iWrappedLast = iLastWrite - cLength;
+    const float* pIn1 = m_pIn1;
+    const float fTime = m_fTime;
+    const float fSamplesPerMs = m_fSamplesPerMs;
+    const float fStaticDelay = (fTime + *pIn1) * fSamplesPerMs;
+    float fWritePosition = m_fWritePosition;
+    float* pOut = m_pOut;
+    int k = 0;
+
+    const __m128 vLength = _mm_set1_ps(fLength);
+    const __m128 vTime = _mm_set1_ps(fTime);
+    const __m128 vSamplesPerMs = _mm_set1_ps(fSamplesPerMs);
+    const __m128 vLaneSteps = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    // i + 2 < iFirstWrite, i - 1 > iLastWrite and i - 1 > iWrappedLast.
+    const __m128i viBeforeFirstWrite = _mm_set1_epi32(iFirstWrite - 2);
+    const __m128i viAfterLastWrite = _mm_set1_epi32(iLastWrite + 1);
+    const __m128i viAfterWrappedLast = _mm_set1_epi32(iWrappedLast + 1);
+    for (; k + 4 <= cCount; k += 4)
+    {
+        __m128 vWrite = _mm_add_ps(_mm_set1_ps(fWritePosition), vLaneSteps);
+        vWrite = _mm_sub_ps(vWrite, _mm_and_ps(_mm_cmpge_ps(vWrite, vLength), vLength));
+        const __m128 vDelay = bStaticTime
+                                  ? _mm_set1_ps(fStaticDelay)
+                                  : _mm_mul_ps(_mm_add_ps(vTime, _mm_loadu_ps(pIn1 + k)), vSamplesPerMs);
+        // A read position behind the line's start wraps once, as in the
+        // per-sample path; one that is further off fails the test below.
+        __m128 vRead = _mm_sub_ps(vWrite, vDelay);
+        vRead = _mm_add_ps(vRead, _mm_and_ps(_mm_cmplt_ps(vRead, _mm_setzero_ps()), vLength));
+        // Inside the line, and the four samples i - 1 .. i + 2 miss
+        // [iFirstWrite, iLastWrite] and [0, iWrappedLast].
+        const __m128i vi = _mm_cvttps_epi32(vRead);
+        const __m128i viMissesWrites = _mm_or_si128(_mm_cmplt_epi32(vi, viBeforeFirstWrite),
+                                                    _mm_cmpgt_epi32(vi, viAfterLastWrite));
+        const __m128i viMissesWrapped = _mm_cmpgt_epi32(vi, viAfterWrappedLast);
+        const __m128i viOk = _mm_and_si128(cubic.IsInside(vRead), _mm_and_si128(viMissesWrites, viMissesWrapped));
+        if (_mm_movemask_ps(_mm_castsi128_ps(viOk)) != 0xF)
+            return false;
+        _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
+        fWritePosition = _mm_cvtss_f32(_mm_shuffle_ps(vWrite, vWrite, _MM_SHUFFLE(3, 3, 3, 3))) + 1.0f;
+        if (fWritePosition >= fLength)
+            fWritePosition -= fLength;
+    }
+    for (; k < cCount; ++k)
+    {
+        const float fDelay = bStaticTime ? fStaticDelay : (fTime + pIn1[k]) * fSamplesPerMs;
+        float fRead = fWritePosition - fDelay;
+        if (fRead < 0.0f)
+            fRead += fLength;
+        if (!cubic.IsInside(fRead))
+            return false;
+        const int i = static_cast<int>(fRead);
+        if ((i + 2 >= iFirstWrite && i - 1 <= iLastWrite) || i - 1 <= iWrappedLast)
+            return false;
+        pOut[k] = cubic.ReadInside(fRead);
+        fWritePosition += 1.0f;
+        if (fWritePosition >= fLength)
+            fWritePosition -= fLength;
+    }
+    return true;
+}
+
+// The block's inputs into the line after reading ahead, in at most two pieces
+// around the line's end; the block is shorter than the line.
+void CModule_Delay::WriteBlock(int cCount)
+{
+    const int cLength = static_cast<int>(m_fLength);
+    const int iFirst = static_cast<int>(m_fWritePosition);
+    const int cToEnd = cLength - iFirst;
+    const int cbSample = static_cast<int>(sizeof(float));
+    if (cCount < cToEnd)
+    {
+        FastCopy(m_pBuffer + iFirst, m_pIn0, cCount * cbSample);
+        m_fWritePosition = static_cast<float>(iFirst + cCount);
+    }
+    else
+    {
+        FastCopy(m_pBuffer + iFirst, m_pIn0, cToEnd * cbSample);
+        FastCopy(m_pBuffer, m_pIn0 + cToEnd, (cCount - cToEnd) * cbSample);
+        m_fWritePosition = static_cast<float>(cCount - cToEnd);
+    }
 }
 
 void CModule_Delay::Process(int cCount)
@@ -206,17 +311,51 @@ void CModule_Delay::Process(int cCount)
         m_pIn0 += cCount;
         return;
     }
-    if (m_pCubic != nullptr)
+    const bool bStaticTime = m_InputPorts.IsStatic(1);
+    if (ReadAhead(cCount, bStaticTime))
+        WriteBlock(cCount);
+    else if (m_pCubic != nullptr)
         ProcessLine(*m_pCubic, cCount);
     else
         ProcessLine(*m_pInterpolator, cCount);
+    m_pIn0 += cCount;
+    if (!bStaticTime)
+        m_pIn1 += cCount;
+    m_pOut += cCount;
 }
 
+// In a feedback run the whole sub-block is read ahead at its first sample when
+// the time input already holds all of its samples; the samples that follow only
+// write the input and finish the output read for them. Their line index comes
+// from the output cursor, so no sample waits for the write position that the
+// one before it stored.
 void CModule_Delay::Tick()
 {
-    if (m_pBuffer == nullptr)
+    float* pBlockStart = m_OutputPorts.GetBuffer(0);
+    if (m_bReadAheadDue)
     {
-        *m_pOut++ = 0.0f;
+        m_bReadAheadDue = false;
+        const int cCount = m_pStream->GetBlockLength();
+        if (m_pOut == pBlockStart && ReadAhead(cCount, false))
+        {
+            m_cReadAhead = cCount;
+            m_iReadAheadWrite = static_cast<int32_t>(m_fWritePosition);
+        }
+    }
+    const int32_t iSample = static_cast<int32_t>(m_pOut - pBlockStart);
+    if (iSample < m_cReadAhead)
+    {
+        const int32_t cLength = static_cast<int32_t>(m_fLength);
+        int32_t iWrite = m_iReadAheadWrite + iSample;
+        if (iWrite >= cLength)
+            iWrite -= cLength;
+        m_pBuffer[iWrite] = *m_pIn0;
+        m_fWritePosition = static_cast<float>(iWrite + 1 < cLength ? iWrite + 1 : 0);
+        *m_pOut = *m_pOut + 1e-8f;
+    }
+    else if (m_pBuffer == nullptr)
+    {
+        *m_pOut = 0.0f;
     }
     else
     {
@@ -225,10 +364,24 @@ void CModule_Delay::Tick()
         const float fOutput = m_pCubic != nullptr ? line.Step(*m_pCubic, *m_pIn0, fDelay)
                                                   : line.Step(*m_pInterpolator, *m_pIn0, fDelay);
         m_fWritePosition = line.fWritePosition;
-        *m_pOut++ = fOutput + 1e-8f;
+        *m_pOut = fOutput + 1e-8f;
     }
+    ++m_pOut;
     ++m_pIn0;
     ++m_pIn1;
+}
+
+// Whether input 1 holds every sample of the sub-block before a feedback run
+// starts: it is not read as feedback, and its source does not tick in a run of
+// this chain.
+bool CModule_Delay::TimeInputIsComplete() const
+{
+    const InputPort& port = m_InputPorts.GetPort(1);
+    if (port.brRule == br_unconnected)
+        return true;
+    if (port.brRule == br_feedback || port.pSourceModule == nullptr)
+        return false;
+    return port.pSourceModule->GetChainId() != m_iChain || !port.pSourceModule->GetZMode();
 }
 
 bool CModule_Delay::HandleEvent(const CEvent& event)

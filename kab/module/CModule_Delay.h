@@ -49,6 +49,9 @@ private:
     struct Line;
     template <class TInterpolator>
     void ProcessLine(TInterpolator& interpolator, int cCount);
+    bool ReadAhead(int cCount, bool bStaticTime);
+    void WriteBlock(int cCount);
+    bool TimeInputIsComplete() const;
     // Takes ownership of the new interpolator and deletes the old one.
     void SetInterpolator(CInterpolator* pInterpolator);
 
@@ -65,6 +68,12 @@ private:
     // The interpolator when it is the cubic one, read without a virtual call;
     // null for the other types.
     CInterpolator_4SampleCubic* m_pCubic;
+    // A feedback run reads its sub-block ahead at the first sample when it can;
+    // then the output buffer's first m_cReadAhead samples hold their reads,
+    // and its first sample writes the line at m_iReadAheadWrite.
+    bool m_bReadAheadDue;
+    int32_t m_cReadAhead;
+    int32_t m_iReadAheadWrite;
 };
 
 CModule* CreateModule_Delay();

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "SignalSources.h"
 #include "kab/module/CModule_Delay.h"
@@ -254,6 +256,167 @@ TEST_P(DelayTest, ResetSilencesUntilTheDelayHasPassedAgain)
     for (int i = 30; i < 50; ++i)
         ASSERT_EQ(vOut[i], Out(0.0f, bFeedback)) << i;
     EXPECT_EQ(vOut[50], Out(Ramp(130), bFeedback));
+}
+
+// The delay computed plainly, one sample at a time: write, read d samples
+// back with the cubic on neighbours taken modulo the length, move on. Delays
+// here stay within one length of the write position.
+class ReferenceDelay
+{
+public:
+    explicit ReferenceDelay(int cLength) : m_vLine(cLength, 0.0f) {}
+    float Step(float fInput, float fDelay)
+    {
+        const int cLength = static_cast<int>(m_vLine.size());
+        m_vLine[m_iWrite] = fInput;
+        float fRead = static_cast<float>(m_iWrite) - fDelay;
+        if (fRead < 0.0f)
+            fRead += static_cast<float>(cLength);
+        const long i = static_cast<long>(fRead);
+        const float t = fRead - static_cast<float>(i);
+        auto y = [&](long k) { return m_vLine[((k % cLength) + cLength) % cLength]; };
+        const float a = y(i - 1), b = y(i), c = y(i + 1), d = y(i + 2);
+        const float g = (c - a) * 0.5f;
+        const float h = (b - c) * 1.5f + (d - a) * 0.5f;
+        m_iWrite = (m_iWrite + 1) % cLength;
+        return b + t * (g + (a - b + g - h + h * t) * t);
+    }
+
+private:
+    std::vector<float> m_vLine;
+    int m_iWrite = 0;
+};
+
+static float Wobble(long n)
+{
+    return std::sin(0.3f * static_cast<float>(n)) + 0.25f * std::cos(1.7f * static_cast<float>(n));
+}
+
+// Host blocks of uneven lengths on a line of 64: a block is read whole before
+// it is written only while no read touches the block's own writes. Constant
+// delays every quarter sample from below 0 to the line's length, and
+// changing ones, cross that edge on every side (near 0 and the block length,
+// near the line's length less the block, around the line's end); every sample
+// must equal the plain computation, whichever way its block went.
+TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
+{
+    const bool bFeedback = GetParam();
+    struct Case
+    {
+        std::string sName;
+        std::function<float(long)> fnDelay;
+        SignalFlag flag;
+    };
+    std::vector<Case> vCases;
+    for (int i = -8; i < 256; ++i)
+    {
+        const float fDelay = 0.25f * static_cast<float>(i);
+        vCases.push_back({std::to_string(fDelay), [fDelay](long) { return fDelay; }, sf_static});
+    }
+    vCases.push_back({"sweep", [](long n) { return 1.0f + 0.37f * static_cast<float>(n % 170); }, sf_dynamic});
+    vCases.push_back({"steps", [](long n) { return (n / 7) % 2 == 0 ? 30.25f : 2.5f; }, sf_dynamic});
+    // Read ahead up to the line's end, then per sample.
+    vCases.push_back({"end", [](long n) { return n < 64 ? 30.0f : 0.5f; }, sf_dynamic});
+    // The first three end exactly at the line's end.
+    const int prgcBlocks[] = {20, 22, 22, 19, 23, 5, 21, 40, 17, 2, 31, 16};
+    const int cPasses = 36;
+    // The last sample of every block reads the oldest samples of the line,
+    // which its block may just have written.
+    auto pvLast = std::make_shared<std::vector<bool>>();
+    for (int iPass = 0; iPass < cPasses; ++iPass)
+    {
+        pvLast->resize(pvLast->size() + prgcBlocks[iPass % 12], false);
+        pvLast->back() = true;
+    }
+    for (int i = 0; i < 12; ++i)
+    {
+        const float fSpike = 60.5f + 0.25f * static_cast<float>(i);
+        vCases.push_back({"last " + std::to_string(fSpike),
+                          [fSpike, pvLast](long n) { return (*pvLast)[n] ? fSpike : 30.0f; }, sf_dynamic});
+    }
+    for (const Case& c : vCases)
+    {
+        // The line is made when the rate changes, after the maximum.
+        ModuleRig rig(48000.0f);
+        ASSERT_NE(rig.Build<CModule_Delay>(kiDelayType, bFeedback, Wobble), nullptr);
+        ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        rig.Stream().SetSampleRate(1000.0f);
+        ReferenceDelay reference(64);
+        long n = 0;
+        for (int iPass = 0; iPass < cPasses; ++iPass)
+            for (float fOut : rig.Run(prgcBlocks[iPass % 12]))
+            {
+                const float fExpected = reference.Step(Wobble(n), c.fnDelay(n));
+                ASSERT_EQ(fOut, Out(fExpected, bFeedback)) << "delay " << c.sName << " sample " << n;
+                ++n;
+            }
+    }
+}
+
+// In a feedback run the time input may come from a module that ticks in the
+// same run; its samples are not there before the run, so the delay must not
+// read ahead with them. Bound as feedback, it reads the time of the sample
+// before.
+TEST(DelayLine, TimeFromTheSameFeedbackRunIsReadSampleBySample)
+{
+    enum
+    {
+        kiSignal = 1,
+        kiTime,
+        kiTimeMix,
+        kiDelay
+    };
+    for (bool bMixFirst : {true, false})
+    {
+        StreamRig rig(0, 1);
+        CAudioStream& stream = rig.Stream();
+        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
+        stream.RegisterModule(tm_loopMix, CreateTestModule<CTestLoopMix>);
+        CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_post, kiSignal);
+        CTestSignal* pTime = rig.Add<CTestSignal>(tm_signal, ct_post, kiTime);
+        ASSERT_TRUE(pSignal && pTime);
+        CTestLoopMix* pMix = nullptr;
+        CModule_Delay* pDelay = nullptr;
+        if (bMixFirst)
+            pMix = rig.Add<CTestLoopMix>(tm_loopMix, ct_post, kiTimeMix);
+        pDelay = rig.Add<CModule_Delay>(kiDelayType, ct_post, kiDelay);
+        if (!bMixFirst)
+            pMix = rig.Add<CTestLoopMix>(tm_loopMix, ct_post, kiTimeMix);
+        ASSERT_TRUE(pMix && pDelay);
+        pSignal->m_fnSample = Wobble;
+        auto fnTime = [](long n) { return 25.0f + 0.5f * static_cast<float>(n % 11); };
+        pTime->m_fnSample = fnTime;
+        // The mix passes the time on (gain 0) and puts itself and the delay on
+        // one loop.
+        ASSERT_TRUE(stream.Connect(ct_post, kiSignal, 0, ct_post, kiDelay, 0));
+        ASSERT_TRUE(stream.Connect(ct_post, kiTime, 0, ct_post, kiTimeMix, 0));
+        ASSERT_TRUE(stream.Connect(ct_post, kiDelay, 0, ct_post, kiTimeMix, 1));
+        ASSERT_TRUE(stream.Connect(ct_post, kiTimeMix, 0, ct_post, kiDelay, 1));
+        rig.MapOutput(0, kiDelay);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
+        stream.SendMessage(ct_post, kiDelay, prgiMessage);
+        stream.SetSampleRate(1000.0f);
+        stream.Start();
+        std::vector<float> vOut;
+        // Blocks shorter than the delay, which could be read ahead if the time
+        // were there.
+        for (int iPass = 0; iPass < 40; ++iPass)
+        {
+            rig.Run(16);
+            vOut.insert(vOut.end(), rig.Output(0).begin(), rig.Output(0).end());
+        }
+        ASSERT_TRUE(pDelay->GetZMode() && pMix->GetZMode());
+        const bool bSameStep = pMix->GetOrder() < pDelay->GetOrder();
+        ReferenceDelay reference(64);
+        for (long n = 0; n < static_cast<long>(vOut.size()); ++n)
+        {
+            const float fTime = bSameStep ? fnTime(n) : (n == 0 ? 0.0f : fnTime(n - 1));
+            ASSERT_EQ(vOut[n], reference.Step(Wobble(n), fTime) + 1e-8f)
+                << (bSameStep ? "same step" : "step before") << " sample " << n;
+        }
+    }
 }
 
 // Re-enabling the chain clears the line but keeps the write position: after

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kab/sample/CInterpolator.h"
+#include "kab/sample/CInterpolator_4SampleCubic.h"
 #include "kab/voice/CTuner.h"
 
 static std::unique_ptr<CInterpolator> Make(int iType, std::vector<float>& buffer)
@@ -93,6 +94,45 @@ TEST(Interpolator, CubicWrappedReadsMatchTheFormulaAtEveryIndex)
                     << "length " << cLength << " at " << fPosition;
             }
     }
+}
+
+// The four-lane read computes each lane with the scalar read's operations, so
+// it matches that read to the bit, wherever the lanes lie inside.
+TEST(Interpolator, CubicFourLaneReadMatchesTheSingleReads)
+{
+    std::vector<float> buffer(1000);
+    for (size_t k = 0; k < buffer.size(); ++k)
+        buffer[k] = std::sin(0.37f * static_cast<float>(k)) * (1.0f + 0.001f * static_cast<float>(k));
+    auto pInterpolator = Make(2, buffer);
+    auto* pCubic = static_cast<CInterpolator_4SampleCubic*>(pInterpolator.get());
+    const float fLast = static_cast<float>(buffer.size()) - 2.0f;
+    for (int n = 0; n < 500; ++n)
+    {
+        alignas(16) float prgfPositions[4] = {1.0f + 0.731f * static_cast<float>(n),
+                                              fLast - 0.0001f - 1.913f * static_cast<float>(n),
+                                              1.0f + 0.5f * static_cast<float>(n % 7),
+                                              500.0f + 0.017f * static_cast<float>(n)};
+        alignas(16) float prgfRead[4];
+        _mm_store_ps(prgfRead, pCubic->ReadInside(_mm_load_ps(prgfPositions)));
+        for (int iLane = 0; iLane < 4; ++iLane)
+        {
+            ASSERT_TRUE(pCubic->IsInside(prgfPositions[iLane])) << prgfPositions[iLane];
+            EXPECT_EQ(prgfRead[iLane], pCubic->ReadWrapped(prgfPositions[iLane]))
+                << "lane " << iLane << " at " << prgfPositions[iLane];
+        }
+    }
+    // The lane test agrees with the single test at both edges and beyond.
+    const float prgfEdges[] = {0.999f, 1.0f, std::nextafter(fLast, 0.0f), fLast, -3.0f, 3.0e9f, NAN, 2.5f};
+    for (int n = 0; n < 8; n += 4)
+    {
+        alignas(16) int32_t prgiMask[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(prgiMask), pCubic->IsInside(_mm_loadu_ps(prgfEdges + n)));
+        for (int iLane = 0; iLane < 4; ++iLane)
+            EXPECT_EQ(prgiMask[iLane] == -1, pCubic->IsInside(prgfEdges[n + iLane])) << prgfEdges[n + iLane];
+    }
+    EXPECT_FALSE(pCubic->IsInside(0.999f));
+    EXPECT_FALSE(pCubic->IsInside(fLast));
+    EXPECT_TRUE(pCubic->IsInside(std::nextafter(fLast, 0.0f)));
 }
 
 TEST(Interpolator, EmptyAndOneSampleBuffersStayInside)
