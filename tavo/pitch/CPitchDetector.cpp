@@ -193,8 +193,7 @@ CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize,
 {
     if (nWindowSize < 1 || nHopSize < 1)
         throw std::invalid_argument("pitch detector: window and hop sizes must be positive");
-    // The carried sums need four floats per lag, two per window sample.
-    if (nWindowSize > INT_MAX / static_cast<int>(2 * sizeof(float)))
+    if (nWindowSize > INT_MAX / static_cast<int>(sizeof(float)))
         throw std::bad_alloc();
     const int cbWindow = static_cast<int>(sizeof(float)) * nWindowSize;
     m_prgWindow = static_cast<float*>(TrackedMalloc(cbWindow, "tavo_PitchDetector", __LINE__));
@@ -202,9 +201,10 @@ CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize,
         throw std::bad_alloc();
     std::memset(m_prgWindow, 0, cbWindow);
 
-    // Sums are carried only where the difference length is a multiple of four.
+    // Sums are carried only where the difference length is a multiple of four
+    // (and their four floats per lag can be counted in bytes).
     const int nHalf = nWindowSize / 2;
-    if (nHalf >= 4 && nHalf % 4 == 0)
+    if (nHalf >= 4 && nHalf % 4 == 0 && nHalf <= INT_MAX / static_cast<int>(4 * sizeof(float)))
     {
         const int cbCarried = static_cast<int>(4 * sizeof(float)) * (nHalf - 1);
         m_prgCarriedSums = static_cast<float*>(TrackedMalloc(cbCarried, "tavo_PitchDetector", __LINE__));
@@ -258,7 +258,7 @@ float CPitchDetector::EstimateFrequency()
     const int nHalf = m_nWindowSize / 2;
     const int nShift = CarriedShiftFor(m_nLastPush);
     const int cReadyLags = m_CarryState == cs_ready ? m_cCarriedLags : 0;
-    // Carried sums cover the window's samples before this one.
+    // Carried sums cover a window's samples before this one.
     const int jResume = nHalf - nShift;
     m_CarryState = nShift > 0 ? cs_stored : cs_none;
     m_nCarriedShift = nShift;
