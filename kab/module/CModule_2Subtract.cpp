@@ -77,9 +77,15 @@ void CModule_2Subtract::Process(int cCount)
     m_pIn1 += cCount;
 }
 
+// A module on a feedback loop takes the loop on one input and, as a rule, a
+// signal on the other, so the difference of two inputs is the kernel of most feedback
+// runs: called directly it inlines here, saving an indirect call per sample.
 void CModule_2Subtract::Tick()
 {
-    (this->*m_pfnSample)();
+    if (m_pfnSample == &CModule_2Subtract::TickSubtractInputs)
+        TickSubtractInputs();
+    else
+        (this->*m_pfnSample)();
 }
 
 bool CModule_2Subtract::HandleEvent(const CEvent& event)
