@@ -9,8 +9,6 @@ namespace
 // Two fades of 24 ms plus the 5 ms shortest hold.
 const float kFadesAndShortestHold = 48.0f + 5.0f;
 const float kShortestHold = 5.0f;
-// Compensation per natural-log unit of the ratio, in ms.
-const double kCompensationPerLogRatio = 24.663034439086914;
 // Rates above this (or not above 0) are ignored rather than sized for.
 const float kHighestSampleRate = 1000000.0f;
 } // namespace
@@ -39,35 +37,6 @@ int CGrainTransposer::BufferLengthFor(float fSampleRate, float fBaseLength)
     // read heads always have a neighbour to interpolate with.
     const int nLength = static_cast<int>(fSampleRate * fBaseLength / 500.0f);
     return nLength < 2 ? 2 : nLength;
-}
-
-float CGrainTransposer::ClampRatio(float fRatio)
-{
-    if (!(fRatio > 0.5f))
-        return 0.5f;
-    return fRatio < 2.0f ? fRatio : 2.0f;
-}
-
-void CGrainTransposer::SetRatio(float fRatio)
-{
-    fRatio = ClampRatio(fRatio);
-    const float fPrevious = m_fRatio;
-    m_fRatio = fRatio;
-    if (std::fabs(fRatio - fPrevious) > 1e-6f)
-        m_fCompensation = CompensationOfClamped(fRatio);
-}
-
-// The logarithm is computed in double and only the float result is kept, so
-// a logarithm within an ulp of the exact one gives the same compensation as
-// the C library's (the tests check every float ratio). A ratio of 1 or below
-// has a logarithm of 0 or below, which never gives less than the base length.
-float CGrainTransposer::CompensationOfClamped(float fRatio) const
-{
-    if (fRatio <= 1.0f)
-        return m_fBaseLength;
-    const float fCompensation =
-        static_cast<float>(static_cast<double>(m_fBaseLength) - kCompensationPerLogRatio * m_pLog->Log(fRatio));
-    return fCompensation < m_fBaseLength ? fCompensation : m_fBaseLength;
 }
 
 // The blocks run on local copies of the voices, which the compiler keeps in

@@ -3,6 +3,8 @@
 #include "Velto/dsp/CGrainVoice.h"
 #include "Velto/dsp/CRatioLog.h"
 
+#include <cmath>
+
 // Transposes audio by a ratio with two grain voices over a circular record of
 // the input; the voices take turns with overlapping 24 ms fades. It reports
 // its compensation time: the latency that a following delay subtracts so that
@@ -57,6 +59,9 @@ public:
     const CGrainVoice& GetVoiceB() const { return m_VoiceB; }
 
 private:
+    // Compensation per natural-log unit of the ratio, in ms.
+    static constexpr double kCompensationPerLogRatio = 24.663034439086914;
+
     static int BufferLengthFor(float fSampleRate, float fBaseLength);
     float CompensationOfClamped(float fRatio) const;
     void RestartVoices();
@@ -94,4 +99,33 @@ inline float CGrainTransposer::Step(CGrainVoice& voiceA, CGrainVoice& voiceB, fl
 inline float CGrainTransposer::Process(float fSample)
 {
     return Step(m_VoiceA, m_VoiceB, fSample);
+}
+
+inline float CGrainTransposer::ClampRatio(float fRatio)
+{
+    if (!(fRatio > 0.5f))
+        return 0.5f;
+    return fRatio < 2.0f ? fRatio : 2.0f;
+}
+
+inline void CGrainTransposer::SetRatio(float fRatio)
+{
+    fRatio = ClampRatio(fRatio);
+    const float fPrevious = m_fRatio;
+    m_fRatio = fRatio;
+    if (std::fabs(fRatio - fPrevious) > 1e-6f)
+        m_fCompensation = CompensationOfClamped(fRatio);
+}
+
+// The logarithm is computed in double and only the float result is kept, so
+// a logarithm within an ulp of the exact one gives the same compensation as
+// the C library's (the tests check every float ratio). A ratio of 1 or below
+// has a logarithm of 0 or below, which never gives less than the base length.
+inline float CGrainTransposer::CompensationOfClamped(float fRatio) const
+{
+    if (fRatio <= 1.0f)
+        return m_fBaseLength;
+    const float fCompensation =
+        static_cast<float>(static_cast<double>(m_fBaseLength) - kCompensationPerLogRatio * m_pLog->Log(fRatio));
+    return fCompensation < m_fBaseLength ? fCompensation : m_fBaseLength;
 }

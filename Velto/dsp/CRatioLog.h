@@ -41,7 +41,10 @@ inline double CRatioLog::Log(float fRatio) const
     const int i = static_cast<int>((r - 1.0) * kcSteps + 0.5);
     const Point& point = m_rgPoints[i];
     const double z = r * point.fReciprocal - 1.0;
-    const double fTail =
-        z * z * (-1.0 / 2 + z * (1.0 / 3 + z * (-1.0 / 4 + z * (1.0 / 5 + z * (-1.0 / 6 + z * (1.0 / 7))))));
-    return point.fLogHigh + (z + (point.fLogLow + fTail));
+    // The series from z^2 on, its terms paired so that the pairs are formed
+    // side by side: the value is needed soon after the ratio arrives.
+    const double z2 = z * z;
+    const double fSeries = (-1.0 / 2 + z * (1.0 / 3)) + z2 * (-1.0 / 4 + z * (1.0 / 5)) +
+                           z2 * z2 * (-1.0 / 6 + z * (1.0 / 7));
+    return point.fLogHigh + (z + (point.fLogLow + z2 * fSeries));
 }

@@ -92,6 +92,50 @@ void BM_GrainTransposerModulated(benchmark::State& state)
 }
 BENCHMARK(BM_GrainTransposerModulated);
 
+// The transposer inside a feedback run, where the engine ticks it once per
+// sample through a call it cannot inline, and the compensation sets the time
+// of a delay read on the same sample: the cost of one sample there includes
+// how long the compensation takes to arrive.
+struct TickRig
+{
+    CGrainTransposer transposer{2.0f};
+    const float* pRatio = nullptr;
+    const float* pIn = nullptr;
+    float fOut = 0.0f;
+    float fCompensation = 0.0f;
+};
+
+__attribute__((noinline)) void TickOnce(TickRig& rig)
+{
+    rig.transposer.SetRatio(*rig.pRatio++);
+    rig.fOut = rig.transposer.Process(*rig.pIn++);
+    rig.fCompensation = rig.transposer.GetCompensation();
+}
+
+void BM_GrainTransposerTicked(benchmark::State& state)
+{
+    const std::vector<float>& input = Input(0);
+    std::vector<float> vRatios(input.size());
+    for (size_t i = 0; i < vRatios.size(); ++i)
+        vRatios[i] = static_cast<float>(1.4983071 * std::pow(2.0, 0.3 / 12.0 * std::sin(6.283185307179586 * 2.0 * i / 44100.0)));
+    std::vector<float> vLine(8192, 0.0f);
+    TickRig rig;
+    for (auto _ : state)
+    {
+        rig.pRatio = vRatios.data();
+        rig.pIn = input.data();
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            TickOnce(rig);
+            const int iDelay = static_cast<int>(rig.fCompensation * 44.1f);
+            vLine[i & 8191] = rig.fOut + 0.5f * vLine[(i - iDelay) & 8191];
+        }
+        benchmark::DoNotOptimize(vLine.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size()));
+}
+BENCHMARK(BM_GrainTransposerTicked);
+
 void BM_PitchDetector(benchmark::State& state)
 {
     const int iKind = static_cast<int>(state.range(0));
