@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 // The natural logarithm of a transposition ratio from 1 to 2, in double
 // precision and without a library call, for the compensation time that the
 // transposer recomputes whenever its ratio moves.
@@ -21,6 +24,8 @@ public:
 
 private:
     static const int kcSteps = 128;
+    // The bits of 1.0f.
+    static const std::uint32_t kuOneBits = 0x3F800000u;
 
     struct Point
     {
@@ -36,15 +41,18 @@ private:
 
 inline double CRatioLog::Log(float fRatio) const
 {
+    // The nearest table point, (r - 1) * 128 rounded, read from the float's
+    // bits: from 1 up, they count 2^23 per unit.
+    std::uint32_t uBits;
+    std::memcpy(&uBits, &fRatio, sizeof uBits);
+    const Point& point = m_rgPoints[(uBits - kuOneBits + (1u << 15)) >> 16];
     const double r = static_cast<double>(fRatio);
-    // Rounded to the nearest table point; every step is exact.
-    const int i = static_cast<int>((r - 1.0) * kcSteps + 0.5);
-    const Point& point = m_rgPoints[i];
     const double z = r * point.fReciprocal - 1.0;
-    // The series from z^2 on, its terms paired so that the pairs are formed
-    // side by side: the value is needed soon after the ratio arrives.
+    // The series from z^2 on, its terms paired, and the table's high part
+    // added to z early: the pieces are formed side by side, since the value
+    // is needed soon after the ratio arrives.
     const double z2 = z * z;
     const double fSeries = (-1.0 / 2 + z * (1.0 / 3)) + z2 * (-1.0 / 4 + z * (1.0 / 5)) +
                            z2 * z2 * (-1.0 / 6 + z * (1.0 / 7));
-    return point.fLogHigh + (z + (point.fLogLow + z2 * fSeries));
+    return (point.fLogHigh + z) + (point.fLogLow + z2 * fSeries);
 }
