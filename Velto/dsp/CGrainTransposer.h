@@ -120,12 +120,12 @@ inline void CGrainTransposer::SetRatio(float fRatio)
 // The logarithm is computed in double and only the float result is kept, so
 // a logarithm within an ulp of the exact one gives the same compensation as
 // the C library's (the tests check every float ratio). A ratio of 1 or below
-// has a logarithm of 0 or below, which never gives less than the base length.
+// has a logarithm of 0 or below, which never gives less than the base length;
+// above 1 the logarithm is positive, so the compensation, rounded to the float
+// nearest a value below the base length, is never above it.
 inline float CGrainTransposer::CompensationOfClamped(float fRatio) const
 {
     if (fRatio <= 1.0f)
         return m_fBaseLength;
-    const float fCompensation =
-        static_cast<float>(static_cast<double>(m_fBaseLength) - kCompensationPerLogRatio * m_pLog->Log(fRatio));
-    return fCompensation < m_fBaseLength ? fCompensation : m_fBaseLength;
+    return static_cast<float>(static_cast<double>(m_fBaseLength) - kCompensationPerLogRatio * m_pLog->Log(fRatio));
 }
