@@ -15,6 +15,10 @@ public:
 
     float Next();
 
+    // Whether Next would leave everything as it is: the target is neither
+    // above nor below the value.
+    bool IsHolding() const { return !(m_fTarget > m_fValue) && !(m_fTarget < m_fValue); }
+
     float GetValue() const { return m_fValue; }
     float GetTarget() const { return m_fTarget; }
     float GetVelocity() const { return m_fVelocity; }

@@ -31,20 +31,37 @@ bool CModule_NoteToRatio::Prepare()
     return true;
 }
 
+// Between two looks at the note a glide that holds its value gives that value
+// on every sample, so such a stretch is filled at once.
 void CModule_NoteToRatio::Process(int cCount)
 {
-    for (int i = 0; i < cCount; ++i)
+    const float* pIn = m_pIn;
+    float* pOut = m_pOut;
+    for (int i = 0; i < cCount;)
     {
-        const float fNote = *m_pIn++;
-        if (m_iCountdown > 0)
-            --m_iCountdown;
-        else
+        if (m_iCountdown <= 0)
         {
             m_iCountdown = kCountdown;
-            m_Glide.SetTarget(m_History.Filter(m_RatioTable.ReadNearest(fNote)));
+            m_Glide.SetTarget(m_History.Filter(m_RatioTable.ReadNearest(pIn[i])));
+            pOut[i++] = m_Glide.Next();
         }
-        *m_pOut++ = m_Glide.Next();
+        else if (m_Glide.IsHolding())
+        {
+            const int n = cCount - i < m_iCountdown ? cCount - i : m_iCountdown;
+            const float fValue = m_Glide.GetValue();
+            for (int k = 0; k < n; ++k)
+                pOut[i + k] = fValue;
+            i += n;
+            m_iCountdown -= n;
+        }
+        else
+        {
+            --m_iCountdown;
+            pOut[i++] = m_Glide.Next();
+        }
     }
+    m_pIn += cCount;
+    m_pOut += cCount;
 }
 
 // Interval index: 0..6 the octave down to the second down, 7 unison, 8..14 the

@@ -135,3 +135,34 @@ TEST(NoteToRatioModule, TrackingSetsGlideRateAndClearsHistory)
     EXPECT_NEAR(iArrived, 2968, 20);
     EXPECT_FALSE(rig.pRatio->HandleEvent(MakeEvent(0, ct_pre, kRatioKey, et_setValue)));
 }
+
+// Between looks a glide that has arrived holds its value, and the module
+// fills such stretches at once. The looks keep their times however the engine
+// cuts the samples into blocks: the note changes on sample 1000, a held ratio
+// stays exact until the look on sample 1028 (4 * 257) and moves on the sample
+// after it (a glide from rest takes its first step at zero speed).
+TEST(NoteToRatioModule, HeldRatioKeepsTheLookTimesInEveryBlockSize)
+{
+    const int cSamples = 3000;
+    std::vector<float> vFirst;
+    for (int cBlock : {1, 7, 256, 300})
+    {
+        NoteRig rig(60.0f);
+        // The note comes from the host input here.
+        rig.Stream().Connect(ct_pre, kInletKey, 0, ct_pre, kRatioKey, 0);
+        rig.Send(ve_setTracking, 3, 0.5f); // fast enough to arrive between looks
+        rig.Send(ve_setInterval, 9);       // "+Third": C → E (+4), E → G (+3)
+        rig.Play(cSamples, [](int i) { return i < 1000 ? 60.0f : 64.0f; }, cBlock);
+        const std::vector<float>& heard = rig.Heard(0);
+        ASSERT_EQ(heard.size(), static_cast<size_t>(cSamples));
+        for (int i = 700; i <= 1028; ++i)
+            ASSERT_EQ(heard[i], Semitones(4)) << "sample " << i << " in blocks of " << cBlock;
+        EXPECT_LT(heard[1029], heard[1028]) << "blocks of " << cBlock;
+        EXPECT_FLOAT_EQ(heard.back(), Semitones(3)) << "blocks of " << cBlock;
+        if (vFirst.empty())
+            vFirst = heard;
+        else
+            for (int i = 0; i < cSamples; ++i)
+                ASSERT_EQ(heard[i], vFirst[i]) << "sample " << i << " in blocks of " << cBlock;
+    }
+}
