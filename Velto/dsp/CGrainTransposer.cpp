@@ -1,6 +1,5 @@
 #include "Velto/dsp/CGrainTransposer.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
