@@ -1,7 +1,8 @@
 // The delay line's own cost: the cubic interpolated read alone, and the delay
 // module run by block (with a constant or a changing time) and inside a
-// feedback loop run sample by sample, as the product's repeat delays run. The
-// counter "per_sample" is the time per read or per delay output sample.
+// feedback loop, as the product's repeat delays run (the loop's sub-block runs
+// module by module once the delay has read it ahead). The counter
+// "per_sample" is the time per read or per delay output sample.
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
-      m_bRebuild(false), m_bZMode(false)
+      m_bRebuild(false), m_bZMode(false), m_prgiBlockRun(), m_prgbComputed()
 {
     m_vVisitedKeys.reserve(kcMaxModules);
     m_vModules.reserve(kcMaxModules);
@@ -234,9 +234,10 @@ void CChain::Run(int cCount)
                 m_prgOrder[i].pModule->Tick();
             for (int i = a; i <= b; ++i)
                 m_prgOrder[i].pModule->RebindFeedbackInputs();
-            for (int n = 1; n < cCount; ++n)
-                for (int i = a; i <= b; ++i)
-                    m_prgOrder[i].pModule->Tick();
+            if (cCount > 1 && !TickRestByBlock(a, b, cCount))
+                for (int n = 1; n < cCount; ++n)
+                    for (int i = a; i <= b; ++i)
+                        m_prgOrder[i].pModule->Tick();
             a = b + 1;
             continue;
         }
@@ -246,4 +247,73 @@ void CChain::Run(int cCount)
             entry.pModule->ZeroProcess(cCount);
         ++a;
     }
+}
+
+// The samples after the first of the feedback run a .. b, module by module.
+// Ticking, a module reads through an input from a module before it in the run
+// the sample of the same step, and from one at or after it (feedback) the
+// sample of the step before; computed in a row, it needs both sources to hold
+// their samples for the sub-block first. A module that already holds its
+// outputs (a delay that has read its sub-block ahead) breaks the loop: the
+// others follow in an order where every source inside the run comes first,
+// and it takes its inputs last. False, with nothing done, when no module holds
+// its outputs, a module cannot tick in a row, or the sources still close a
+// loop.
+bool CChain::TickRestByBlock(int iFirst, int iLast, int cCount)
+{
+    int cHeld = 0;
+    for (int i = iFirst; i <= iLast; ++i)
+    {
+        const CModule* pModule = m_prgOrder[i].pModule;
+        if (!pModule->TicksByBlock())
+            return false;
+        m_prgbComputed[i] = pModule->HoldsRunOutputs(cCount);
+        if (m_prgbComputed[i])
+            m_prgiBlockRun[cHeld++] = i;
+    }
+    if (cHeld == 0)
+        return false;
+    int cQueued = cHeld;
+    for (bool bProgress = true; bProgress;)
+    {
+        bProgress = false;
+        for (int i = iFirst; i <= iLast; ++i)
+        {
+            if (m_prgbComputed[i] || !SourcesComputed(i, iFirst, iLast))
+                continue;
+            m_prgbComputed[i] = true;
+            m_prgiBlockRun[cQueued++] = i;
+            bProgress = true;
+        }
+    }
+    if (cQueued != iLast - iFirst + 1)
+        return false;
+    const int cRest = cCount - 1;
+    for (int k = cHeld; k < cQueued; ++k)
+        m_prgOrder[m_prgiBlockRun[k]].pModule->TickBlock(cRest);
+    for (int k = 0; k < cHeld; ++k)
+        m_prgOrder[m_prgiBlockRun[k]].pModule->TickBlock(cRest);
+    return true;
+}
+
+// Whether every source of the module at the position that ticks in the run
+// iFirst .. iLast holds its samples already. Sources outside the run are not
+// written while it runs, so they read the same either way.
+bool CChain::SourcesComputed(int iPosition, int iFirst, int iLast) const
+{
+    const CModule* pModule = m_prgOrder[iPosition].pModule;
+    const int cInputs = pModule->GetInputCount();
+    for (int i = 0; i < cInputs; ++i)
+    {
+        const InputPort& port = pModule->GetInputPort(i);
+        const CModule* pSource = port.pSourceModule;
+        if (port.brRule == br_unconnected || pSource == nullptr || pSource->GetChainId() != m_iChain)
+            continue;
+        const int iSource = pSource->GetOrder();
+        if (iSource < iFirst || iSource > iLast || m_prgOrder[iSource].pModule != pSource)
+            continue;
+        if (!m_prgbComputed[iSource])
+            return false;
+    }
+    return true;
 }

@@ -65,6 +65,8 @@ private:
     static bool Contains(const std::vector<int32_t>& vKeys, int iKey);
     bool IsOnLoop(int iKey, int iTarget);
     void CollectUpstream(int iKey);
+    bool TickRestByBlock(int iFirst, int iLast, int cCount);
+    bool SourcesComputed(int iPosition, int iFirst, int iLast) const;
 
     CAudioStream* m_pStream;
     int32_t m_cOrder;
@@ -78,4 +80,8 @@ private:
     std::vector<int32_t> m_vUpstreamKeys;
     std::deque<int32_t> m_NewOrder;
     bool m_bZMode;
+    // Work space of a feedback run by block: the order positions in the order
+    // of computing, and which positions hold their samples so far.
+    int32_t m_prgiBlockRun[kcMaxModules];
+    bool m_prgbComputed[kcMaxModules];
 };

@@ -75,6 +75,22 @@ void CModule::Message(void* pData)
 {
 }
 
+bool CModule::TicksByBlock() const
+{
+    return false;
+}
+
+void CModule::TickBlock(int cCount)
+{
+    for (int i = 0; i < cCount; ++i)
+        Tick();
+}
+
+bool CModule::HoldsRunOutputs(int cCount) const
+{
+    return false;
+}
+
 bool CModule::Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey)
 {
     m_pStream = pStream;

@@ -45,6 +45,16 @@ public:
     virtual bool HandleEvent(const CEvent& event);
     virtual void ActivityChanged(int iReason);
     virtual void Message(void* pData);
+    // Feedback runs by block (CChain::Run). True when the module's ticks touch
+    // nothing but its own state and its ports, so that its samples of a run
+    // may be computed in a row once its sources in the run hold theirs.
+    virtual bool TicksByBlock() const;
+    // cCount ticks in a row: the samples of cCount calls of Tick.
+    virtual void TickBlock(int cCount);
+    // True when, after the first sample of a feedback run of cCount samples,
+    // the module's outputs for the whole sub-block are written already and
+    // nothing its inputs bring in this sub-block changes them.
+    virtual bool HoldsRunOutputs(int cCount) const;
 
     bool Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey);
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
@@ -60,6 +70,7 @@ public:
     float* GetOutputBuffer(int iOutput) const;
     float* GetOutputLastSample(int iOutput) const;
     const OutputPort& GetOutputPort(int iOutput) const;
+    const InputPort& GetInputPort(int iInput) const { return m_InputPorts.GetPort(iInput); }
     void ClearOutputs();
 
     bool SetResultsCallback(IResultsFinishedCallback* pCallback);

@@ -83,6 +83,39 @@ void CModule_2Add::Tick()
         (this->*m_pfnSample)();
 }
 
+bool CModule_2Add::TicksByBlock() const
+{
+    return true;
+}
+
+// The per-sample kernels of a feedback run as loops over the samples that
+// remain once the run's first sample is done; a silent output ticks one by one.
+void CModule_2Add::TickBlock(int cCount)
+{
+    const float* pA = m_pIn0;
+    const float* pB = m_pIn1;
+    float* pOut = m_pOut;
+    const float fConstant = m_fConstant;
+    if (m_pfnSample == &CModule_2Add::TickAddInputs)
+    {
+        for (int i = 0; i < cCount; ++i)
+            pOut[i] = pA[i] + pB[i] + kfDenormalGuard;
+    }
+    else if (m_pfnSample == &CModule_2Add::TickAddConstant)
+    {
+        for (int i = 0; i < cCount; ++i)
+            pOut[i] = pA[i] + fConstant + kfDenormalGuard;
+    }
+    else
+    {
+        CModule::TickBlock(cCount);
+        return;
+    }
+    m_pIn0 += cCount;
+    m_pIn1 += cCount;
+    m_pOut += cCount;
+}
+
 bool CModule_2Add::HandleEvent(const CEvent& event)
 {
     if (event.etType != et_setValue)

@@ -325,13 +325,16 @@ void CModule_Delay::Process(int cCount)
 }
 
 // In a feedback run the whole sub-block is read ahead at its first sample when
-// the time input already holds all of its samples; the samples that follow only
-// write the input and finish the output read for them. Their line index comes
-// from the output cursor, so no sample waits for the write position that the
-// one before it stored.
+// the time input already holds all of its samples, and every output is
+// finished there; the samples that follow only write the input. Their line
+// index comes from the output cursor, so no sample waits for the write
+// position that the one before it stored. The input is taken before the read
+// ahead fills the output buffer: a delay fed by itself reads there its last
+// output of the sub-block before.
 void CModule_Delay::Tick()
 {
     float* pBlockStart = m_OutputPorts.GetBuffer(0);
+    const float fInput = *m_pIn0;
     if (m_bReadAheadDue)
     {
         m_bReadAheadDue = false;
@@ -340,6 +343,8 @@ void CModule_Delay::Tick()
         {
             m_cReadAhead = cCount;
             m_iReadAheadWrite = static_cast<int32_t>(m_fWritePosition);
+            for (int i = 0; i < cCount; ++i)
+                pBlockStart[i] = pBlockStart[i] + 1e-8f;
         }
     }
     const int32_t iSample = static_cast<int32_t>(m_pOut - pBlockStart);
@@ -349,9 +354,8 @@ void CModule_Delay::Tick()
         int32_t iWrite = m_iReadAheadWrite + iSample;
         if (iWrite >= cLength)
             iWrite -= cLength;
-        m_pBuffer[iWrite] = *m_pIn0;
+        m_pBuffer[iWrite] = fInput;
         m_fWritePosition = static_cast<float>(iWrite + 1 < cLength ? iWrite + 1 : 0);
-        *m_pOut = *m_pOut + 1e-8f;
     }
     else if (m_pBuffer == nullptr)
     {
@@ -361,14 +365,39 @@ void CModule_Delay::Tick()
     {
         Line line = {m_pBuffer, m_fLength, m_fWritePosition};
         const float fDelay = (m_fTime + *m_pIn1) * m_fSamplesPerMs;
-        const float fOutput = m_pCubic != nullptr ? line.Step(*m_pCubic, *m_pIn0, fDelay)
-                                                  : line.Step(*m_pInterpolator, *m_pIn0, fDelay);
+        const float fOutput = m_pCubic != nullptr ? line.Step(*m_pCubic, fInput, fDelay)
+                                                  : line.Step(*m_pInterpolator, fInput, fDelay);
         m_fWritePosition = line.fWritePosition;
         *m_pOut = fOutput + 1e-8f;
     }
     ++m_pOut;
     ++m_pIn0;
     ++m_pIn1;
+}
+
+bool CModule_Delay::TicksByBlock() const
+{
+    return true;
+}
+
+// Once read ahead, the ticks that remain only write their inputs into the line.
+void CModule_Delay::TickBlock(int cCount)
+{
+    const int32_t iSample = static_cast<int32_t>(m_pOut - m_OutputPorts.GetBuffer(0));
+    if (iSample + cCount > m_cReadAhead)
+    {
+        CModule::TickBlock(cCount);
+        return;
+    }
+    WriteBlock(cCount);
+    m_pIn0 += cCount;
+    m_pIn1 += cCount;
+    m_pOut += cCount;
+}
+
+bool CModule_Delay::HoldsRunOutputs(int cCount) const
+{
+    return m_cReadAhead == cCount && m_pOut == m_OutputPorts.GetBuffer(0) + 1;
 }
 
 // Whether input 1 holds every sample of the sub-block before a feedback run

@@ -32,6 +32,9 @@ public:
     bool Prepare() override;
     void Process(int cCount) override;
     void Tick() override;
+    bool TicksByBlock() const override;
+    void TickBlock(int cCount) override;
+    bool HoldsRunOutputs(int cCount) const override;
     void SetSampleRate(float fRate) override;
     bool HandleEvent(const CEvent& event) override;
     void ActivityChanged(int iReason) override;
@@ -69,8 +72,8 @@ private:
     // null for the other types.
     CInterpolator_4SampleCubic* m_pCubic;
     // A feedback run reads its sub-block ahead at the first sample when it can;
-    // then the output buffer's first m_cReadAhead samples hold their reads,
-    // and its first sample writes the line at m_iReadAheadWrite.
+    // then the output buffer's first m_cReadAhead samples hold their finished
+    // outputs, and its first sample writes the line at m_iReadAheadWrite.
     bool m_bReadAheadDue;
     int32_t m_cReadAhead;
     int32_t m_iReadAheadWrite;
