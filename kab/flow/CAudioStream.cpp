@@ -31,6 +31,8 @@ CAudioStream::CAudioStream()
       m_nLayers(1),
       m_cBlockLength(0)
 {
+    m_vPrivateQueues.reserve(kcSpareQueues);
+    m_vSpareQueues.reserve(kcSpareQueues);
     m_DynamicChains.SetStream(this);
     m_SamplePool.SetOwner(this);
     m_PreChain.Init(ct_pre, this);
@@ -58,6 +60,8 @@ CAudioStream::~CAudioStream()
     TrackedFree(m_pZeroBuffer);
     for (PrivateQueue& queue : m_vPrivateQueues)
         delete queue.pQueue;
+    for (CEventQueue* pQueue : m_vSpareQueues)
+        delete pQueue;
 }
 
 // ---- Graph building ----
@@ -502,9 +506,18 @@ CEventQueue* CAudioStream::FindPrivateQueue(int iQueue) const
 int CAudioStream::CreatePrivateQueue()
 {
     CScopedLock lock(m_MainLock);
-    CEventQueue* pQueue = new (std::nothrow) CEventQueue;
-    if (pQueue == nullptr)
-        return 0;
+    CEventQueue* pQueue = nullptr;
+    if (!m_vSpareQueues.empty())
+    {
+        pQueue = m_vSpareQueues.back();
+        m_vSpareQueues.pop_back();
+    }
+    else
+    {
+        pQueue = new (std::nothrow) CEventQueue;
+        if (pQueue == nullptr)
+            return 0;
+    }
     m_iPrivateQueueCounter = NextPrivateQueueId(m_iPrivateQueueCounter);
     m_vPrivateQueues.push_back({m_iPrivateQueueCounter, pQueue});
     return m_iPrivateQueueCounter;
@@ -545,7 +558,11 @@ bool CAudioStream::CommitPrivateQueue(int iQueue)
         m_IncomingQueue.Insert(event);
         pQueue->Pop();
     }
-    delete pQueue;
+    pQueue->Compact();
+    if (static_cast<int>(m_vSpareQueues.size()) < kcSpareQueues)
+        m_vSpareQueues.push_back(pQueue);
+    else
+        delete pQueue;
     return true;
 }
 

@@ -148,9 +148,15 @@ private:
     std::vector<ModuleListEntry> m_vBlockStartModules;
     std::vector<ModuleListEntry> m_vSampleRateModules;
     std::vector<PrivateQueue> m_vPrivateQueues;
+    // Emptied queues of committed batches, kept for the next builders: a
+    // batch built on the audio thread (automation, mapped controllers) then
+    // allocates nothing.
+    std::vector<CEventQueue*> m_vSpareQueues;
     int32_t m_iPrivateQueueCounter;
     std::vector<ModuleListEntry> m_vAlwaysRunModules;
     bool m_bTopologyChanged;
     int32_t m_nLayers;
     int32_t m_cBlockLength;
+
+    static constexpr int kcSpareQueues = 16;
 };

@@ -13,6 +13,7 @@ CChain::CChain()
     m_vVisitedKeys.reserve(kcMaxModules);
     m_vModules.reserve(kcMaxModules);
     m_vUpstreamKeys.reserve(kcMaxModules);
+    m_vNewOrder.reserve(kcMaxModules);
 }
 
 CChain::~CChain()
@@ -157,7 +158,7 @@ bool CChain::RebuildOrder()
     // requested.
     if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
         return false;
-    m_NewOrder.clear();
+    m_vNewOrder.clear();
     const int cModules = static_cast<int>(m_vModules.size());
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
@@ -168,33 +169,32 @@ bool CChain::RebuildOrder()
         const int iKey = m_vModules[iIndex].iKey;
         m_vVisitedKeys.clear();
         pModule->SetZMode(IsOnLoop(iKey, iKey));
-        if (m_NewOrder.empty())
+        if (m_vNewOrder.empty())
         {
-            m_NewOrder.push_back(iIndex);
+            m_vNewOrder.push_back(iIndex);
             continue;
         }
         m_vUpstreamKeys.clear();
         CollectUpstream(iKey);
         // Right after the last module already ordered that feeds this one; a
         // module fed by none of them goes to the front.
-        auto itInsert = m_NewOrder.begin();
-        for (auto it = m_NewOrder.end(); it != m_NewOrder.begin();)
+        int iInsert = 0;
+        for (int i = static_cast<int>(m_vNewOrder.size()) - 1; i >= 0; --i)
         {
-            --it;
-            if (Contains(m_vUpstreamKeys, m_vModules[*it].iKey))
+            if (Contains(m_vUpstreamKeys, m_vModules[m_vNewOrder[i]].iKey))
             {
-                itInsert = it + 1;
+                iInsert = i + 1;
                 break;
             }
         }
-        m_NewOrder.insert(itInsert, iIndex);
+        m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
     }
-    m_cOrder = static_cast<int32_t>(m_NewOrder.size());
+    m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
     m_bZMode = false;
     for (int i = 0; i < m_cOrder; ++i)
     {
         OrderEntry& entry = m_prgOrder[i];
-        entry.iModule = m_NewOrder[i];
+        entry.iModule = m_vNewOrder[i];
         entry.bActive = false;
         entry.pModule = m_vModules[entry.iModule].pModule;
         entry.pModule->SetOrder(i);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 class CAudioStream;
@@ -78,7 +77,9 @@ private:
     std::vector<int32_t> m_vVisitedKeys;
     std::vector<ModuleEntry> m_vModules;
     std::vector<int32_t> m_vUpstreamKeys;
-    std::deque<int32_t> m_NewOrder;
+    // Reserved for every module, so an order rebuild inside a pass allocates
+    // nothing.
+    std::vector<int32_t> m_vNewOrder;
     bool m_bZMode;
     // Work space of a feedback run by block: the order positions in the order
     // of computing, and which positions hold their samples so far.

@@ -1,0 +1,107 @@
+// The engine pass and the event batches built on the audio thread (host
+// automation, mapped MIDI controllers) must not touch the heap. This program
+// replaces the global allocation functions to count what a pass allocates, so
+// it runs on its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "kab/StreamFixture.h"
+
+namespace
+{
+std::atomic<bool> g_bCounting{false};
+std::atomic<int> g_cAllocations{0};
+}
+
+void* operator new(std::size_t cb)
+{
+    if (g_bCounting.load())
+        ++g_cAllocations;
+    if (void* p = std::malloc(cb == 0 ? 1 : cb))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t cb)
+{
+    return operator new(cb);
+}
+void* operator new(std::size_t cb, const std::nothrow_t&) noexcept
+{
+    if (g_bCounting.load())
+        ++g_cAllocations;
+    return std::malloc(cb == 0 ? 1 : cb);
+}
+void* operator new[](std::size_t cb, const std::nothrow_t& tag) noexcept
+{
+    return operator new(cb, tag);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+// A long chain of copies, longer than a small container's first block, whose
+// head is re-wired by every batch: each pass applies a connection, marks the
+// graph again and rebuilds the order of every module.
+TEST(AudioThreadAllocation, BatchesAndReorderingPassesAllocateNothing)
+{
+    const int kcCopies = 200;
+    const int kiSource = 1;
+    const int kiOtherSource = 2;
+    const int kiFirstCopy = 10;
+    CAudioStream stream;
+    RegisterTestModules(stream);
+    stream.SetSampleRate(48000.0f);
+    ASSERT_TRUE(stream.SetOutputCount(1));
+    ASSERT_TRUE(stream.AddModule(tm_ramp, ct_post, kiSource));
+    ASSERT_TRUE(stream.AddModule(tm_ramp, ct_post, kiOtherSource));
+    for (int i = 0; i < kcCopies; ++i)
+    {
+        ASSERT_TRUE(stream.AddModule(tm_copy, ct_post, kiFirstCopy + i));
+        const int iFeed = i == 0 ? kiSource : kiFirstCopy + i - 1;
+        ASSERT_TRUE(stream.Connect(ct_post, iFeed, 0, ct_post, kiFirstCopy + i, 0));
+    }
+    ASSERT_TRUE(stream.MapOutput(0, kiFirstCopy + kcCopies - 1, 0));
+    ASSERT_TRUE(stream.EnableOutput(0, true));
+    ASSERT_TRUE(stream.Start());
+
+    float rgOut[256];
+    float* rgpOut[1] = {rgOut};
+    auto PostRewiring = [&](int iSource) {
+        CEvent event = MakeEvent(17, ct_post, kiFirstCopy, et_connect);
+        event.SetSourceChain(ct_post);
+        event.iValue = iSource;
+        const int iQueue = stream.CreatePrivateQueue();
+        EXPECT_TRUE(stream.PostToPrivateQueue(event, iQueue));
+        EXPECT_TRUE(stream.CommitPrivateQueue(iQueue));
+    };
+    // The first batch and pass may set things up.
+    PostRewiring(kiOtherSource);
+    stream.Process(nullptr, rgpOut, 256, false);
+
+    g_cAllocations = 0;
+    g_bCounting = true;
+    for (int iPass = 0; iPass < 8; ++iPass)
+    {
+        PostRewiring(iPass % 2 == 0 ? kiSource : kiOtherSource);
+        stream.Process(nullptr, rgpOut, 256, false);
+    }
+    g_bCounting = false;
+    EXPECT_EQ(g_cAllocations.load(), 0);
+    EXPECT_EQ(stream.GetChain(ct_post)->GetOrderCount(), kcCopies + 1);
+}
