@@ -40,6 +40,10 @@ public:
 
     float GetCompensation() const { return m_fCompensation; }
 
+    // The compensations that cCount calls of SetRatio with prgRatio would
+    // leave, one per ratio, written to prgOut; the transposer does not change.
+    void CompensationsAhead(const float* prgRatio, float* prgOut, int cCount) const;
+
     // Clears the record and restarts voice A on it.
     void Reset();
 
@@ -115,6 +119,20 @@ inline void CGrainTransposer::SetRatio(float fRatio)
     m_fRatio = fRatio;
     if (std::fabs(fRatio - fPrevious) > 1e-6f)
         m_fCompensation = CompensationOfClamped(fRatio);
+}
+
+inline void CGrainTransposer::CompensationsAhead(const float* prgRatio, float* prgOut, int cCount) const
+{
+    float fRatio = m_fRatio;
+    float fCompensation = m_fCompensation;
+    for (int i = 0; i < cCount; ++i)
+    {
+        const float fNext = ClampRatio(prgRatio[i]);
+        if (std::fabs(fNext - fRatio) > 1e-6f)
+            fCompensation = CompensationOfClamped(fNext);
+        fRatio = fNext;
+        prgOut[i] = fCompensation;
+    }
 }
 
 // The logarithm is computed in double and only the float result is kept, so
