@@ -61,6 +61,32 @@ void CModule_Velto::Tick()
     *m_pOut1++ = m_Transposer.GetCompensation();
 }
 
+// The grains draw from the process-wide rand() sequence: ticks in a row keep
+// the order of the draws as long as no other module of the same feedback run
+// draws from it, which the product's graph never builds.
+bool CModule_Velto::TicksByBlock() const
+{
+    return true;
+}
+
+void CModule_Velto::TickBlock(int cCount)
+{
+    m_Transposer.Process(m_pIn0, m_pIn1, m_pOut0, m_pOut1, cCount);
+    m_pIn0 += cCount;
+    m_pIn1 += cCount;
+    m_pOut0 += cCount;
+    m_pOut1 += cCount;
+}
+
+// The compensation follows the ratio alone.
+uint32_t CModule_Velto::WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs)
+{
+    if ((uCompleteInputs & 2) == 0)
+        return 0;
+    m_Transposer.CompensationsAhead(m_pIn1, m_pOut1, cCount);
+    return 2;
+}
+
 void CModule_Velto::SetSampleRate(float fRate)
 {
     FollowSampleRate(fRate);

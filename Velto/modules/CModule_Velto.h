@@ -15,6 +15,9 @@ public:
     bool Prepare() override;
     void Process(int cCount) override;
     void Tick() override;
+    bool TicksByBlock() const override;
+    void TickBlock(int cCount) override;
+    uint32_t WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs) override;
     void SetSampleRate(float fRate) override;
     bool HandleEvent(const CEvent& event) override;
 

@@ -8,7 +8,7 @@
 
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
-      m_bRebuild(false), m_bZMode(false), m_prgiBlockRun(), m_prgbComputed()
+      m_bRebuild(false), m_bZMode(false), m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
 {
     m_vVisitedKeys.reserve(kcMaxModules);
     m_vModules.reserve(kcMaxModules);
@@ -234,10 +234,8 @@ void CChain::Run(int cCount)
                 m_prgOrder[i].pModule->Tick();
             for (int i = a; i <= b; ++i)
                 m_prgOrder[i].pModule->RebindFeedbackInputs();
-            if (cCount > 1 && !TickRestByBlock(a, b, cCount))
-                for (int n = 1; n < cCount; ++n)
-                    for (int i = a; i <= b; ++i)
-                        m_prgOrder[i].pModule->Tick();
+            if (cCount > 1)
+                TickRest(a, b, cCount - 1);
             a = b + 1;
             continue;
         }
@@ -249,71 +247,94 @@ void CChain::Run(int cCount)
     }
 }
 
-// The samples after the first of the feedback run a .. b, module by module.
+// The cRest samples after the first of the feedback run iFirst .. iLast.
 // Ticking, a module reads through an input from a module before it in the run
 // the sample of the same step, and from one at or after it (feedback) the
-// sample of the step before; computed in a row, it needs both sources to hold
-// their samples for the sub-block first. A module that already holds its
-// outputs (a delay that has read its sub-block ahead) breaks the loop: the
-// others follow in an order where every source inside the run comes first,
-// and it takes its inputs last. False, with nothing done, when no module holds
-// its outputs, a module cannot tick in a row, or the sources still close a
-// loop.
-bool CChain::TickRestByBlock(int iFirst, int iLast, int cCount)
+// sample of the step before. Either way, once every source of the module in
+// the run holds its samples for the rest of the sub-block, the module may
+// compute them in a row. Some outputs can be written before their module's
+// inputs are all there (a delay that reads its sub-block ahead once its time
+// is known, a compensation that follows a ratio alone); each such output lets
+// more modules go. So modules compute in a row, or write ahead, in whatever
+// order their sources allow; those that the sources still hold back (a loop
+// that nothing breaks) then tick sample by sample, in the run's order, reading
+// the others' finished samples. A run with a module that cannot tick in a row
+// ticks whole, as its ticks may touch more than their own ports.
+void CChain::TickRest(int iFirst, int iLast, int cRest)
 {
-    int cHeld = 0;
+    bool bByBlock = true;
     for (int i = iFirst; i <= iLast; ++i)
     {
         const CModule* pModule = m_prgOrder[i].pModule;
-        if (!pModule->TicksByBlock())
-            return false;
-        m_prgbComputed[i] = pModule->HoldsRunOutputs(cCount);
-        if (m_prgbComputed[i])
-            m_prgiBlockRun[cHeld++] = i;
+        bByBlock = bByBlock && pModule->TicksByBlock() && pModule->GetInputCount() <= 32 &&
+                   pModule->GetOutputCount() <= 32;
+        m_prgbComputed[i] = false;
+        m_prguAhead[i] = 0;
+        // No offer yet: an input set that is never offered, as all inputs
+        // complete make the module compute instead.
+        m_prguOffered[i] = ~0u;
     }
-    if (cHeld == 0)
-        return false;
-    int cQueued = cHeld;
-    for (bool bProgress = true; bProgress;)
+    for (bool bProgress = bByBlock; bProgress;)
     {
         bProgress = false;
         for (int i = iFirst; i <= iLast; ++i)
         {
-            if (m_prgbComputed[i] || !SourcesComputed(i, iFirst, iLast))
+            if (m_prgbComputed[i])
                 continue;
-            m_prgbComputed[i] = true;
-            m_prgiBlockRun[cQueued++] = i;
-            bProgress = true;
+            CModule* pModule = m_prgOrder[i].pModule;
+            const int cInputs = pModule->GetInputCount();
+            const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
+            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast);
+            if (uComplete == uAll)
+            {
+                pModule->TickBlock(cRest);
+                m_prgbComputed[i] = true;
+                bProgress = true;
+                continue;
+            }
+            // Offered once even with no input complete (a delay may hold its
+            // sub-block from its first sample), then whenever more inputs are.
+            if (uComplete == m_prguOffered[i])
+                continue;
+            const uint32_t uAhead = pModule->WriteRunOutputsAhead(cRest, uComplete);
+            if ((uAhead & ~m_prguAhead[i]) != 0)
+                bProgress = true;
+            m_prguAhead[i] |= uAhead;
+            m_prguOffered[i] = uComplete;
         }
     }
-    if (cQueued != iLast - iFirst + 1)
-        return false;
-    const int cRest = cCount - 1;
-    for (int k = cHeld; k < cQueued; ++k)
-        m_prgOrder[m_prgiBlockRun[k]].pModule->TickBlock(cRest);
-    for (int k = 0; k < cHeld; ++k)
-        m_prgOrder[m_prgiBlockRun[k]].pModule->TickBlock(cRest);
-    return true;
+    int cTicked = 0;
+    for (int i = iFirst; i <= iLast; ++i)
+        if (!m_prgbComputed[i])
+            m_prgiTicked[cTicked++] = i;
+    for (int n = 0; n < cRest && cTicked > 0; ++n)
+        for (int k = 0; k < cTicked; ++k)
+            m_prgOrder[m_prgiTicked[k]].pModule->Tick();
 }
 
-// Whether every source of the module at the position that ticks in the run
-// iFirst .. iLast holds its samples already. Sources outside the run are not
-// written while it runs, so they read the same either way.
-bool CChain::SourcesComputed(int iPosition, int iFirst, int iLast) const
+// The inputs (bit i for input i) of the module at the position in the run
+// iFirst .. iLast whose samples for the rest of the run are all there: sources
+// outside the run are not written while it runs, and a source in it counts
+// once it has computed its rest or written that output ahead.
+uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast) const
 {
     const CModule* pModule = m_prgOrder[iPosition].pModule;
     const int cInputs = pModule->GetInputCount();
+    uint32_t uComplete = 0;
     for (int i = 0; i < cInputs; ++i)
     {
         const InputPort& port = pModule->GetInputPort(i);
         const CModule* pSource = port.pSourceModule;
-        if (port.brRule == br_unconnected || pSource == nullptr || pSource->GetChainId() != m_iChain)
-            continue;
-        const int iSource = pSource->GetOrder();
-        if (iSource < iFirst || iSource > iLast || m_prgOrder[iSource].pModule != pSource)
-            continue;
-        if (!m_prgbComputed[iSource])
-            return false;
+        bool bComplete = true;
+        if (port.brRule != br_unconnected && pSource != nullptr && pSource->GetChainId() == m_iChain)
+        {
+            const int iSource = pSource->GetOrder();
+            if (iSource >= iFirst && iSource <= iLast && m_prgOrder[iSource].pModule == pSource)
+                bComplete = m_prgbComputed[iSource] ||
+                            (port.iSourceOutput < 32 && (m_prguAhead[iSource] >> port.iSourceOutput & 1u) != 0);
+        }
+        if (bComplete)
+            uComplete |= 1u << i;
     }
-    return true;
+    return uComplete;
 }

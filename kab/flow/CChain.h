@@ -64,8 +64,8 @@ private:
     static bool Contains(const std::vector<int32_t>& vKeys, int iKey);
     bool IsOnLoop(int iKey, int iTarget);
     void CollectUpstream(int iKey);
-    bool TickRestByBlock(int iFirst, int iLast, int cCount);
-    bool SourcesComputed(int iPosition, int iFirst, int iLast) const;
+    void TickRest(int iFirst, int iLast, int cRest);
+    uint32_t CompleteInputs(int iPosition, int iFirst, int iLast) const;
 
     CAudioStream* m_pStream;
     int32_t m_cOrder;
@@ -81,8 +81,12 @@ private:
     // nothing.
     std::vector<int32_t> m_vNewOrder;
     bool m_bZMode;
-    // Work space of a feedback run by block: the order positions in the order
-    // of computing, and which positions hold their samples so far.
-    int32_t m_prgiBlockRun[kcMaxModules];
+    // Work space of a feedback run by block, by order position: whether the
+    // module has computed the run, the outputs it wrote ahead, and the
+    // complete inputs it was last offered to write ahead from.
     bool m_prgbComputed[kcMaxModules];
+    uint32_t m_prguAhead[kcMaxModules];
+    uint32_t m_prguOffered[kcMaxModules];
+    // The positions left to tick sample by sample, in the run's order.
+    int32_t m_prgiTicked[kcMaxModules];
 };

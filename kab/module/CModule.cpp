@@ -86,9 +86,9 @@ void CModule::TickBlock(int cCount)
         Tick();
 }
 
-bool CModule::HoldsRunOutputs(int cCount) const
+uint32_t CModule::WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs)
 {
-    return false;
+    return 0;
 }
 
 bool CModule::Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey)

@@ -51,10 +51,12 @@ public:
     virtual bool TicksByBlock() const;
     // cCount ticks in a row: the samples of cCount calls of Tick.
     virtual void TickBlock(int cCount);
-    // True when, after the first sample of a feedback run of cCount samples,
-    // the module's outputs for the whole sub-block are written already and
-    // nothing its inputs bring in this sub-block changes them.
-    virtual bool HoldsRunOutputs(int cCount) const;
+    // Inside a feedback run, before the module's next cCount ticks: writes
+    // the outputs of those ticks that depend on no input but the ones flagged
+    // in uCompleteInputs (bit i: input i holds every sample those ticks read),
+    // leaving what Tick and TickBlock then compute unchanged. Returns the
+    // outputs that hold their samples (bit i for output i); by default none.
+    virtual uint32_t WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs);
 
     bool Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey);
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);

@@ -88,6 +88,44 @@ void CModule_2Subtract::Tick()
         (this->*m_pfnSample)();
 }
 
+bool CModule_2Subtract::TicksByBlock() const
+{
+    return true;
+}
+
+// The per-sample kernels of a feedback run as loops over the samples that
+// remain once the run's first sample is done; a silent output ticks one by one.
+void CModule_2Subtract::TickBlock(int cCount)
+{
+    const float* pA = m_pIn0;
+    const float* pB = m_pIn1;
+    float* pOut = m_pOut;
+    const float fConstant = m_fConstant;
+    if (m_pfnSample == &CModule_2Subtract::TickSubtractInputs)
+    {
+        for (int i = 0; i < cCount; ++i)
+            pOut[i] = pA[i] - pB[i] + kfDenormalGuard;
+    }
+    else if (m_pfnSample == &CModule_2Subtract::TickInputMinusConstant)
+    {
+        for (int i = 0; i < cCount; ++i)
+            pOut[i] = pA[i] - fConstant + kfDenormalGuard;
+    }
+    else if (m_pfnSample == &CModule_2Subtract::TickConstantMinusInput)
+    {
+        for (int i = 0; i < cCount; ++i)
+            pOut[i] = fConstant - pB[i] + kfDenormalGuard;
+    }
+    else
+    {
+        CModule::TickBlock(cCount);
+        return;
+    }
+    m_pIn0 += cCount;
+    m_pIn1 += cCount;
+    m_pOut += cCount;
+}
+
 bool CModule_2Subtract::HandleEvent(const CEvent& event)
 {
     if (event.etType != et_setValue)

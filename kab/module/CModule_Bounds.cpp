@@ -57,6 +57,23 @@ void CModule_Bounds::Tick()
     *m_pOut++ = Clamp(*m_pIn++, m_fLowerBound, m_fUpperBound) + kfDenormalGuard;
 }
 
+bool CModule_Bounds::TicksByBlock() const
+{
+    return true;
+}
+
+void CModule_Bounds::TickBlock(int cCount)
+{
+    const float* pIn = m_pIn;
+    float* pOut = m_pOut;
+    const float fLower = m_fLowerBound;
+    const float fUpper = m_fUpperBound;
+    for (int i = 0; i < cCount; ++i)
+        pOut[i] = Clamp(pIn[i], fLower, fUpper) + kfDenormalGuard;
+    m_pIn += cCount;
+    m_pOut += cCount;
+}
+
 bool CModule_Bounds::HandleEvent(const CEvent& event)
 {
     if (event.etType == et_setUpperBound)

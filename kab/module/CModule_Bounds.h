@@ -13,6 +13,8 @@ public:
     bool Prepare() override;
     void Process(int cCount) override;
     void Tick() override;
+    bool TicksByBlock() const override;
+    void TickBlock(int cCount) override;
     bool HandleEvent(const CEvent& event) override;
 
 private:

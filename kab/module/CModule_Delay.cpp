@@ -56,7 +56,8 @@ CModule_Delay::CModule_Delay()
       m_fSamplesPerMs(0.0f),
       m_pCubic(nullptr),
       m_bReadAheadDue(false),
-      m_cReadAhead(0),
+      m_iReadAheadBegin(0),
+      m_iReadAheadEnd(0),
       m_iReadAheadWrite(0)
 {
     m_cInputs = 2;
@@ -146,7 +147,8 @@ bool CModule_Delay::Prepare()
     m_fSamplesPerMs = m_pStream->GetSampleRate() / 1000.0f;
     m_OutputPorts.SetDynamic(0);
     m_bReadAheadDue = m_bZMode && TimeInputIsComplete();
-    m_cReadAhead = 0;
+    m_iReadAheadBegin = 0;
+    m_iReadAheadEnd = 0;
     return true;
 }
 
@@ -338,20 +340,14 @@ void CModule_Delay::Tick()
     if (m_bReadAheadDue)
     {
         m_bReadAheadDue = false;
-        const int cCount = m_pStream->GetBlockLength();
-        if (m_pOut == pBlockStart && ReadAhead(cCount, false))
-        {
-            m_cReadAhead = cCount;
-            m_iReadAheadWrite = static_cast<int32_t>(m_fWritePosition);
-            for (int i = 0; i < cCount; ++i)
-                pBlockStart[i] = pBlockStart[i] + 1e-8f;
-        }
+        if (m_pOut == pBlockStart)
+            ReadRunAhead(m_pStream->GetBlockLength());
     }
     const int32_t iSample = static_cast<int32_t>(m_pOut - pBlockStart);
-    if (iSample < m_cReadAhead)
+    if (iSample >= m_iReadAheadBegin && iSample < m_iReadAheadEnd)
     {
         const int32_t cLength = static_cast<int32_t>(m_fLength);
-        int32_t iWrite = m_iReadAheadWrite + iSample;
+        int32_t iWrite = m_iReadAheadWrite + (iSample - m_iReadAheadBegin);
         if (iWrite >= cLength)
             iWrite -= cLength;
         m_pBuffer[iWrite] = fInput;
@@ -375,6 +371,18 @@ void CModule_Delay::Tick()
     ++m_pIn1;
 }
 
+bool CModule_Delay::ReadRunAhead(int cCount)
+{
+    if (!ReadAhead(cCount, false))
+        return false;
+    for (int i = 0; i < cCount; ++i)
+        m_pOut[i] = m_pOut[i] + 1e-8f;
+    m_iReadAheadBegin = static_cast<int32_t>(m_pOut - m_OutputPorts.GetBuffer(0));
+    m_iReadAheadEnd = m_iReadAheadBegin + cCount;
+    m_iReadAheadWrite = static_cast<int32_t>(m_fWritePosition);
+    return true;
+}
+
 bool CModule_Delay::TicksByBlock() const
 {
     return true;
@@ -384,7 +392,7 @@ bool CModule_Delay::TicksByBlock() const
 void CModule_Delay::TickBlock(int cCount)
 {
     const int32_t iSample = static_cast<int32_t>(m_pOut - m_OutputPorts.GetBuffer(0));
-    if (iSample + cCount > m_cReadAhead)
+    if (iSample < m_iReadAheadBegin || iSample + cCount > m_iReadAheadEnd)
     {
         CModule::TickBlock(cCount);
         return;
@@ -395,9 +403,16 @@ void CModule_Delay::TickBlock(int cCount)
     m_pOut += cCount;
 }
 
-bool CModule_Delay::HoldsRunOutputs(int cCount) const
+// The output depends on the time alone while no read of the coming samples
+// touches what they write; the input only enters the line.
+uint32_t CModule_Delay::WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs)
 {
-    return m_cReadAhead == cCount && m_pOut == m_OutputPorts.GetBuffer(0) + 1;
+    const int32_t iSample = static_cast<int32_t>(m_pOut - m_OutputPorts.GetBuffer(0));
+    if (iSample >= m_iReadAheadBegin && iSample + cCount <= m_iReadAheadEnd)
+        return 1;
+    if ((uCompleteInputs & 2) == 0)
+        return 0;
+    return ReadRunAhead(cCount) ? 1 : 0;
 }
 
 // Whether input 1 holds every sample of the sub-block before a feedback run

@@ -34,7 +34,7 @@ public:
     void Tick() override;
     bool TicksByBlock() const override;
     void TickBlock(int cCount) override;
-    bool HoldsRunOutputs(int cCount) const override;
+    uint32_t WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs) override;
     void SetSampleRate(float fRate) override;
     bool HandleEvent(const CEvent& event) override;
     void ActivityChanged(int iReason) override;
@@ -53,6 +53,9 @@ private:
     template <class TInterpolator>
     void ProcessLine(TInterpolator& interpolator, int cCount);
     bool ReadAhead(int cCount, bool bStaticTime);
+    // Reads the next cCount samples ahead in a feedback run, as the ticks
+    // would output them; false, changing nothing, when they cannot be.
+    bool ReadRunAhead(int cCount);
     void WriteBlock(int cCount);
     bool TimeInputIsComplete() const;
     // Takes ownership of the new interpolator and deletes the old one.
@@ -71,11 +74,14 @@ private:
     // The interpolator when it is the cubic one, read without a virtual call;
     // null for the other types.
     CInterpolator_4SampleCubic* m_pCubic;
-    // A feedback run reads its sub-block ahead at the first sample when it can;
-    // then the output buffer's first m_cReadAhead samples hold their finished
-    // outputs, and its first sample writes the line at m_iReadAheadWrite.
+    // A feedback run reads its sub-block ahead at the first sample when its
+    // time is there before the run, or later once the run has computed it;
+    // then the output buffer's samples m_iReadAheadBegin up to
+    // m_iReadAheadEnd hold their finished outputs, and the first of them
+    // writes the line at m_iReadAheadWrite.
     bool m_bReadAheadDue;
-    int32_t m_cReadAhead;
+    int32_t m_iReadAheadBegin;
+    int32_t m_iReadAheadEnd;
     int32_t m_iReadAheadWrite;
 };
 

@@ -181,21 +181,27 @@ void CModule_GenFilter::UpdateCoefficients(float fPitch)
 }
 
 template <bool bTwoZero>
-float CModule_GenFilter::Step(float fInput)
+float CModule_GenFilter::StepOn(float fInput, float fA0, float fA1, float fB1, float& x1, float& x2)
 {
     const float x = fInput + 1e-8f;
-    const float y = x * m_fA0 + m_fX1 * m_fA1 + m_fX2 * m_fB1 + 1e-8f;
+    const float y = x * fA0 + x1 * fA1 + x2 * fB1 + 1e-8f;
     if (bTwoZero)
     {
-        m_fX2 = m_fX1;
-        m_fX1 = x;
+        x2 = x1;
+        x1 = x;
     }
     else
     {
-        m_fX1 = x;
-        m_fX2 = y;
+        x1 = x;
+        x2 = y;
     }
     return y;
+}
+
+template <bool bTwoZero>
+float CModule_GenFilter::Step(float fInput)
+{
+    return StepOn<bTwoZero>(fInput, m_fA0, m_fA1, m_fB1, m_fX1, m_fX2);
 }
 
 void CModule_GenFilter::Process(int cCount)
@@ -297,6 +303,40 @@ void CModule_GenFilter::TickCountdown()
     ++m_pIn1;
     ++m_pIn2;
     *m_pOut++ = Step<bTwoZero>(*m_pIn0++);
+}
+
+bool CModule_GenFilter::TicksByBlock() const
+{
+    return true;
+}
+
+// Past a run's first sample, constant controls leave only the filter itself,
+// which runs on local copies of its state.
+void CModule_GenFilter::TickBlock(int cCount)
+{
+    if (m_pfnTick == &CModule_GenFilter::TickPlain<false>)
+        TickPlainBlock<false>(cCount);
+    else if (m_pfnTick == &CModule_GenFilter::TickPlain<true>)
+        TickPlainBlock<true>(cCount);
+    else
+        CModule::TickBlock(cCount);
+}
+
+template <bool bTwoZero>
+void CModule_GenFilter::TickPlainBlock(int cCount)
+{
+    const float* pIn = m_pIn0;
+    float* pOut = m_pOut;
+    const float fA0 = m_fA0, fA1 = m_fA1, fB1 = m_fB1;
+    float x1 = m_fX1, x2 = m_fX2;
+    for (int i = 0; i < cCount; ++i)
+        pOut[i] = StepOn<bTwoZero>(pIn[i], fA0, fA1, fB1, x1, x2);
+    m_fX1 = x1;
+    m_fX2 = x2;
+    m_pIn0 += cCount;
+    m_pIn1 += cCount;
+    m_pIn2 += cCount;
+    m_pOut += cCount;
 }
 
 bool CModule_GenFilter::HandleEvent(const CEvent& event)

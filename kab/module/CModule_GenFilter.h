@@ -27,6 +27,8 @@ public:
     bool Prepare() override;
     void Process(int cCount) override;
     void Tick() override;
+    bool TicksByBlock() const override;
+    void TickBlock(int cCount) override;
     bool HandleEvent(const CEvent& event) override;
 
     float GetA0() const { return m_fA0; }
@@ -45,6 +47,11 @@ private:
     void UpdateCoefficients(float fPitch);
     template <bool bTwoZero>
     float Step(float fInput);
+    // Step on the filter's state held in x1 and x2.
+    template <bool bTwoZero>
+    static float StepOn(float fInput, float fA0, float fA1, float fB1, float& x1, float& x2);
+    template <bool bTwoZero>
+    void TickPlainBlock(int cCount);
 
     // Coefficient updates: every sample (a control input changes within the
     // sub-block), once (the controls are constant) or every control interval

@@ -145,6 +145,18 @@ public:
         *m_pOut++ = *m_pIn++;
         ++m_pReturn;
     }
+    // The tap's output never waits for the loop's return, so once the run's
+    // first sample is done the module under test computes the rest in a row
+    // when it can.
+    bool TicksByBlock() const override { return true; }
+    uint32_t WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs) override
+    {
+        if ((uCompleteInputs & 1) == 0)
+            return 0;
+        for (int i = 0; i < cCount; ++i)
+            m_pOut[i] = m_pIn[i];
+        return 1;
+    }
 
     float* m_pIn = nullptr;
     float* m_pReturn = nullptr;
@@ -185,8 +197,9 @@ inline ::testing::AssertionResult SameSample(float fActual, float fExpected)
 // A module of one type in the post chain, its outputs mapped to host outputs,
 // each input fed from a source of the pre chain. In a loop, each connected
 // input is fed through a tap that runs just before the module and takes
-// output 0 of the module back in, so the module lies on a feedback loop and
-// ticks sample by sample while reading exactly what its sources write.
+// output 0 of the module back in, so the module lies on a feedback loop: it
+// ticks the first sample of every sub-block and, when it can, computes the
+// rest in a row, reading exactly what its sources write.
 class KernelRig
 {
 public:
