@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <new>
 
 #include "kab/flow/CAudioStream.h"
@@ -13,6 +13,12 @@
 #include "kab/sample/CInterpolator_4SampleCubic.h"
 
 static const int kiCubicInterpolator = 2;
+
+// Whether the processor reads ahead on eight lanes; asked once, at load time.
+static const bool kbEightLanes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 
 // Brings a read position that lies outside [0, length) back into the line, as
 // a floored modulo of the length; a position that is not finite gives NaN,
@@ -201,13 +207,75 @@ void CModule_Delay::ProcessLine(TInterpolator& interpolator, int cCount)
     m_fWritePosition = line.fWritePosition;
 }
 
+namespace
+{
+// What one read ahead works on: the line, the samples it writes and where
+// the reads go.
+struct ReadAheadSpan
+{
+    const CInterpolator_4SampleCubic* pCubic;
+    float fLength;
+    // The block writes from iFirstWrite to iLastWrite, and from 0 to
+    // iWrappedLast when it passes the end of the line.
+    int iFirstWrite;
+    int iLastWrite;
+    int iWrappedLast;
+    const float* pTime;
+    float fTime;
+    float fSamplesPerMs;
+    float fStaticDelay;
+    bool bStaticTime;
+    float* pOut;
+};
+
+// Eight samples at a time while at least eight remain: every lane computes
+// its write position, delay and read position with the operations of the
+// four-lane loop, and reads the same. The write positions are whole numbers,
+// counted exactly as integers. The samples done, or -1 when a read fails.
+__attribute__((target("avx2"))) int ReadAheadEight(const ReadAheadSpan& span, int cCount)
+{
+    const CInterpolator_4SampleCubic& cubic = *span.pCubic;
+    const int cLength = static_cast<int>(span.fLength);
+    const __m256 vLength = _mm256_set1_ps(span.fLength);
+    const __m256 vTime = _mm256_set1_ps(span.fTime);
+    const __m256 vSamplesPerMs = _mm256_set1_ps(span.fSamplesPerMs);
+    const __m256i viLength = _mm256_set1_epi32(cLength);
+    const __m256i viLaneSteps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i viBeforeFirstWrite = _mm256_set1_epi32(span.iFirstWrite - 2);
+    const __m256i viAfterLastWrite = _mm256_set1_epi32(span.iLastWrite + 1);
+    const __m256i viAfterWrappedLast = _mm256_set1_epi32(span.iWrappedLast + 1);
+    int k = 0;
+    for (; k + 8 <= cCount; k += 8)
+    {
+        __m256i viWrite = _mm256_add_epi32(_mm256_set1_epi32(span.iFirstWrite + k), viLaneSteps);
+        viWrite = _mm256_sub_epi32(viWrite, _mm256_andnot_si256(_mm256_cmpgt_epi32(viLength, viWrite), viLength));
+        const __m256 vWrite = _mm256_cvtepi32_ps(viWrite);
+        const __m256 vDelay = span.bStaticTime ? _mm256_set1_ps(span.fStaticDelay)
+                                               : _mm256_mul_ps(_mm256_add_ps(vTime, _mm256_loadu_ps(span.pTime + k)),
+                                                               vSamplesPerMs);
+        __m256 vRead = _mm256_sub_ps(vWrite, vDelay);
+        vRead = _mm256_add_ps(vRead, _mm256_and_ps(_mm256_cmp_ps(vRead, _mm256_setzero_ps(), _CMP_LT_OQ), vLength));
+        const __m256i vi = _mm256_cvttps_epi32(vRead);
+        const __m256i viMissesWrites = _mm256_or_si256(_mm256_cmpgt_epi32(viBeforeFirstWrite, vi),
+                                                       _mm256_cmpgt_epi32(vi, viAfterLastWrite));
+        const __m256i viMissesWrapped = _mm256_cmpgt_epi32(vi, viAfterWrappedLast);
+        const __m256i viOk =
+            _mm256_and_si256(cubic.IsInside(vRead), _mm256_and_si256(viMissesWrites, viMissesWrapped));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(viOk)) != 0xFF)
+            return -1;
+        _mm256_storeu_ps(span.pOut + k, cubic.ReadInside(vRead));
+    }
+    return k;
+}
+} // namespace
+
 // Reading ahead: when no read of the next cCount samples touches a sample that
 // those samples write, reading all of them before writing any gives what the
 // interleaved write and read give. The reads go to the output cursor, which
 // does not move; false, with the output left unfinished, when some read
 // touches the block's writes or does not lie inside the line (those take the
 // per-sample path), or when the line is not read by the cubic interpolator.
-// Four samples at a time: every lane computes its write position, delay and
+// Several samples at a time: every lane computes its write position, delay and
 // read position with the operations of the per-sample path, so the reads are
 // the same to the bit.
 bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
@@ -217,8 +285,6 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
     const CInterpolator_4SampleCubic& cubic = *m_pCubic;
     const float fLength = m_fLength;
     const int cLength = static_cast<int>(fLength);
-    // The block writes from iFirstWrite to iLastWrite, and from 0 to
-    // iWrappedLast when it passes the end of the line.
     const int iFirstWrite = static_cast<int>(m_fWritePosition);
     const int iLastWrite = iFirstWrite + cCount - 1;
     const int iWrappedLast = iLastWrite - cLength;
@@ -229,6 +295,18 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
     float fWritePosition = m_fWritePosition;
     float* pOut = m_pOut;
     int k = 0;
+
+    if (kbEightLanes)
+    {
+        const ReadAheadSpan span = {&cubic, fLength,      iFirstWrite,  iLastWrite, iWrappedLast, pIn1,
+                                    fTime,  fSamplesPerMs, fStaticDelay, bStaticTime, pOut};
+        k = ReadAheadEight(span, cCount);
+        if (k < 0)
+            return false;
+        // Within a block shorter than the line the position wraps at most once.
+        const int iWrite = iFirstWrite + k;
+        fWritePosition = static_cast<float>(iWrite < cLength ? iWrite : iWrite - cLength);
+    }
 
     const __m128 vLength = _mm_set1_ps(fLength);
     const __m128 vTime = _mm_set1_ps(fTime);

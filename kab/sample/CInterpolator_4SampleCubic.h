@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "kab/sample/CInterpolator.h"
 
@@ -56,6 +56,42 @@ public:
                                     _mm_mul_ps(_mm_sub_ps(d, a), kHalf));
         const __m128 x = _mm_add_ps(_mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), g), h), _mm_mul_ps(h, t));
         return _mm_add_ps(b, _mm_mul_ps(t, _mm_add_ps(g, _mm_mul_ps(x, t))));
+    }
+
+    // IsInside and ReadInside on eight lanes, for processors with AVX2 (the
+    // caller checks): each lane bit for bit the four-lane result.
+    __attribute__((target("avx2"))) __m256i IsInside(__m256 vPositions) const
+    {
+        const __m256 vInRange = _mm256_and_ps(_mm256_cmp_ps(vPositions, _mm256_set1_ps(1.0f), _CMP_GE_OQ),
+                                              _mm256_cmp_ps(vPositions, _mm256_set1_ps(kfIndexLimit), _CMP_LT_OQ));
+        const __m256i viLast = _mm256_add_epi32(_mm256_cvttps_epi32(vPositions), _mm256_set1_epi32(2));
+        return _mm256_and_si256(_mm256_castps_si256(vInRange), _mm256_cmpgt_epi32(_mm256_set1_epi32(m_cLength), viLast));
+    }
+    __attribute__((target("avx2"))) __m256 ReadInside(__m256 vPositions) const
+    {
+        const __m256i i = _mm256_cvttps_epi32(vPositions);
+        const __m256 t = _mm256_sub_ps(vPositions, _mm256_cvtepi32_ps(i));
+        alignas(32) int32_t prgi[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(prgi), i);
+        // Lanes k and k + 4 share a register, one in each half, so the
+        // four-lane transpose, which works within halves, serves all eight.
+        __m256 a = _mm256_setr_m128(_mm_loadu_ps(m_pBuffer + prgi[0] - 1), _mm_loadu_ps(m_pBuffer + prgi[4] - 1));
+        __m256 b = _mm256_setr_m128(_mm_loadu_ps(m_pBuffer + prgi[1] - 1), _mm_loadu_ps(m_pBuffer + prgi[5] - 1));
+        __m256 c = _mm256_setr_m128(_mm_loadu_ps(m_pBuffer + prgi[2] - 1), _mm_loadu_ps(m_pBuffer + prgi[6] - 1));
+        __m256 d = _mm256_setr_m128(_mm_loadu_ps(m_pBuffer + prgi[3] - 1), _mm_loadu_ps(m_pBuffer + prgi[7] - 1));
+        const __m256 ab0 = _mm256_unpacklo_ps(a, b), cd0 = _mm256_unpacklo_ps(c, d);
+        const __m256 ab1 = _mm256_unpackhi_ps(a, b), cd1 = _mm256_unpackhi_ps(c, d);
+        a = _mm256_shuffle_ps(ab0, cd0, _MM_SHUFFLE(1, 0, 1, 0));
+        b = _mm256_shuffle_ps(ab0, cd0, _MM_SHUFFLE(3, 2, 3, 2));
+        c = _mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(1, 0, 1, 0));
+        d = _mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 kHalf = _mm256_set1_ps(0.5f);
+        const __m256 g = _mm256_mul_ps(_mm256_sub_ps(c, a), kHalf);
+        const __m256 h = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, c), _mm256_set1_ps(1.5f)),
+                                       _mm256_mul_ps(_mm256_sub_ps(d, a), kHalf));
+        const __m256 x =
+            _mm256_add_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(a, b), g), h), _mm256_mul_ps(h, t));
+        return _mm256_add_ps(b, _mm256_mul_ps(t, _mm256_add_ps(g, _mm256_mul_ps(x, t))));
     }
 
 private:
