@@ -1,8 +1,10 @@
 // Speed of the grain transposer (per sample) and of the pitch tracker (per
 // input sample, one analysis of a 1024 window every 256 samples), the tracker
-// measured beside aubio's yin and yinfast on the same input.
+// measured beside aubio's yin and yinfast on the same input, and its
+// difference function alone on each instruction set.
 #include "Velto/dsp/CGrainTransposer.h"
 #include "tavo/pitch/CPitchDetector.h"
+#include "tavo/pitch/DifferenceKernels.h"
 
 #include <aubio/aubio.h>
 #include <benchmark/benchmark.h>
@@ -148,6 +150,35 @@ void BM_PitchDetector(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (kInputLength / kHop) * kHop);
 }
 BENCHMARK(BM_PitchDetector)->Arg(0)->Arg(1);
+
+// The tracker's difference function over one window of noise as a steady
+// push computes it: every whole block of lags from the sums carried over the
+// push, with the SSE (0) or the AVX (1) kernels. Items are lags.
+void BM_PitchDifferenceKernels(benchmark::State& state)
+{
+    const bool bAvx = state.range(0) == 1;
+    const DifferenceKernels* pKernels = bAvx ? AvxDifferenceKernels() : &SseDifferenceKernels();
+    if (pKernels == nullptr)
+    {
+        state.SkipWithError("this processor has no AVX");
+        return;
+    }
+    state.SetLabel(bAvx ? "avx" : "sse");
+    const int nHalf = kWindow / 2;
+    const int cBlocks = (nHalf - 1) / kDifferenceBlockLags;
+    const float* x = Input(1).data();
+    std::vector<float> vSums(4 * kDifferenceBlockLags * cBlocks, 0.0f);
+    float rgOut[kDifferenceBlockLags];
+    for (auto _ : state)
+        for (int iBlock = 0; iBlock < cBlocks; ++iBlock)
+        {
+            float* prgSums = vSums.data() + 4 * kDifferenceBlockLags * iBlock;
+            pKernels->pCarried(x, nHalf, 1 + kDifferenceBlockLags * iBlock, nHalf - kHop, kHop, prgSums, prgSums, rgOut);
+            benchmark::DoNotOptimize(rgOut);
+        }
+    state.SetItemsProcessed(state.iterations() * cBlocks * kDifferenceBlockLags);
+}
+BENCHMARK(BM_PitchDifferenceKernels)->Arg(0)->Arg(1);
 
 void AubioPitch(benchmark::State& state, const char* szMethod)
 {

@@ -8,76 +8,13 @@
 #include <emmintrin.h>
 
 #include "kab/flow/TrackedMalloc.h"
+#include "tavo/pitch/DifferenceKernels.h"
 
 namespace
 {
 // Lags computed together in one pass over the window: each window load then
 // serves several lags, while every lag keeps its own summation order.
-const int kLagBlock = 8;
-
-// Adds the four interleaved partial sums in the order 0, 1, 2, 3, first
-// finishing them with the samples past the last multiple of four.
-float FinishLag(__m128 acc, const float* x, int nVector, int nHalf, int iLag)
-{
-    float rgPartial[4];
-    _mm_storeu_ps(rgPartial, acc);
-    // The tail starts at a multiple of 4, so sample j belongs to partial j - nVector.
-    for (int j = nVector; j < nHalf; ++j)
-    {
-        const float diff = x[j] - x[j + iLag];
-        rgPartial[j - nVector] += diff * diff;
-    }
-    return ((rgPartial[0] + rgPartial[1]) + rgPartial[2]) + rgPartial[3];
-}
-
-// The difference is taken as lagged minus current: its square is the same,
-// and the freshly loaded register can be overwritten without a copy of the
-// current samples (two-operand SSE).
-inline __m128 AddSquaredDifference(__m128 acc, __m128 a, const float* pLagged)
-{
-    const __m128 diff = _mm_sub_ps(_mm_loadu_ps(pLagged), a);
-    return _mm_add_ps(acc, _mm_mul_ps(diff, diff));
-}
-
-// d(lag) = sum over j < nHalf of (x[j] - x[j + lag])^2, summed in four
-// interleaved float partial sums (j mod 4), for kLagBlock lags from iFirstLag.
-// The accumulators are named so that they stay in registers.
-void DifferenceBlock(const float* x, int nHalf, int iFirstLag, float* prgOut)
-{
-    __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-    const int nVector = nHalf & ~3;
-    const float* p = x + iFirstLag;
-    for (int j = 0; j < nVector; j += 4)
-    {
-        const __m128 a = _mm_loadu_ps(x + j);
-        a0 = AddSquaredDifference(a0, a, p + j);
-        a1 = AddSquaredDifference(a1, a, p + j + 1);
-        a2 = AddSquaredDifference(a2, a, p + j + 2);
-        a3 = AddSquaredDifference(a3, a, p + j + 3);
-        a4 = AddSquaredDifference(a4, a, p + j + 4);
-        a5 = AddSquaredDifference(a5, a, p + j + 5);
-        a6 = AddSquaredDifference(a6, a, p + j + 6);
-        a7 = AddSquaredDifference(a7, a, p + j + 7);
-    }
-    if (nVector == nHalf)
-    {
-        // Transposed, each register holds one partial sum of four lags, so
-        // four lags are finished with three vector additions.
-        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-        _mm_storeu_ps(prgOut, _mm_add_ps(_mm_add_ps(_mm_add_ps(a0, a1), a2), a3));
-        _MM_TRANSPOSE4_PS(a4, a5, a6, a7);
-        _mm_storeu_ps(prgOut + 4, _mm_add_ps(_mm_add_ps(_mm_add_ps(a4, a5), a6), a7));
-        return;
-    }
-    prgOut[0] = FinishLag(a0, x, nVector, nHalf, iFirstLag);
-    prgOut[1] = FinishLag(a1, x, nVector, nHalf, iFirstLag + 1);
-    prgOut[2] = FinishLag(a2, x, nVector, nHalf, iFirstLag + 2);
-    prgOut[3] = FinishLag(a3, x, nVector, nHalf, iFirstLag + 3);
-    prgOut[4] = FinishLag(a4, x, nVector, nHalf, iFirstLag + 4);
-    prgOut[5] = FinishLag(a5, x, nVector, nHalf, iFirstLag + 5);
-    prgOut[6] = FinishLag(a6, x, nVector, nHalf, iFirstLag + 6);
-    prgOut[7] = FinishLag(a7, x, nVector, nHalf, iFirstLag + 7);
-}
+const int kLagBlock = kDifferenceBlockLags;
 
 // u(lag) = d(lag) / ((1 / lag) * running sum) for four lags from iFirstLag,
 // each operation the same IEEE operation as one lag at a time.
@@ -119,63 +56,6 @@ inline int MayImproveMinimum8(float fBefore2, float fBefore1, __m128 u0, __m128 
     return MayImproveMinimum4(twoBefore0, oneBefore0, u0, fBest) | MayImproveMinimum4(twoBefore4, oneBefore4, u4, fBest);
 }
 
-// The same for a single lag (the lags left over after the blocks).
-float Difference(const float* x, int nHalf, int iLag)
-{
-    __m128 acc = _mm_setzero_ps();
-    const int nVector = nHalf & ~3;
-    for (int j = 0; j < nVector; j += 4)
-        acc = AddSquaredDifference(acc, _mm_loadu_ps(x + j), x + j + iLag);
-    return FinishLag(acc, x, nVector, nHalf, iLag);
-}
-
-// d(lag) for cLags (1 or 4) lags from iFirstLag, with nHalf a multiple of
-// four, when the window's sums are carried: each lag's partial sums start
-// from prgCarryIn (four per lag) over the samples from jBegin on, or from
-// zero at sample 0 when prgCarryIn is null; from sample jCarry on every
-// square also enters a second set of partial sums, started at zero and
-// stored to prgCarryOut. prgCarryIn may be prgCarryOut.
-template <int cLags>
-void DifferenceCarried(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry, const float* prgCarryIn,
-                       float* prgCarryOut, float* prgOut)
-{
-    __m128 acc[cLags], carry[cLags];
-    for (int k = 0; k < cLags; ++k)
-    {
-        acc[k] = prgCarryIn != nullptr ? _mm_loadu_ps(prgCarryIn + 4 * k) : _mm_setzero_ps();
-        carry[k] = _mm_setzero_ps();
-    }
-    if (prgCarryIn == nullptr)
-        jBegin = 0;
-    const float* p = x + iFirstLag;
-    for (int j = jBegin; j < jCarry; j += 4)
-    {
-        const __m128 a = _mm_loadu_ps(x + j);
-        for (int k = 0; k < cLags; ++k)
-            acc[k] = AddSquaredDifference(acc[k], a, p + j + k);
-    }
-    for (int j = jCarry; j < nHalf; j += 4)
-    {
-        const __m128 a = _mm_loadu_ps(x + j);
-        for (int k = 0; k < cLags; ++k)
-        {
-            const __m128 diff = _mm_sub_ps(_mm_loadu_ps(p + j + k), a);
-            const __m128 square = _mm_mul_ps(diff, diff);
-            acc[k] = _mm_add_ps(acc[k], square);
-            carry[k] = _mm_add_ps(carry[k], square);
-        }
-    }
-    for (int k = 0; k < cLags; ++k)
-        _mm_storeu_ps(prgCarryOut + 4 * k, carry[k]);
-    if (cLags == 4)
-    {
-        _MM_TRANSPOSE4_PS(acc[0], acc[1], acc[2], acc[3]);
-        _mm_storeu_ps(prgOut, _mm_add_ps(_mm_add_ps(_mm_add_ps(acc[0], acc[1]), acc[2]), acc[3]));
-        return;
-    }
-    for (int k = 0; k < cLags; ++k)
-        prgOut[k] = FinishLag(acc[k], x, nHalf, nHalf, iFirstLag + k);
-}
 } // namespace
 
 CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize, int nHistorySize)
@@ -189,7 +69,8 @@ CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize,
       m_cCarriedLags(0),
       m_nCarriedShift(0),
       m_nLastPush(0),
-      m_CarryState(cs_none)
+      m_CarryState(cs_none),
+      m_pKernels(&FastestDifferenceKernels())
 {
     if (nWindowSize < 1 || nHopSize < 1)
         throw std::invalid_argument("pitch detector: window and hop sizes must be positive");
@@ -280,27 +161,16 @@ float CPitchDetector::EstimateFrequency()
             // were carried whole or not at all.
             float* prgCarry = m_prgCarriedSums + 4 * (iFirstLag - 1);
             const float* prgCarryIn = iFirstLag + cLags - 1 <= cReadyLags ? prgCarry : nullptr;
-            for (int k = 0; k < cLags;)
-            {
-                const float* prgIn = prgCarryIn != nullptr ? prgCarryIn + 4 * k : nullptr;
-                if (cLags - k >= 4)
-                {
-                    DifferenceCarried<4>(x, nHalf, iFirstLag + k, jResume, nShift, prgIn, prgCarry + 4 * k, rgD + k);
-                    k += 4;
-                }
-                else
-                {
-                    DifferenceCarried<1>(x, nHalf, iFirstLag + k, jResume, nShift, prgIn, prgCarry + 4 * k, rgD + k);
-                    ++k;
-                }
-            }
+            if (cLags == kLagBlock)
+                m_pKernels->pCarried(x, nHalf, iFirstLag, jResume, nShift, prgCarryIn, prgCarry, rgD);
+            else
+                DifferenceCarriedLags(x, nHalf, iFirstLag, cLags, jResume, nShift, prgCarryIn, prgCarry, rgD);
             m_cCarriedLags = iFirstLag + cLags - 1;
         }
         else if (cLags == kLagBlock)
-            DifferenceBlock(x, nHalf, iFirstLag, rgD);
+            m_pKernels->pBlock(x, nHalf, iFirstLag, rgD);
         else
-            for (int k = 0; k < cLags; ++k)
-                rgD[k] = Difference(x, nHalf, iFirstLag + k);
+            DifferenceLags(x, nHalf, iFirstLag, cLags, rgD);
 
         if (cLags == kLagBlock)
         {

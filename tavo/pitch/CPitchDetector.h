@@ -2,6 +2,8 @@
 
 #include "tavo/pitch/CEstimateHistory.h"
 
+struct DifferenceKernels;
+
 // One frequency found by an analysis: where in the analysed samples it starts
 // and its value in Hz.
 struct PitchEstimate
@@ -80,4 +82,6 @@ private:
     int m_nCarriedShift;
     int m_nLastPush;
     CarryState m_CarryState;
+    // The widest kernels this processor runs, chosen once.
+    const DifferenceKernels* m_pKernels;
 };
