@@ -83,8 +83,10 @@ class WaveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Tests run side by side in separate processes: a unique name keeps
+        // each in its own folder.
         m_Folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getNonexistentChildFile("qel_wave_test", "", false);
+                       .getChildFile("qel_wave_test_" + juce::Uuid().toString());
         ASSERT_TRUE(m_Folder.createDirectory());
     }
     void TearDown() override { m_Folder.deleteRecursively(); }
