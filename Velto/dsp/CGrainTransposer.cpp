@@ -1,7 +1,11 @@
 #include "Velto/dsp/CGrainTransposer.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -10,6 +14,20 @@ const float kFadesAndShortestHold = 48.0f + 5.0f;
 const float kShortestHold = 5.0f;
 // Rates above this (or not above 0) are ignored rather than sized for.
 const float kHighestSampleRate = 1000000.0f;
+
+// Whether cCount floats from p and from q share memory.
+bool Overlap(const float* p, const float* q, int cCount)
+{
+    const std::uintptr_t uP = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t uQ = reinterpret_cast<std::uintptr_t>(q);
+    const std::uintptr_t cbCount = sizeof(float) * static_cast<std::uintptr_t>(cCount);
+    return uP < uQ + cbCount && uQ < uP + cbCount;
+}
+
+constexpr bool IsFade(int iState)
+{
+    return iState == CGrainVoice::gs_fadeIn || iState == CGrainVoice::gs_fadeOut;
+}
 } // namespace
 
 CGrainTransposer::CGrainTransposer(float fLengthFactor)
@@ -18,6 +36,7 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
       m_fRatio(1.0f),
       m_nBufferLength(BufferLengthFor(44100.0f, 60.0f * fLengthFactor)),
       m_prgBuffer(new float[m_nBufferLength]()),
+      m_pFade(new CGrainVoice::FadeTable(m_fSampleRate)),
       m_iWritePosition(0),
       m_fCompensation(m_fBaseLength),
       m_pLog(&CRatioLog::Instance())
@@ -25,10 +44,7 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
     RestartVoices();
 }
 
-CGrainTransposer::~CGrainTransposer()
-{
-    delete[] m_prgBuffer;
-}
+CGrainTransposer::~CGrainTransposer() = default;
 
 int CGrainTransposer::BufferLengthFor(float fSampleRate, float fBaseLength)
 {
@@ -38,35 +54,161 @@ int CGrainTransposer::BufferLengthFor(float fSampleRate, float fBaseLength)
     return nLength < 2 ? 2 : nLength;
 }
 
-// The blocks run on local copies of the voices, which the compiler keeps in
-// registers: stores into the record and the outputs could otherwise change
-// any float member, so each would be read back from memory every sample.
 void CGrainTransposer::Process(const float* prgIn, float* prgOut, int cCount)
 {
-    CGrainVoice voiceA = m_VoiceA, voiceB = m_VoiceB;
-    for (int i = 0; i < cCount; ++i)
-        prgOut[i] = Step(voiceA, voiceB, prgIn[i]);
-    m_VoiceA = voiceA;
-    m_VoiceB = voiceB;
+    RunBlock(prgIn, nullptr, prgOut, cCount);
 }
 
+// The ratios of a chunk are set first, as SetRatio would one by one; the
+// voices need a sample's ratio only where a grain starts. A compensation
+// array that shares memory with the input or the output gets its values
+// after the chunk's outputs, as the sample-by-sample order leaves them.
 void CGrainTransposer::Process(const float* prgIn, const float* prgRatio, float* prgOut, float* prgCompensation,
                                int cCount)
 {
-    CGrainVoice voiceA = m_VoiceA, voiceB = m_VoiceB;
-    for (int i = 0; i < cCount; ++i)
+    const bool bShared = Overlap(prgCompensation, prgIn, cCount) || Overlap(prgCompensation, prgOut, cCount);
+    float rgRatio[1 + kcRatioChunk];
+    float rgCompensation[kcRatioChunk];
+    for (int iChunk = 0; iChunk < cCount; iChunk += kcRatioChunk)
     {
-        SetRatio(prgRatio[i]);
-        prgOut[i] = Step(voiceA, voiceB, prgIn[i]);
-        prgCompensation[i] = m_fCompensation;
+        const int cChunk = std::min(kcRatioChunk, cCount - iChunk);
+        float* const prgChunkCompensation = bShared ? rgCompensation : prgCompensation + iChunk;
+        FollowRatios(prgRatio + iChunk, rgRatio, prgChunkCompensation, cChunk);
+        RunBlock(prgIn + iChunk, rgRatio + 1, prgOut + iChunk, cChunk);
+        if (bShared)
+            std::copy(rgCompensation, rgCompensation + cChunk, prgCompensation + iChunk);
     }
+}
+
+// SetRatio four samples at a time. SSE's max gives its second operand when
+// the first is not a number, so max then min clamps as ClampRatio does; the
+// test for a change is SetRatio's on each lane. Where no lane of four
+// changes, the compensation holds.
+void CGrainTransposer::FollowRatios(const float* prgRatio, float* prgClamped, float* prgCompensation, int cCount)
+{
+    const __m128 vLowest = _mm_set1_ps(0.5f);
+    const __m128 vHighest = _mm_set1_ps(2.0f);
+    prgClamped[0] = m_fRatio;
+    int i = 0;
+    for (; i + 4 <= cCount; i += 4)
+        _mm_storeu_ps(prgClamped + 1 + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(prgRatio + i), vLowest), vHighest));
+    for (; i < cCount; ++i)
+        prgClamped[1 + i] = ClampRatio(prgRatio[i]);
+
+    const __m128 vMagnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 vStep = _mm_set1_ps(1e-6f);
+    float fCompensation = m_fCompensation;
+    for (i = 0; i < cCount; i += 4)
+    {
+        const int cLanes = std::min(4, cCount - i);
+        int iChanged = 0;
+        if (cLanes == 4)
+        {
+            const __m128 vDifference = _mm_sub_ps(_mm_loadu_ps(prgClamped + 1 + i), _mm_loadu_ps(prgClamped + i));
+            iChanged = _mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(vDifference, vMagnitude), vStep));
+        }
+        else
+            for (int j = 0; j < cLanes; ++j)
+                if (std::fabs(prgClamped[1 + i + j] - prgClamped[i + j]) > 1e-6f)
+                    iChanged |= 1 << j;
+        for (int j = 0; j < cLanes; ++j)
+        {
+            if (iChanged & (1 << j))
+                fCompensation = CompensationOfClamped(prgClamped[1 + i + j]);
+            prgCompensation[i + j] = fCompensation;
+        }
+    }
+    if (cCount > 0)
+        m_fRatio = prgClamped[cCount];
+    m_fCompensation = fCompensation;
+}
+
+void CGrainTransposer::RunBlock(const float* prgIn, const float* prgRatio, float* prgOut, int cCount)
+{
+    int i = 0;
+    while (i < cCount)
+    {
+        int cDone = 1;
+        if (m_VoiceA.CanRunStretch() && m_VoiceB.CanRunStretch())
+        {
+            const int iStateA = m_VoiceA.GetState();
+            const int iStateB = m_VoiceB.GetState();
+            const int cTabledA = IsFade(iStateA) ? m_VoiceA.TabledFadeSteps() : INT_MAX;
+            const int cTabledB = IsFade(iStateB) ? m_VoiceB.TabledFadeSteps() : INT_MAX;
+            const int cTabled = std::min(cTabledA, cTabledB);
+            const bool bTabled = cTabled > 0;
+            int cStretch = std::min(cCount - i, m_nBufferLength - m_iWritePosition);
+            if (bTabled)
+                cStretch = std::min(cStretch, cTabled);
+            cDone = (this->*RunnerFor(iStateA, iStateB, bTabled))(prgIn + i, prgOut + i, cStretch);
+            m_iWritePosition += cDone - 1;
+        }
+        else
+        {
+            m_prgBuffer[m_iWritePosition] = prgIn[i];
+            const float a = m_VoiceA.Next();
+            const float b = m_VoiceB.Next();
+            prgOut[i] = a + b;
+        }
+        if (prgRatio != nullptr)
+            m_fRatio = prgRatio[i + cDone - 1];
+        EndSample();
+        i += cDone;
+    }
+}
+
+template <int iStateA, int iStateB, bool bTabled>
+int CGrainTransposer::RunStretch(const float* prgIn, float* prgOut, int cCount)
+{
+    // Local copies, which the compiler keeps in registers: stores into the
+    // record and the outputs could otherwise change any float member.
+    CGrainVoice voiceA = m_VoiceA, voiceB = m_VoiceB;
+    float* const prgRecord = m_prgBuffer.get() + m_iWritePosition;
+    const float* const prgEnvelope = m_pFade->vEnvelope.data();
+    bool bStop = false;
+    int i = 0;
+    do
+    {
+        prgRecord[i] = prgIn[i];
+        const float a = voiceA.template NextIn<iStateA, bTabled>(prgEnvelope, bStop);
+        const float b = voiceB.template NextIn<iStateB, bTabled>(prgEnvelope, bStop);
+        prgOut[i] = a + b;
+    } while (++i < cCount && !bStop);
     m_VoiceA = voiceA;
     m_VoiceB = voiceB;
+    return i;
+}
+
+int CGrainTransposer::RunCrossfade(const float* prgIn, float* prgOut, int cCount)
+{
+    return CGrainVoice::RunCrossfade(m_VoiceA, m_VoiceB, prgIn, m_prgBuffer.get() + m_iWritePosition, prgOut, cCount);
+}
+
+CGrainTransposer::StretchRunner CGrainTransposer::RunnerFor(int iStateA, int iStateB, bool bTabled)
+{
+    static constexpr StretchRunner krgRunners[2][4][4] = {
+        {{&CGrainTransposer::RunStretch<0, 0, false>, &CGrainTransposer::RunStretch<0, 1, false>,
+          &CGrainTransposer::RunStretch<0, 2, false>, &CGrainTransposer::RunStretch<0, 3, false>},
+         {&CGrainTransposer::RunStretch<1, 0, false>, &CGrainTransposer::RunStretch<1, 1, false>,
+          &CGrainTransposer::RunStretch<1, 2, false>, &CGrainTransposer::RunStretch<1, 3, false>},
+         {&CGrainTransposer::RunStretch<2, 0, false>, &CGrainTransposer::RunStretch<2, 1, false>,
+          &CGrainTransposer::RunStretch<2, 2, false>, &CGrainTransposer::RunStretch<2, 3, false>},
+         {&CGrainTransposer::RunStretch<3, 0, false>, &CGrainTransposer::RunStretch<3, 1, false>,
+          &CGrainTransposer::RunStretch<3, 2, false>, &CGrainTransposer::RunStretch<3, 3, false>}},
+        {{&CGrainTransposer::RunStretch<0, 0, false>, &CGrainTransposer::RunStretch<0, 1, true>,
+          &CGrainTransposer::RunStretch<0, 2, false>, &CGrainTransposer::RunStretch<0, 3, true>},
+         {&CGrainTransposer::RunStretch<1, 0, true>, &CGrainTransposer::RunStretch<1, 1, true>,
+          &CGrainTransposer::RunStretch<1, 2, true>, &CGrainTransposer::RunCrossfade},
+         {&CGrainTransposer::RunStretch<2, 0, false>, &CGrainTransposer::RunStretch<2, 1, true>,
+          &CGrainTransposer::RunStretch<2, 2, false>, &CGrainTransposer::RunStretch<2, 3, true>},
+         {&CGrainTransposer::RunStretch<3, 0, true>, &CGrainTransposer::RunCrossfade,
+          &CGrainTransposer::RunStretch<3, 2, true>, &CGrainTransposer::RunStretch<3, 3, true>}}};
+    return krgRunners[bTabled ? 1 : 0][iStateA][iStateB];
 }
 
 void CGrainTransposer::Reset()
 {
-    std::memset(m_prgBuffer, 0, sizeof(float) * m_nBufferLength);
+    std::memset(m_prgBuffer.get(), 0, sizeof(float) * m_nBufferLength);
     m_iWritePosition = 0;
     RestartVoices();
 }
@@ -76,9 +218,11 @@ void CGrainTransposer::SetSampleRate(float fSampleRate)
     if (!(fSampleRate > 0.0f && fSampleRate <= kHighestSampleRate))
         return;
     const int nLength = BufferLengthFor(fSampleRate, m_fBaseLength);
-    float* prgBuffer = new float[nLength]();
-    delete[] m_prgBuffer;
-    m_prgBuffer = prgBuffer;
+    std::unique_ptr<float[]> prgBuffer(new float[nLength]());
+    std::unique_ptr<CGrainVoice::FadeTable> pFade(new CGrainVoice::FadeTable(fSampleRate));
+    // The old record and table live to the end, past the voices' restart.
+    m_prgBuffer.swap(prgBuffer);
+    m_pFade.swap(pFade);
     m_nBufferLength = nLength;
     m_fSampleRate = fSampleRate;
     m_iWritePosition = 0;
@@ -87,22 +231,24 @@ void CGrainTransposer::SetSampleRate(float fSampleRate)
 
 void CGrainTransposer::RestartVoices()
 {
-    m_VoiceA.Restart(m_prgBuffer, m_nBufferLength, m_fSampleRate);
-    m_VoiceB.Restart(m_prgBuffer, m_nBufferLength, m_fSampleRate);
-    StartVoiceA(m_VoiceA);
+    m_VoiceA.Restart(m_prgBuffer.get(), m_nBufferLength, m_fSampleRate, m_pFade.get());
+    m_VoiceB.Restart(m_prgBuffer.get(), m_nBufferLength, m_fSampleRate, m_pFade.get());
+    StartVoiceA();
 }
 
 // Voice A's grains have random hold times, voice B's random start offsets;
-// both keep the read head inside the record for ratios 0.5 .. 2.
-void CGrainTransposer::StartVoiceA(CGrainVoice& voiceA)
+// both keep the read head inside the record for ratios 0.5 .. 2. A base
+// length that leaves less than a millisecond for the random part (length
+// factors below about 0.92) holds for the shortest time, still drawing.
+void CGrainTransposer::StartVoiceA()
 {
-    const int nHoldRange = static_cast<int>((m_fBaseLength - kFadesAndShortestHold) / m_fRatio);
+    const int nHoldRange = std::max(1, static_cast<int>((m_fBaseLength - kFadesAndShortestHold) / m_fRatio));
     const float fHold = static_cast<float>(std::rand() % nHoldRange) + kShortestHold;
-    voiceA.Start(m_fRatio, m_iWritePosition, fHold);
+    m_VoiceA.Start(m_fRatio, m_iWritePosition, fHold);
 }
 
-void CGrainTransposer::StartVoiceB(CGrainVoice& voiceB)
+void CGrainTransposer::StartVoiceB()
 {
     const float fHold = (m_fBaseLength - kFadesAndShortestHold) / m_fRatio + kShortestHold;
-    voiceB.Start(m_fRatio, m_iWritePosition - std::rand() % 100, fHold);
+    m_VoiceB.Start(m_fRatio, m_iWritePosition - std::rand() % 100, fHold);
 }

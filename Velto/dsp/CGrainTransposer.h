@@ -4,6 +4,7 @@
 #include "Velto/dsp/CRatioLog.h"
 
 #include <cmath>
+#include <memory>
 
 // Transposes audio by a ratio with two grain voices over a circular record of
 // the input; the voices take turns with overlapping 24 ms fades. It reports
@@ -65,20 +66,46 @@ public:
 private:
     // Compensation per natural-log unit of the ratio, in ms.
     static constexpr double kCompensationPerLogRatio = 24.663034439086914;
+    // A ratio block forms this many clamped ratios and compensations at a
+    // time, on the stack, before it runs the voices over them.
+    static constexpr int kcRatioChunk = 256;
+
+    using StretchRunner = int (CGrainTransposer::*)(const float*, float*, int);
 
     static int BufferLengthFor(float fSampleRate, float fBaseLength);
     float CompensationOfClamped(float fRatio) const;
     void RestartVoices();
-    // One sample on the voices given: the members, or a block's local copies.
-    float Step(CGrainVoice& voiceA, CGrainVoice& voiceB, float fSample);
-    void StartVoiceA(CGrainVoice& voiceA);
-    void StartVoiceB(CGrainVoice& voiceB);
+    // The end of every sample: a voice that began its fade-out starts the
+    // other, and the write position moves on.
+    void EndSample();
+    void StartVoiceA();
+    void StartVoiceB();
+
+    // The block forms: stretches in which neither voice changes state run
+    // in loops made for the voices' states; the sample after a stretch, or
+    // one where a read head is at the record's end, runs as Process (float).
+    // prgRatio holds each sample's clamped ratio, or is null for the present
+    // one.
+    void RunBlock(const float* prgIn, const float* prgRatio, float* prgOut, int cCount);
+    // Sets the ratios one after another as SetRatio and writes the
+    // compensation each leaves; prgClamped (cCount + 1 floats) gets the
+    // present ratio and then each clamped one.
+    void FollowRatios(const float* prgRatio, float* prgClamped, float* prgCompensation, int cCount);
+    static StretchRunner RunnerFor(int iStateA, int iStateB, bool bTabled);
+    // At most cCount samples from the write position on, which stays inside
+    // the record; ends after the first sample that changes a voice's state
+    // or brings a read head near the record's end. Returns the samples run.
+    template <int iStateA, int iStateB, bool bTabled>
+    int RunStretch(const float* prgIn, float* prgOut, int cCount);
+    // The same for the two voices fading across each other on the table.
+    int RunCrossfade(const float* prgIn, float* prgOut, int cCount);
 
     float m_fBaseLength;
     float m_fSampleRate;
     float m_fRatio;
     int m_nBufferLength;
-    float* m_prgBuffer;
+    std::unique_ptr<float[]> m_prgBuffer;
+    std::unique_ptr<CGrainVoice::FadeTable> m_pFade;
     int m_iWritePosition;
     CGrainVoice m_VoiceA;
     CGrainVoice m_VoiceB;
@@ -86,23 +113,23 @@ private:
     const CRatioLog* m_pLog;
 };
 
-inline float CGrainTransposer::Step(CGrainVoice& voiceA, CGrainVoice& voiceB, float fSample)
+inline void CGrainTransposer::EndSample()
 {
-    m_prgBuffer[m_iWritePosition] = fSample;
-    const float a = voiceA.Next();
-    const float b = voiceB.Next();
-    if (voiceA.TakeStartOther())
-        StartVoiceB(voiceB);
-    else if (voiceB.TakeStartOther())
-        StartVoiceA(voiceA);
+    if (m_VoiceA.TakeStartOther())
+        StartVoiceB();
+    else if (m_VoiceB.TakeStartOther())
+        StartVoiceA();
     if (++m_iWritePosition == m_nBufferLength)
         m_iWritePosition = 0;
-    return a + b;
 }
 
 inline float CGrainTransposer::Process(float fSample)
 {
-    return Step(m_VoiceA, m_VoiceB, fSample);
+    m_prgBuffer[m_iWritePosition] = fSample;
+    const float a = m_VoiceA.Next();
+    const float b = m_VoiceB.Next();
+    EndSample();
+    return a + b;
 }
 
 inline float CGrainTransposer::ClampRatio(float fRatio)

@@ -94,6 +94,25 @@ void BM_GrainTransposerModulated(benchmark::State& state)
 }
 BENCHMARK(BM_GrainTransposerModulated);
 
+// The ratio form with a ratio that holds still, as a glide at rest hands it:
+// no compensation to recompute, so this is the ratio form's own cost.
+void BM_GrainTransposerRatioHeld(benchmark::State& state)
+{
+    CGrainTransposer transposer(2.0f);
+    const std::vector<float>& input = Input(0);
+    const std::vector<float> vRatios(input.size(), 1.4983071f);
+    std::vector<float> vOut(kHop), vCompensation(kHop);
+    for (auto _ : state)
+        for (size_t i = 0; i + kHop <= input.size(); i += kHop)
+        {
+            transposer.Process(input.data() + i, vRatios.data() + i, vOut.data(), vCompensation.data(), kHop);
+            benchmark::DoNotOptimize(vOut.data());
+            benchmark::DoNotOptimize(vCompensation.data());
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size() / kHop * kHop));
+}
+BENCHMARK(BM_GrainTransposerRatioHeld);
+
 // The transposer inside a feedback run, where the engine ticks it once per
 // sample through a call it cannot inline, and the compensation sets the time
 // of a delay read on the same sample: the cost of one sample there includes

@@ -290,3 +290,530 @@ TEST(GrainTransposer, SampleRateSizesTheRecordAndIgnoresNonsense)
     for (int i = 0; i < 1000; ++i)
         ASSERT_TRUE(std::isfinite(transposer.Process(1.0f)));
 }
+
+namespace
+{
+std::uint32_t Bits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// A tone with small steps, negative zeros and subnormals in it.
+std::vector<float> Signal(int cSamples, float fRate)
+{
+    std::vector<float> v(cSamples);
+    for (int i = 0; i < cSamples; ++i)
+        v[i] = 0.5f * static_cast<float>(std::sin(kTwoPi * 233.0 * i / fRate)) + 0.001f * (i % 5);
+    for (int i = 0; i < cSamples; i += 997)
+        v[i] = -0.0f;
+    for (int i = 13; i < cSamples; i += 1511)
+        v[i] = 1e-41f;
+    return v;
+}
+
+enum RatioKind
+{
+    rk_held,    // set once before the run
+    rk_lfo,     // a new ratio every sample
+    rk_steps,   // jumps every 700 samples, out of range and not a number among them, then creeps
+};
+
+struct Scenario
+{
+    const char* szName;
+    float fRate;
+    float fLengthFactor;
+    RatioKind rkRatio;
+    float fRatio;
+    // A sample at which both runs reset, and one at which they move to
+    // another rate (there a voice keeps the old rotation until its next
+    // fade-out); -1 for none.
+    int iReset;
+    int iNewRate;
+    float fNewRate;
+};
+
+std::vector<float> Ratios(const Scenario& setup, int cSamples)
+{
+    std::vector<float> v(cSamples, setup.fRatio);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float rgJumps[] = {1.5f,       0.7f,  2.0f,  3.0f,  nan, 0.5f,   1.0f,
+                             1.0000005f, 1.26f, 0.25f, -0.0f, inf, 1e-40f, -inf};
+    const int cJumps = sizeof rgJumps / sizeof rgJumps[0];
+    for (int i = 0; i < cSamples; ++i)
+    {
+        if (setup.rkRatio == rk_lfo)
+            v[i] = setup.fRatio * static_cast<float>(std::pow(2.0, 0.5 / 12.0 * std::sin(i * 0.0007)));
+        else if (setup.rkRatio == rk_steps)
+        {
+            // The second half of each step creeps by less than 1e-6 a sample.
+            const int iInStep = i % 700;
+            v[i] = rgJumps[(i / 700) % cJumps] + (iInStep < 350 ? 0.0f : 3e-7f * (iInStep - 350));
+        }
+    }
+    return v;
+}
+
+// What a run leaves: every output, and the transposer's state afterwards,
+// down to the next draw of rand().
+struct Trace
+{
+    std::vector<float> vOut, vCompensation;
+    std::vector<int> vStates; // voice A's state * 4 + voice B's, after each sample
+    std::vector<int> vWraps;  // samples after which a read head is back at the record's start
+    std::vector<float> vState;
+    int iNextRand = 0;
+};
+
+std::vector<float> StateOf(const CGrainTransposer& t)
+{
+    std::vector<float> v = {t.GetRatio(), t.GetCompensation(), static_cast<float>(t.GetWritePosition()),
+                            static_cast<float>(t.GetBufferLength())};
+    for (const CGrainVoice* p : {&t.GetVoiceA(), &t.GetVoiceB()})
+    {
+        const float rgVoice[] = {static_cast<float>(p->GetState()), p->GetRate(), p->GetGrainLength(),
+                                 p->GetReadPosition(), p->GetMsPerSample()};
+        v.insert(v.end(), std::begin(rgVoice), std::end(rgVoice));
+    }
+    return v;
+}
+
+void Prepare(const Scenario& setup, CGrainTransposer& t)
+{
+    if (setup.fRate != 44100.0f)
+        t.SetSampleRate(setup.fRate);
+    t.SetRatio(setup.fRatio);
+}
+
+// Runs with the sample-by-sample Process (float). Its state list marks where
+// grains change.
+Trace RunBySample(const Scenario& setup, const std::vector<float>& input, const std::vector<float>& ratios)
+{
+    std::srand(5);
+    CGrainTransposer t(setup.fLengthFactor);
+    Prepare(setup, t);
+    Trace trace;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (static_cast<int>(i) == setup.iReset)
+            t.Reset();
+        if (static_cast<int>(i) == setup.iNewRate)
+            t.SetSampleRate(setup.fNewRate);
+        if (setup.rkRatio != rk_held)
+            t.SetRatio(ratios[i]);
+        trace.vOut.push_back(t.Process(input[i]));
+        trace.vCompensation.push_back(t.GetCompensation());
+        trace.vStates.push_back(t.GetVoiceA().GetState() * 4 + t.GetVoiceB().GetState());
+        for (const CGrainVoice* p : {&t.GetVoiceA(), &t.GetVoiceB()})
+            if (p->GetState() != CGrainVoice::gs_idle && p->GetReadPosition() < p->GetRate())
+                trace.vWraps.push_back(static_cast<int>(i));
+    }
+    trace.vState = StateOf(t);
+    trace.iNextRand = std::rand();
+    return trace;
+}
+
+// Runs in blocks ending at the given samples; a block listed as ticked runs
+// sample by sample instead, as a feedback run may between blocks.
+Trace RunByBlocks(const Scenario& setup, const std::vector<float>& input, const std::vector<float>& ratios,
+                  std::vector<int> vEnds, bool bTickSome)
+{
+    for (int iEvent : {setup.iReset, setup.iNewRate})
+        if (iEvent >= 0)
+            vEnds.push_back(iEvent);
+    vEnds.push_back(static_cast<int>(input.size()));
+    std::sort(vEnds.begin(), vEnds.end());
+    vEnds.erase(std::unique(vEnds.begin(), vEnds.end()), vEnds.end());
+
+    std::srand(5);
+    CGrainTransposer t(setup.fLengthFactor);
+    Prepare(setup, t);
+    Trace trace;
+    trace.vOut.assign(input.size(), 0.0f);
+    trace.vCompensation.assign(input.size(), 0.0f);
+    int iStart = 0;
+    for (size_t iBlock = 0; iBlock < vEnds.size(); ++iBlock)
+    {
+        const int iEnd = std::min(vEnds[iBlock], static_cast<int>(input.size()));
+        if (iStart == setup.iReset)
+            t.Reset();
+        if (iStart == setup.iNewRate)
+            t.SetSampleRate(setup.fNewRate);
+        const int n = iEnd - iStart;
+        if (bTickSome && iBlock % 3 == 1)
+            for (int i = iStart; i < iEnd; ++i)
+            {
+                if (setup.rkRatio != rk_held)
+                    t.SetRatio(ratios[i]);
+                trace.vOut[i] = t.Process(input[i]);
+                trace.vCompensation[i] = t.GetCompensation();
+            }
+        else if (setup.rkRatio != rk_held)
+            t.Process(&input[iStart], &ratios[iStart], &trace.vOut[iStart], &trace.vCompensation[iStart], n);
+        else
+        {
+            t.Process(&input[iStart], &trace.vOut[iStart], n);
+            std::fill(trace.vCompensation.begin() + iStart, trace.vCompensation.begin() + iEnd,
+                      t.GetCompensation());
+        }
+        iStart = iEnd;
+    }
+    trace.vState = StateOf(t);
+    trace.iNextRand = std::rand();
+    return trace;
+}
+
+void ExpectSameBits(const Trace& expected, const Trace& actual, const std::string& sLabel)
+{
+    ASSERT_EQ(expected.vOut.size(), actual.vOut.size()) << sLabel;
+    for (size_t i = 0; i < expected.vOut.size(); ++i)
+    {
+        ASSERT_EQ(Bits(expected.vOut[i]), Bits(actual.vOut[i]))
+            << sLabel << ": output " << i << " " << expected.vOut[i] << " against " << actual.vOut[i];
+        ASSERT_EQ(Bits(expected.vCompensation[i]), Bits(actual.vCompensation[i])) << sLabel << ": compensation " << i;
+    }
+    for (size_t i = 0; i < expected.vState.size(); ++i)
+        EXPECT_EQ(Bits(expected.vState[i]), Bits(actual.vState[i])) << sLabel << ": state value " << i;
+    EXPECT_EQ(expected.iNextRand, actual.iNextRand) << sLabel << ": the random draws differ";
+}
+
+// Block ends at every sample where a voice changes state, a read head
+// passes the record's end or the write position does, and on either side of
+// it, so that blocks end and begin exactly there.
+std::vector<int> EndsAtChanges(const Trace& reference, int iRecord)
+{
+    std::vector<int> vAt = reference.vWraps;
+    for (size_t i = 1; i < reference.vStates.size(); ++i)
+        if (reference.vStates[i] != reference.vStates[i - 1] || static_cast<int>(i) % iRecord == 0)
+            vAt.push_back(static_cast<int>(i));
+    std::vector<int> vEnds;
+    for (int i : vAt)
+        for (int iEnd : {i - 1, i, i + 1})
+            if (iEnd > 0)
+                vEnds.push_back(iEnd);
+    return vEnds;
+}
+
+// Block sizes from 1 to 300 from a fixed sequence of the test's own (rand()
+// belongs to the transposers).
+std::vector<int> UnevenEnds(int cSamples)
+{
+    std::vector<int> vEnds;
+    std::uint32_t u = 12345;
+    for (int i = 0; i < cSamples;)
+    {
+        u = u * 1664525u + 1013904223u;
+        i += 1 + static_cast<int>((u >> 8) % 300);
+        vEnds.push_back(i);
+    }
+    return vEnds;
+}
+
+std::vector<int> EvenEnds(int cSamples, int cBlock)
+{
+    std::vector<int> vEnds;
+    for (int i = cBlock; i < cSamples; i += cBlock)
+        vEnds.push_back(i);
+    return vEnds;
+}
+
+// The transposer as plainly described, every fade rotated step by step: the
+// reference that Process (float) must follow to the bit, rand() draws and
+// all.
+class PlainTransposer
+{
+public:
+    explicit PlainTransposer(float fLengthFactor)
+        : m_fBase(60.0f * fLengthFactor), m_vRecord(static_cast<size_t>(44100.0f * m_fBase / 500.0f))
+    {
+        Restart();
+    }
+
+    void SetSampleRate(float fRate)
+    {
+        m_fRate = fRate;
+        m_vRecord.assign(static_cast<size_t>(fRate * m_fBase / 500.0f), 0.0f);
+        Restart();
+    }
+
+    void Reset()
+    {
+        std::fill(m_vRecord.begin(), m_vRecord.end(), 0.0f);
+        Restart();
+    }
+
+    void SetRatio(float fRatio)
+    {
+        fRatio = !(fRatio > 0.5f) ? 0.5f : std::min(fRatio, 2.0f);
+        if (std::fabs(fRatio - m_fRatio) > 1e-6f)
+            m_fCompensation =
+                std::min(static_cast<float>(m_fBase - 24.663034439086914 * std::log(static_cast<double>(fRatio))),
+                         m_fBase);
+        m_fRatio = fRatio;
+    }
+
+    float Process(float x)
+    {
+        m_vRecord[m_iWrite] = x;
+        const float a = m_A.Next(m_vRecord);
+        const float b = m_B.Next(m_vRecord);
+        if (m_A.bStartOther)
+        {
+            m_A.bStartOther = false;
+            StartB();
+        }
+        else if (m_B.bStartOther)
+        {
+            m_B.bStartOther = false;
+            StartA();
+        }
+        if (++m_iWrite == static_cast<int>(m_vRecord.size()))
+            m_iWrite = 0;
+        return a + b;
+    }
+
+    float GetCompensation() const { return m_fCompensation; }
+
+private:
+    struct Voice
+    {
+        float fRate = 1.0f, fGrain = 0.0f, fElapsed = 0.0f, fPosition = 0.0f, fMs = 1000.0f / 44100.0f;
+        float s = 0.0f, c = 1.0f, fCoefficient = 0.0014247586f, fSampleRate = 44100.0f;
+        int iState = 0;
+        bool bStartOther = false;
+
+        void Start(float fRatio, int iIndex, float fHold, int nLength)
+        {
+            fRate = fRatio;
+            int iRead = (iIndex - nLength / 2) % nLength;
+            fPosition = static_cast<float>(iRead < 0 ? iRead + nLength : iRead);
+            fElapsed = 0.0f;
+            iState = 1;
+            fGrain = fHold + 24.0f + 24.0f;
+            fCoefficient = 130.8997f / fSampleRate;
+        }
+
+        float Next(const std::vector<float>& vRecord)
+        {
+            if (iState == 0)
+                return 0.0f;
+            const int nLength = static_cast<int>(vRecord.size());
+            const int i = static_cast<int>(fPosition);
+            const float f = fPosition - static_cast<float>(i);
+            const float fSample = (1.0f - f) * vRecord[i] + f * vRecord[i + 1 < nLength ? i + 1 : 0];
+            fPosition += fRate;
+            if (fPosition >= static_cast<float>(nLength))
+                fPosition -= static_cast<float>(nLength);
+            float fEnvelope = 1.0f;
+            if (iState == 2)
+            {
+                fElapsed += fMs;
+                if (fElapsed >= fGrain - 24.0f)
+                {
+                    bStartOther = true;
+                    c = -1.0f;
+                    s = 0.0f;
+                    iState = 3;
+                }
+            }
+            else
+            {
+                s = s - fCoefficient * c;
+                c = c + fCoefficient * s;
+                fEnvelope = 0.5f - 0.5f * c;
+                fElapsed += fMs;
+                if (iState == 1 && fElapsed >= 24.0f)
+                    iState = 2;
+                else if (iState == 3 && fElapsed >= fGrain)
+                    iState = 0;
+            }
+            return fEnvelope * fSample;
+        }
+    };
+
+    void Restart()
+    {
+        m_iWrite = 0;
+        for (Voice* p : {&m_A, &m_B})
+        {
+            p->fSampleRate = m_fRate;
+            p->fMs = 1000.0f / m_fRate;
+            p->fElapsed = 0.0f;
+            p->fPosition = 0.0f;
+            p->iState = 0;
+            p->bStartOther = false;
+        }
+        StartA();
+    }
+
+    void StartA()
+    {
+        const int nRange = std::max(1, static_cast<int>((m_fBase - 53.0f) / m_fRatio));
+        const float fHold = static_cast<float>(std::rand() % nRange) + 5.0f;
+        m_A.Start(m_fRatio, m_iWrite, fHold, static_cast<int>(m_vRecord.size()));
+    }
+
+    void StartB()
+    {
+        const float fHold = (m_fBase - 53.0f) / m_fRatio + 5.0f;
+        m_B.Start(m_fRatio, m_iWrite - std::rand() % 100, fHold, static_cast<int>(m_vRecord.size()));
+    }
+
+    float m_fBase;
+    float m_fRate = 44100.0f;
+    float m_fRatio = 1.0f;
+    float m_fCompensation = m_fBase;
+    std::vector<float> m_vRecord;
+    int m_iWrite = 0;
+    Voice m_A, m_B;
+};
+} // namespace
+
+// Process (float) takes its fades' envelopes from a table where it can; the
+// values are those of the rotation, through resets and changes of rate.
+TEST(GrainTransposer, SamplePathFollowsThePlainAlgorithm)
+{
+    const Scenario scenarios[] = {
+        {"44.1 kHz moving, reset and new rate", 44100.0f, 2.0f, rk_lfo, 1.26f, 30011, 70009, 96000.0f},
+        {"48 kHz jumping", 48000.0f, 2.0f, rk_steps, 1.0f, -1, -1, 0.0f},
+        {"96 kHz held 0.5, back to 44.1 kHz", 96000.0f, 2.0f, rk_held, 0.5f, -1, 150001, 44100.0f},
+        {"record of 24 samples", 100.0f, 2.0f, rk_steps, 1.5f, -1, -1, 0.0f},
+        {"short records", 44100.0f, 0.9f, rk_steps, 1.5f, -1, -1, 0.0f},
+        // Read heads only 18 ms behind: the first fade-in after a restart is heard.
+        {"record of 36 ms, reset and new rate", 48000.0f, 0.3f, rk_lfo, 1.26f, 30011, 70009, 44100.0f},
+    };
+    for (const Scenario& setup : scenarios)
+    {
+        const int cSamples = std::max(66000, static_cast<int>(2.0f * setup.fRate));
+        const std::vector<float> input = Signal(cSamples, setup.fRate);
+        const std::vector<float> ratios = Ratios(setup, cSamples);
+        const Trace trace = RunBySample(setup, input, ratios);
+
+        std::srand(5);
+        PlainTransposer plain(setup.fLengthFactor);
+        if (setup.fRate != 44100.0f)
+            plain.SetSampleRate(setup.fRate);
+        plain.SetRatio(setup.fRatio);
+        for (int i = 0; i < cSamples; ++i)
+        {
+            if (i == setup.iReset)
+                plain.Reset();
+            if (i == setup.iNewRate)
+                plain.SetSampleRate(setup.fNewRate);
+            if (setup.rkRatio != rk_held)
+                plain.SetRatio(ratios[i]);
+            const float fOut = plain.Process(input[i]);
+            ASSERT_EQ(Bits(fOut), Bits(trace.vOut[i])) << setup.szName << ": sample " << i;
+            ASSERT_EQ(Bits(plain.GetCompensation()), Bits(trace.vCompensation[i])) << setup.szName << ": sample " << i;
+        }
+        EXPECT_EQ(std::rand(), trace.iNextRand) << setup.szName;
+    }
+}
+
+// The block forms against Process (float), bit for bit in every output and
+// compensation, in the state they leave and in the draws of rand(): at the
+// product's rates, held ratios (1, the extremes and between), a ratio moving
+// every sample or jumping, blocks of every kind of size, blocks that end and
+// begin on a grain's change of state or a read head's wrap, blocks with
+// samples ticked between them, a reset and a change of rate in the middle, a
+// record so short that the read heads run over the samples the same block
+// writes, and another length factor.
+TEST(GrainTransposer, BlockFormsMatchTheSamplePathBitForBit)
+{
+    const Scenario scenarios[] = {
+        {"44.1 kHz held 1.5", 44100.0f, 2.0f, rk_held, 1.4983071f, -1, -1, 0.0f},
+        {"44.1 kHz held 1", 44100.0f, 2.0f, rk_held, 1.0f, -1, -1, 0.0f},
+        {"48 kHz held 2", 48000.0f, 2.0f, rk_held, 2.0f, -1, -1, 0.0f},
+        {"96 kHz held 0.5", 96000.0f, 2.0f, rk_held, 0.5f, -1, -1, 0.0f},
+        {"44.1 kHz moving", 44100.0f, 2.0f, rk_lfo, 1.26f, -1, -1, 0.0f},
+        {"48 kHz moving", 48000.0f, 2.0f, rk_lfo, 0.8f, -1, -1, 0.0f},
+        {"96 kHz jumping", 96000.0f, 2.0f, rk_steps, 1.0f, -1, -1, 0.0f},
+        {"reset and new rate", 44100.0f, 2.0f, rk_lfo, 1.5f, 20011, 40009, 48000.0f},
+        {"record of 24 samples", 100.0f, 2.0f, rk_steps, 1.5f, -1, -1, 0.0f},
+        {"length factor 1", 44100.0f, 1.0f, rk_steps, 1.5f, -1, -1, 0.0f},
+    };
+    for (const Scenario& setup : scenarios)
+    {
+        const int cSamples = std::max(66000, static_cast<int>(1.4f * setup.fRate));
+        const std::vector<float> input = Signal(cSamples, setup.fRate);
+        const std::vector<float> ratios = Ratios(setup, cSamples);
+        const Trace reference = RunBySample(setup, input, ratios);
+        const int iRecord = static_cast<int>(setup.fRate * 60.0f * setup.fLengthFactor / 500.0f);
+
+        const struct
+        {
+            const char* szName;
+            std::vector<int> vEnds;
+            bool bTickSome;
+        } patterns[] = {
+            {"blocks of 1", EvenEnds(cSamples, 1), false},
+            {"blocks of 256", EvenEnds(cSamples, 256), false},
+            {"blocks of 4099", EvenEnds(cSamples, 4099), false},
+            {"one block", {}, false},
+            {"uneven blocks", UnevenEnds(cSamples), false},
+            {"uneven blocks and ticks", UnevenEnds(cSamples), true},
+            {"blocks cut at changes", EndsAtChanges(reference, iRecord), false},
+        };
+        for (const auto& pattern : patterns)
+            ExpectSameBits(reference, RunByBlocks(setup, input, ratios, pattern.vEnds, pattern.bTickSome),
+                           std::string(setup.szName) + ", " + pattern.szName);
+    }
+}
+
+// The ratio form hands its outputs over as the sample-by-sample order
+// leaves them when a caller passes one array twice: the compensation wins
+// over the audio, and a ratio or an input is read before its place is
+// written.
+TEST(GrainTransposer, RatioBlockWithSharedArraysKeepsTheSampleOrder)
+{
+    const int cSamples = 3000;
+    const Scenario setup = {"", 44100.0f, 2.0f, rk_lfo, 1.3f, -1, -1, 0.0f};
+    const std::vector<float> input = Signal(cSamples, 44100.0f);
+    const std::vector<float> ratios = Ratios(setup, cSamples);
+    const Trace reference = RunBySample(setup, input, ratios);
+
+    for (int iShared = 0; iShared < 3; ++iShared)
+    {
+        std::srand(5);
+        CGrainTransposer t(2.0f);
+        Prepare(setup, t);
+        std::vector<float> vIn = input, vRatio = ratios, vOut(cSamples);
+        float* prgCompensation = iShared == 0 ? vOut.data() : iShared == 1 ? vRatio.data() : vIn.data();
+        for (int i = 0; i < cSamples; i += 512)
+        {
+            const int n = std::min(512, cSamples - i);
+            t.Process(&vIn[i], &vRatio[i], &vOut[i], prgCompensation + i, n);
+        }
+        for (int i = 0; i < cSamples; ++i)
+        {
+            ASSERT_EQ(Bits(prgCompensation[i]), Bits(reference.vCompensation[i])) << iShared << " sample " << i;
+            if (iShared != 0)
+            {
+                ASSERT_EQ(Bits(vOut[i]), Bits(reference.vOut[i])) << iShared << " sample " << i;
+            }
+        }
+    }
+}
+
+// A record whose length leaves no room for a random hold at some ratio
+// (base length just above two fades and the shortest hold) gets grains of
+// the shortest hold instead of a division by zero, and keeps drawing.
+TEST(GrainTransposer, ShortRecordsGetTheShortestHold)
+{
+    for (float fFactor : {0.88f, 0.9f})
+        for (float fRatio : {1.0f, 1.5f, 2.0f})
+        {
+            std::srand(3);
+            CGrainTransposer t(fFactor);
+            t.SetRatio(fRatio);
+            std::vector<float> vOut(44100);
+            const std::vector<float> input = Signal(44100, 44100.0f);
+            t.Process(input.data(), vOut.data(), 44100);
+            for (float f : vOut)
+                ASSERT_TRUE(std::isfinite(f)) << fFactor << " ratio " << fRatio;
+            EXPECT_EQ(t.GetVoiceA().GetGrainLength(), 53.0f) << fFactor << " ratio " << fRatio;
+        }
+}
