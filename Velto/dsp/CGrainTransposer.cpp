@@ -106,6 +106,11 @@ void CGrainTransposer::FollowRatios(const float* prgRatio, float* prgClamped, fl
         {
             const __m128 vDifference = _mm_sub_ps(_mm_loadu_ps(prgClamped + 1 + i), _mm_loadu_ps(prgClamped + i));
             iChanged = _mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(vDifference, vMagnitude), vStep));
+            if (iChanged == 0)
+            {
+                _mm_storeu_ps(prgCompensation + i, _mm_set1_ps(fCompensation));
+                continue;
+            }
         }
         else
             for (int j = 0; j < cLanes; ++j)
