@@ -80,6 +80,23 @@ void CGrainTransposer::Process(const float* prgIn, const float* prgRatio, float*
     }
 }
 
+// SetRatio leaves the last clamped ratio and, as CompensationsAhead has
+// followed it, the last compensation.
+void CGrainTransposer::ProcessAhead(const float* prgIn, const float* prgRatio, float* prgOut,
+                                    const float* prgCompensation, int cCount)
+{
+    float rgRatio[kcRatioChunk];
+    for (int iChunk = 0; iChunk < cCount; iChunk += kcRatioChunk)
+    {
+        const int cChunk = std::min(kcRatioChunk, cCount - iChunk);
+        for (int i = 0; i < cChunk; ++i)
+            rgRatio[i] = ClampRatio(prgRatio[iChunk + i]);
+        RunBlock(prgIn + iChunk, rgRatio, prgOut + iChunk, cChunk);
+        m_fRatio = rgRatio[cChunk - 1];
+        m_fCompensation = prgCompensation[iChunk + cChunk - 1];
+    }
+}
+
 // SetRatio four samples at a time. SSE's max gives its second operand when
 // the first is not a number, so max then min clamps as ClampRatio does; the
 // test for a change is SetRatio's on each lane. Where no lane of four

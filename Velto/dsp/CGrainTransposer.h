@@ -45,6 +45,12 @@ public:
     // leave, one per ratio, written to prgOut; the transposer does not change.
     void CompensationsAhead(const float* prgRatio, float* prgOut, int cCount) const;
 
+    // The ratio form of Process for ratios whose compensations
+    // CompensationsAhead has written to prgCompensation already: it reads
+    // them instead of computing them again.
+    void ProcessAhead(const float* prgIn, const float* prgRatio, float* prgOut, const float* prgCompensation,
+                      int cCount);
+
     // Clears the record and restarts voice A on it.
     void Reset();
 

@@ -6,7 +6,13 @@
 #include "kab/flow/CEvent.h"
 
 CModule_Velto::CModule_Velto()
-    : m_pIn0(nullptr), m_pIn1(nullptr), m_pOut0(nullptr), m_pOut1(nullptr), m_Transposer(2.0f)
+    : m_pIn0(nullptr),
+      m_pIn1(nullptr),
+      m_pOut0(nullptr),
+      m_pOut1(nullptr),
+      m_pAheadCompensations(nullptr),
+      m_cAheadCompensations(0),
+      m_Transposer(2.0f)
 {
     m_cInputs = 2;
     m_cOutputs = 2;
@@ -28,6 +34,8 @@ bool CModule_Velto::Init()
 // where every sample is ticked and written one by one.
 bool CModule_Velto::Prepare()
 {
+    m_pAheadCompensations = nullptr;
+    m_cAheadCompensations = 0;
     m_OutputPorts.SetDynamic(0);
     if (m_InputPorts.IsStatic(1) && !m_bZMode)
         m_OutputPorts.SetStatic(1);
@@ -71,7 +79,10 @@ bool CModule_Velto::TicksByBlock() const
 
 void CModule_Velto::TickBlock(int cCount)
 {
-    m_Transposer.Process(m_pIn0, m_pIn1, m_pOut0, m_pOut1, cCount);
+    if (m_pOut1 == m_pAheadCompensations && cCount == m_cAheadCompensations)
+        m_Transposer.ProcessAhead(m_pIn0, m_pIn1, m_pOut0, m_pOut1, cCount);
+    else
+        m_Transposer.Process(m_pIn0, m_pIn1, m_pOut0, m_pOut1, cCount);
     m_pIn0 += cCount;
     m_pIn1 += cCount;
     m_pOut0 += cCount;
@@ -84,6 +95,8 @@ uint32_t CModule_Velto::WriteRunOutputsAhead(int cCount, uint32_t uCompleteInput
     if ((uCompleteInputs & 2) == 0)
         return 0;
     m_Transposer.CompensationsAhead(m_pIn1, m_pOut1, cCount);
+    m_pAheadCompensations = m_pOut1;
+    m_cAheadCompensations = cCount;
     return 2;
 }
 

@@ -31,6 +31,9 @@ private:
     float* m_pIn1;
     float* m_pOut0;
     float* m_pOut1;
+    // Where a feedback run had the compensations written ahead, and how many.
+    const float* m_pAheadCompensations;
+    int m_cAheadCompensations;
     CGrainTransposer m_Transposer;
 };
 

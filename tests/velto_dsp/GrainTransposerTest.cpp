@@ -417,9 +417,11 @@ Trace RunBySample(const Scenario& setup, const std::vector<float>& input, const 
 }
 
 // Runs in blocks ending at the given samples; a block listed as ticked runs
-// sample by sample instead, as a feedback run may between blocks.
+// sample by sample instead, as a feedback run may between blocks. With
+// bAhead, ratio blocks have their compensations written ahead first, as a
+// feedback run does, and read them.
 Trace RunByBlocks(const Scenario& setup, const std::vector<float>& input, const std::vector<float>& ratios,
-                  std::vector<int> vEnds, bool bTickSome)
+                  std::vector<int> vEnds, bool bTickSome, bool bAhead = false)
 {
     for (int iEvent : {setup.iReset, setup.iNewRate})
         if (iEvent >= 0)
@@ -451,6 +453,11 @@ Trace RunByBlocks(const Scenario& setup, const std::vector<float>& input, const 
                 trace.vOut[i] = t.Process(input[i]);
                 trace.vCompensation[i] = t.GetCompensation();
             }
+        else if (setup.rkRatio != rk_held && bAhead)
+        {
+            t.CompensationsAhead(&ratios[iStart], &trace.vCompensation[iStart], n);
+            t.ProcessAhead(&input[iStart], &ratios[iStart], &trace.vOut[iStart], &trace.vCompensation[iStart], n);
+        }
         else if (setup.rkRatio != rk_held)
             t.Process(&input[iStart], &ratios[iStart], &trace.vOut[iStart], &trace.vCompensation[iStart], n);
         else
@@ -720,7 +727,8 @@ TEST(GrainTransposer, SamplePathFollowsThePlainAlgorithm)
 // begin on a grain's change of state or a read head's wrap, blocks with
 // samples ticked between them, a reset and a change of rate in the middle, a
 // record so short that the read heads run over the samples the same block
-// writes, and another length factor.
+// writes, another length factor, and ratio blocks whose compensations were
+// written ahead.
 TEST(GrainTransposer, BlockFormsMatchTheSamplePathBitForBit)
 {
     const Scenario scenarios[] = {
@@ -748,17 +756,21 @@ TEST(GrainTransposer, BlockFormsMatchTheSamplePathBitForBit)
             const char* szName;
             std::vector<int> vEnds;
             bool bTickSome;
+            bool bAhead;
         } patterns[] = {
-            {"blocks of 1", EvenEnds(cSamples, 1), false},
-            {"blocks of 256", EvenEnds(cSamples, 256), false},
-            {"blocks of 4099", EvenEnds(cSamples, 4099), false},
-            {"one block", {}, false},
-            {"uneven blocks", UnevenEnds(cSamples), false},
-            {"uneven blocks and ticks", UnevenEnds(cSamples), true},
-            {"blocks cut at changes", EndsAtChanges(reference, iRecord), false},
+            {"blocks of 1", EvenEnds(cSamples, 1), false, false},
+            {"blocks of 256", EvenEnds(cSamples, 256), false, false},
+            {"blocks of 4099", EvenEnds(cSamples, 4099), false, false},
+            {"one block", {}, false, false},
+            {"uneven blocks", UnevenEnds(cSamples), false, false},
+            {"uneven blocks and ticks", UnevenEnds(cSamples), true, false},
+            {"blocks cut at changes", EndsAtChanges(reference, iRecord), false, false},
+            {"compensations ahead, blocks of 4099", EvenEnds(cSamples, 4099), false, true},
+            {"compensations ahead, uneven blocks and ticks", UnevenEnds(cSamples), true, true},
         };
         for (const auto& pattern : patterns)
-            ExpectSameBits(reference, RunByBlocks(setup, input, ratios, pattern.vEnds, pattern.bTickSome),
+            ExpectSameBits(reference,
+                           RunByBlocks(setup, input, ratios, pattern.vEnds, pattern.bTickSome, pattern.bAhead),
                            std::string(setup.szName) + ", " + pattern.szName);
     }
 }
