@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopAdds.h"
 #include "SignalSources.h"
 #include "kab/module/CModule_2Add.h"
 #include "kab/module/CModule_2Multiply.h"
@@ -15,32 +16,6 @@ namespace
 {
 const int kiMultiplyType = 6;
 const int kiDelayType = 19;
-
-enum FeedbackRunModuleType
-{
-    frt_countingAdd = 60201,
-    frt_tickedAdd = 60202
-};
-
-// The loop's add, counting the stretches it computes in a row.
-class CCountingAdd : public CModule_2Add
-{
-public:
-    void TickBlock(int cCount) override
-    {
-        ++m_cBlocks;
-        CModule_2Add::TickBlock(cCount);
-    }
-    int m_cBlocks = 0;
-};
-
-// The same add, refusing to tick in a row: its run is ticked sample by sample,
-// the reference for the same loop run by block.
-class CTickedAdd : public CModule_2Add
-{
-public:
-    bool TicksByBlock() const override { return false; }
-};
 
 enum LoopKey
 {
@@ -82,8 +57,7 @@ public:
     {
         CAudioStream& stream = m_Rig.Stream();
         stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
-        stream.RegisterModule(frt_countingAdd, CreateTestModule<CCountingAdd>);
-        stream.RegisterModule(frt_tickedAdd, CreateTestModule<CTickedAdd>);
+        RegisterLoopAdds(stream);
         CTestSignal* pSignal = m_Rig.Add<CTestSignal>(tm_signal, ct_post, lk_signal);
         CTestSignal* pTime = m_Rig.Add<CTestSignal>(tm_signal, ct_post, lk_time);
         m_pGain = m_Rig.Add<CTestConstant>(tm_constant, ct_post, lk_gain);
@@ -96,7 +70,7 @@ public:
         for (int iKey : c.vAddOrder)
         {
             if (iKey == lk_add)
-                m_pAdd = m_Rig.Add<CModule_2Add>(bTicked ? frt_tickedAdd : frt_countingAdd, ct_post, lk_add);
+                m_pAdd = m_Rig.Add<CModule_2Add>(bTicked ? lat_tickedAdd : lat_countingAdd, ct_post, lk_add);
             else if (iKey == lk_delay)
                 m_pDelay = m_Rig.Add<CModule_Delay>(kiDelayType, ct_post, lk_delay);
             else if (!stream.AddModule(kiMultiplyType, ct_post, lk_multiply))
@@ -108,7 +82,7 @@ public:
         if (c.bTimeFromLoop)
         {
             if (!stream.AddModule(kiMultiplyType, ct_post, lk_timeTap) ||
-                !stream.AddModule(frt_countingAdd, ct_post, lk_timeSum) ||
+                !stream.AddModule(lat_countingAdd, ct_post, lk_timeSum) ||
                 !stream.Connect(ct_post, lk_delay, 0, ct_post, lk_timeTap, 0) ||
                 !stream.Connect(ct_post, lk_time, 0, ct_post, lk_timeSum, 0) ||
                 !stream.Connect(ct_post, lk_timeTap, 0, ct_post, lk_timeSum, 1))
@@ -155,11 +129,7 @@ public:
     }
 
     // Stretches the add has computed in a row so far.
-    int Blocks() const
-    {
-        const CCountingAdd* pCounting = dynamic_cast<const CCountingAdd*>(m_pAdd);
-        return pCounting != nullptr ? pCounting->m_cBlocks : 0;
-    }
+    int Blocks() const { return BlocksOf(m_pAdd); }
     bool OnTheLoop()
     {
         return m_pAdd->GetZMode() && m_pDelay->GetZMode() && m_pGain != nullptr &&

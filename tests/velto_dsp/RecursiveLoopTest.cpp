@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kab/LoopAdds.h"
 #include "kab/SignalSources.h"
-#include "kab/module/CModule_2Add.h"
 #include "kab/module/CModule_Delay.h"
 
 namespace
@@ -21,12 +21,6 @@ enum EngineModuleType
     emt_delay = 19,
     emt_bounds = 33,
     emt_genFilter = 42
-};
-
-enum LoopModuleType
-{
-    lmt_countingAdd = 60301,
-    lmt_tickedAdd = 60302
 };
 
 enum LoopKey
@@ -44,26 +38,6 @@ enum LoopKey
     lk_gain
 };
 
-// The loop's add, counting the stretches it computes in a row.
-class CCountingAdd : public CModule_2Add
-{
-public:
-    void TickBlock(int cCount) override
-    {
-        ++m_cBlocks;
-        CModule_2Add::TickBlock(cCount);
-    }
-    int m_cBlocks = 0;
-};
-
-// The same add, refusing to tick in a row: the whole loop then ticks sample by
-// sample, the reference.
-class CTickedAdd : public CModule_2Add
-{
-public:
-    bool TicksByBlock() const override { return false; }
-};
-
 // A transposing feedback loop as the product's Recursive line builds it: the
 // input plus the filtered, scaled repeats is transposed, then delayed by a
 // time less the transposer's compensation, so the delay's time comes from
@@ -75,9 +49,8 @@ public:
     {
         CAudioStream& stream = Stream();
         stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
-        stream.RegisterModule(lmt_countingAdd, CreateTestModule<CCountingAdd>);
-        stream.RegisterModule(lmt_tickedAdd, CreateTestModule<CTickedAdd>);
-        m_pSum = Add<CModule_2Add>(bTicked ? lmt_tickedAdd : lmt_countingAdd, ct_pre, lk_sum);
+        RegisterLoopAdds(stream);
+        m_pSum = Add<CModule_2Add>(bTicked ? lat_tickedAdd : lat_countingAdd, ct_pre, lk_sum);
         CTestSignal* pRatio = Add<CTestSignal>(tm_signal, ct_pre, lk_ratio);
         CTestConstant* pTime = Add<CTestConstant>(tm_constant, ct_pre, lk_time);
         CTestConstant* pCutoff = Add<CTestConstant>(tm_constant, ct_pre, lk_cutoff);
@@ -126,11 +99,7 @@ public:
 
     bool IsBuilt() const { return m_bBuilt; }
     bool OnTheLoop() const { return m_pSum->GetZMode() && m_pTransposer->GetZMode(); }
-    int Blocks() const
-    {
-        const CCountingAdd* pCounting = dynamic_cast<const CCountingAdd*>(m_pSum);
-        return pCounting != nullptr ? pCounting->m_cBlocks : 0;
-    }
+    int Blocks() const { return BlocksOf(m_pSum); }
 
     // Noise bursts in host blocks of uneven lengths; a gain change inside
     // every third block cuts it into sub-blocks.
