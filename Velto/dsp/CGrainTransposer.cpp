@@ -97,52 +97,142 @@ void CGrainTransposer::ProcessAhead(const float* prgIn, const float* prgRatio, f
     }
 }
 
-// SetRatio four samples at a time. SSE's max gives its second operand when
-// the first is not a number, so max then min clamps as ClampRatio does; the
-// test for a change is SetRatio's on each lane. Where no lane of four
-// changes, the compensation holds.
 void CGrainTransposer::FollowRatios(const float* prgRatio, float* prgClamped, float* prgCompensation, int cCount)
+{
+    prgClamped[0] = m_fRatio;
+    ClampRatios(prgRatio, prgClamped + 1, cCount);
+    m_fCompensation = FollowClamped(prgClamped, m_fCompensation, prgCompensation, cCount);
+    if (cCount > 0)
+        m_fRatio = prgClamped[cCount];
+}
+
+void CGrainTransposer::CompensationsAhead(const float* prgRatio, float* prgOut, int cCount) const
+{
+    float rgClamped[1 + kcRatioChunk];
+    rgClamped[0] = m_fRatio;
+    float fCompensation = m_fCompensation;
+    for (int iChunk = 0; iChunk < cCount; iChunk += kcRatioChunk)
+    {
+        const int cChunk = std::min(kcRatioChunk, cCount - iChunk);
+        ClampRatios(prgRatio + iChunk, rgClamped + 1, cChunk);
+        fCompensation = FollowClamped(rgClamped, fCompensation, prgOut + iChunk, cChunk);
+        rgClamped[0] = rgClamped[cChunk];
+    }
+}
+
+// Four at a time: SSE's max gives its second operand when the first is not a
+// number, so max then min clamps as ClampRatio does.
+void CGrainTransposer::ClampRatios(const float* prgRatio, float* prgClamped, int cCount)
 {
     const __m128 vLowest = _mm_set1_ps(0.5f);
     const __m128 vHighest = _mm_set1_ps(2.0f);
-    prgClamped[0] = m_fRatio;
     int i = 0;
     for (; i + 4 <= cCount; i += 4)
-        _mm_storeu_ps(prgClamped + 1 + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(prgRatio + i), vLowest), vHighest));
+        _mm_storeu_ps(prgClamped + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(prgRatio + i), vLowest), vHighest));
     for (; i < cCount; ++i)
-        prgClamped[1 + i] = ClampRatio(prgRatio[i]);
+        prgClamped[i] = ClampRatio(prgRatio[i]);
+}
+
+// In three passes over groups of four samples. The first tests each sample
+// for a change as SetRatio does (on SSE lanes, the same test), lines up the
+// ratios of every group with a change and writes the compensation carried
+// in, which holds up to the first change (and so for the whole chunk while a
+// ratio rests); the second computes the lined-up ratios' compensations all
+// together, on as many lanes as the processor has; the third carries the
+// compensation along from the first change, taking on each lane the
+// candidate of the last changed lane up to it (from a table of the sixteen
+// patterns, so that changes that come and go cost no mispredicted branches).
+float CGrainTransposer::FollowClamped(const float* prgClamped, float fCompensation, float* prgCompensation,
+                                      int cCount) const
+{
+    struct LaneSources
+    {
+        // For each pattern of changed lanes, the lane whose candidate each
+        // lane takes, or 4 for the compensation carried into the group.
+        unsigned char rg[16][4];
+    };
+    static constexpr LaneSources kSources = [] {
+        LaneSources sources{};
+        for (int iChanged = 0; iChanged < 16; ++iChanged)
+            for (int j = 0; j < 4; ++j)
+            {
+                int iSource = 4;
+                for (int k = 0; k <= j; ++k)
+                    if (iChanged & (1 << k))
+                        iSource = k;
+                sources.rg[iChanged][j] = static_cast<unsigned char>(iSource);
+            }
+        return sources;
+    }();
 
     const __m128 vMagnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     const __m128 vStep = _mm_set1_ps(1e-6f);
-    float fCompensation = m_fCompensation;
-    for (i = 0; i < cCount; i += 4)
+    const int cGroups = (cCount + 3) / 4;
+    unsigned char rgChanged[kcRatioChunk / 4];
+    float rgPending[kcRatioChunk];
+    float rgCandidate[kcRatioChunk];
+    const __m128 vCarried = _mm_set1_ps(fCompensation);
+    int cPending = 0;
+    int iFirstChanged = cGroups;
+    const int cWhole = cCount / 4;
+    for (int iGroup = 0; iGroup < cWhole; ++iGroup)
     {
-        const int cLanes = std::min(4, cCount - i);
-        int iChanged = 0;
-        if (cLanes == 4)
-        {
-            const __m128 vDifference = _mm_sub_ps(_mm_loadu_ps(prgClamped + 1 + i), _mm_loadu_ps(prgClamped + i));
-            iChanged = _mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(vDifference, vMagnitude), vStep));
-            if (iChanged == 0)
-            {
-                _mm_storeu_ps(prgCompensation + i, _mm_set1_ps(fCompensation));
-                continue;
-            }
-        }
-        else
-            for (int j = 0; j < cLanes; ++j)
-                if (std::fabs(prgClamped[1 + i + j] - prgClamped[i + j]) > 1e-6f)
-                    iChanged |= 1 << j;
-        for (int j = 0; j < cLanes; ++j)
-        {
-            if (iChanged & (1 << j))
-                fCompensation = CompensationOfClamped(prgClamped[1 + i + j]);
-            prgCompensation[i + j] = fCompensation;
-        }
+        const int i = 4 * iGroup;
+        const __m128 vNext = _mm_loadu_ps(prgClamped + 1 + i);
+        const __m128 vDifference = _mm_sub_ps(vNext, _mm_loadu_ps(prgClamped + i));
+        const int iChanged = _mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(vDifference, vMagnitude), vStep));
+        _mm_storeu_ps(rgPending + cPending, vNext);
+        _mm_storeu_ps(prgCompensation + i, vCarried);
+        rgChanged[iGroup] = static_cast<unsigned char>(iChanged);
+        iFirstChanged = cPending == 0 && iChanged != 0 ? iGroup : iFirstChanged;
+        cPending += iChanged != 0 ? 4 : 0;
     }
-    if (cCount > 0)
-        m_fRatio = prgClamped[cCount];
-    m_fCompensation = fCompensation;
+    if (cWhole < cGroups)
+    {
+        // The last one to three samples, their group filled up with ratio 1.
+        const int i = 4 * cWhole;
+        int iChanged = 0;
+        for (int j = 0; j < 4; ++j)
+        {
+            const bool bInside = j < cCount - i;
+            if (bInside && std::fabs(prgClamped[1 + i + j] - prgClamped[i + j]) > 1e-6f)
+                iChanged |= 1 << j;
+            rgPending[cPending + j] = bInside ? prgClamped[1 + i + j] : 1.0f;
+            if (bInside)
+                prgCompensation[i + j] = fCompensation;
+        }
+        rgChanged[cWhole] = static_cast<unsigned char>(iChanged);
+        iFirstChanged = cPending == 0 && iChanged != 0 ? cWhole : iFirstChanged;
+        cPending += iChanged != 0 ? 4 : 0;
+    }
+    if (cPending == 0)
+        return fCompensation;
+
+    m_pLog->BaseLessLogs(rgPending, m_fBaseLength, kCompensationPerLogRatio, rgCandidate, cPending);
+    const float* pCandidate = rgCandidate;
+    for (int iGroup = iFirstChanged; iGroup < cGroups; ++iGroup)
+    {
+        const int i = 4 * iGroup;
+        const int cLanes = std::min(4, cCount - i);
+        const int iChanged = rgChanged[iGroup];
+        if (iChanged == 0)
+        {
+            if (cLanes == 4)
+                _mm_storeu_ps(prgCompensation + i, _mm_set1_ps(fCompensation));
+            else
+                std::fill(prgCompensation + i, prgCompensation + i + cLanes, fCompensation);
+            continue;
+        }
+        float rgPick[5];
+        _mm_storeu_ps(rgPick, _mm_loadu_ps(pCandidate));
+        rgPick[4] = fCompensation;
+        pCandidate += 4;
+        const unsigned char* const prgSource = kSources.rg[iChanged];
+        for (int j = 0; j < cLanes; ++j)
+            prgCompensation[i + j] = rgPick[prgSource[j]];
+        fCompensation = rgPick[prgSource[cLanes - 1]];
+    }
+    return fCompensation;
 }
 
 void CGrainTransposer::RunBlock(const float* prgIn, const float* prgRatio, float* prgOut, int cCount)

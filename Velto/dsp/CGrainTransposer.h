@@ -97,6 +97,12 @@ private:
     // compensation each leaves; prgClamped (cCount + 1 floats) gets the
     // present ratio and then each clamped one.
     void FollowRatios(const float* prgRatio, float* prgClamped, float* prgCompensation, int cCount);
+    // ClampRatio of each ratio.
+    static void ClampRatios(const float* prgRatio, float* prgClamped, int cCount);
+    // The compensations that SetRatio leaves from fCompensation on, for the
+    // ratios of prgClamped (a ratio and then at most kcRatioChunk clamped
+    // ones, each set after the one before); returns the last.
+    float FollowClamped(const float* prgClamped, float fCompensation, float* prgCompensation, int cCount) const;
     static StretchRunner RunnerFor(int iStateA, int iStateB, bool bTabled);
     // At most cCount samples from the write position on, which stays inside
     // the record; ends after the first sample that changes a voice's state
@@ -152,20 +158,6 @@ inline void CGrainTransposer::SetRatio(float fRatio)
     m_fRatio = fRatio;
     if (std::fabs(fRatio - fPrevious) > 1e-6f)
         m_fCompensation = CompensationOfClamped(fRatio);
-}
-
-inline void CGrainTransposer::CompensationsAhead(const float* prgRatio, float* prgOut, int cCount) const
-{
-    float fRatio = m_fRatio;
-    float fCompensation = m_fCompensation;
-    for (int i = 0; i < cCount; ++i)
-    {
-        const float fNext = ClampRatio(prgRatio[i]);
-        if (std::fabs(fNext - fRatio) > 1e-6f)
-            fCompensation = CompensationOfClamped(fNext);
-        fRatio = fNext;
-        prgOut[i] = fCompensation;
-    }
 }
 
 // The logarithm is computed in double and only the float result is kept, so

@@ -1,6 +1,119 @@
 #include "Velto/dsp/CRatioLog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <immintrin.h>
+
+namespace
+{
+// A table point is three doubles: the reciprocal, the high and the low part
+// of its logarithm.
+const unsigned kcPointDoubles = 3;
+
+// Each lane's table point as Log finds it from the float's bits, in doubles
+// from the table's start, for lanes holding ratios from 1 to 2.
+inline __m128i PointOffsets(__m128 vRatio)
+{
+    const __m128i vBits = _mm_sub_epi32(_mm_castps_si128(vRatio), _mm_set1_epi32(0x3F800000));
+    const __m128i vIndex = _mm_srli_epi32(_mm_add_epi32(vBits, _mm_set1_epi32(1 << 15)), 16);
+    return _mm_add_epi32(_mm_slli_epi32(vIndex, 1), vIndex);
+}
+
+// fBase - fPerLog * ln r on two lanes, each doing Log's operations in Log's
+// order: z, the paired series, then the table's parts.
+inline __m128d TwoBaseLessLogs(const double* p0, const double* p1, __m128d r, __m128d vBase, __m128d vPerLog)
+{
+    const __m128d vFirst = _mm_loadu_pd(p0);
+    const __m128d vSecond = _mm_loadu_pd(p1);
+    const __m128d vReciprocal = _mm_unpacklo_pd(vFirst, vSecond);
+    const __m128d vLogHigh = _mm_unpackhi_pd(vFirst, vSecond);
+    const __m128d vLogLow = _mm_loadh_pd(_mm_load_sd(p0 + 2), p1 + 2);
+    const __m128d z = _mm_sub_pd(_mm_mul_pd(r, vReciprocal), _mm_set1_pd(1.0));
+    const __m128d z2 = _mm_mul_pd(z, z);
+    const __m128d vPair1 = _mm_add_pd(_mm_set1_pd(-1.0 / 2), _mm_mul_pd(z, _mm_set1_pd(1.0 / 3)));
+    const __m128d vPair2 = _mm_mul_pd(z2, _mm_add_pd(_mm_set1_pd(-1.0 / 4), _mm_mul_pd(z, _mm_set1_pd(1.0 / 5))));
+    const __m128d vPair3 =
+        _mm_mul_pd(_mm_mul_pd(z2, z2), _mm_add_pd(_mm_set1_pd(-1.0 / 6), _mm_mul_pd(z, _mm_set1_pd(1.0 / 7))));
+    const __m128d vSeries = _mm_add_pd(_mm_add_pd(vPair1, vPair2), vPair3);
+    const __m128d vLog = _mm_add_pd(_mm_add_pd(vLogHigh, z), _mm_add_pd(vLogLow, _mm_mul_pd(z2, vSeries)));
+    return _mm_sub_pd(vBase, _mm_mul_pd(vPerLog, vLog));
+}
+
+// Four ratios on two pairs of lanes. A ratio at or below 1 is taken as 1:
+// point 0 is c = 1 with a logarithm of zero, so z is 0 and the logarithm
+// exactly +0, which leaves the base itself.
+inline __m128 FourBaseLessLogsSse(const double* prgTable, __m128 vRatio, __m128d vBase, __m128d vPerLog)
+{
+    const __m128 vAbove = _mm_max_ps(vRatio, _mm_set1_ps(1.0f));
+    alignas(16) unsigned rgOffset[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgOffset), PointOffsets(vAbove));
+    const __m128d vLow =
+        TwoBaseLessLogs(prgTable + rgOffset[0], prgTable + rgOffset[1], _mm_cvtps_pd(vAbove), vBase, vPerLog);
+    const __m128d vHigh = TwoBaseLessLogs(prgTable + rgOffset[2], prgTable + rgOffset[3],
+                                          _mm_cvtps_pd(_mm_movehl_ps(vAbove, vAbove)), vBase, vPerLog);
+    return _mm_movelh_ps(_mm_cvtpd_ps(vLow), _mm_cvtpd_ps(vHigh));
+}
+
+// The two doubles at pLow in a register's low half, those at pHigh in its
+// high half.
+__attribute__((target("avx2"))) inline __m256d TwoPairs(const double* pLow, const double* pHigh)
+{
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(pLow)), _mm_loadu_pd(pHigh), 1);
+}
+
+// The same on one register of four doubles. Each point's first two doubles
+// come in one load, as do its low part and the next point's first double
+// (the table has a spare point after the last for this), and the lanes'
+// parts are sorted out by unpacking lanes 0 with 1 and 2 with 3.
+__attribute__((target("avx2"))) inline __m128 FourBaseLessLogsAvx(const double* prgTable, __m128 vRatio,
+                                                                   __m256d vBase, __m256d vPerLog)
+{
+    const __m128 vAbove = _mm_max_ps(vRatio, _mm_set1_ps(1.0f));
+    alignas(16) unsigned rgOffset[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgOffset), PointOffsets(vAbove));
+    const double* const p0 = prgTable + rgOffset[0];
+    const double* const p1 = prgTable + rgOffset[1];
+    const double* const p2 = prgTable + rgOffset[2];
+    const double* const p3 = prgTable + rgOffset[3];
+    const __m256d vEven = TwoPairs(p0, p2);
+    const __m256d vOdd = TwoPairs(p1, p3);
+    const __m256d vEvenLow = TwoPairs(p0 + 2, p2 + 2);
+    const __m256d vOddLow = TwoPairs(p1 + 2, p3 + 2);
+    const __m256d vReciprocal = _mm256_unpacklo_pd(vEven, vOdd);
+    const __m256d vLogHigh = _mm256_unpackhi_pd(vEven, vOdd);
+    const __m256d vLogLow = _mm256_unpacklo_pd(vEvenLow, vOddLow);
+    const __m256d z = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(vAbove), vReciprocal), _mm256_set1_pd(1.0));
+    const __m256d z2 = _mm256_mul_pd(z, z);
+    const __m256d vPair1 = _mm256_add_pd(_mm256_set1_pd(-1.0 / 2), _mm256_mul_pd(z, _mm256_set1_pd(1.0 / 3)));
+    const __m256d vPair2 =
+        _mm256_mul_pd(z2, _mm256_add_pd(_mm256_set1_pd(-1.0 / 4), _mm256_mul_pd(z, _mm256_set1_pd(1.0 / 5))));
+    const __m256d vPair3 = _mm256_mul_pd(
+        _mm256_mul_pd(z2, z2), _mm256_add_pd(_mm256_set1_pd(-1.0 / 6), _mm256_mul_pd(z, _mm256_set1_pd(1.0 / 7))));
+    const __m256d vSeries = _mm256_add_pd(_mm256_add_pd(vPair1, vPair2), vPair3);
+    const __m256d vLog =
+        _mm256_add_pd(_mm256_add_pd(vLogHigh, z), _mm256_add_pd(vLogLow, _mm256_mul_pd(z2, vSeries)));
+    return _mm256_cvtpd_ps(_mm256_sub_pd(vBase, _mm256_mul_pd(vPerLog, vLog)));
+}
+
+__attribute__((target("avx2"))) void BaseLessLogsAvx(const double* prgTable, const float* prgRatio, float fBase,
+                                                     double fPerLog, float* prgOut, int cCount)
+{
+    const __m256d vBase = _mm256_set1_pd(static_cast<double>(fBase));
+    const __m256d vPerLog = _mm256_set1_pd(fPerLog);
+    int i = 0;
+    for (; i + 4 <= cCount; i += 4)
+        _mm_storeu_ps(prgOut + i, FourBaseLessLogsAvx(prgTable, _mm_loadu_ps(prgRatio + i), vBase, vPerLog));
+    if (i < cCount)
+    {
+        // The last one to three ratios, on lanes filled up with 1.
+        float rgRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float rgOut[4];
+        std::copy(prgRatio + i, prgRatio + cCount, rgRatio);
+        _mm_storeu_ps(rgOut, FourBaseLessLogsAvx(prgTable, _mm_loadu_ps(rgRatio), vBase, vPerLog));
+        std::copy(rgOut, rgOut + (cCount - i), prgOut + i);
+    }
+}
+} // namespace
 
 const CRatioLog& CRatioLog::Instance()
 {
@@ -10,6 +123,7 @@ const CRatioLog& CRatioLog::Instance()
 
 CRatioLog::CRatioLog()
 {
+    static_assert(sizeof(Point) == kcPointDoubles * sizeof(double), "a point is three doubles");
     for (int i = 0; i <= kcSteps; ++i)
     {
         int iExponent = 0;
@@ -21,4 +135,43 @@ CRatioLog::CRatioLog()
         m_rgPoints[i].fLogHigh = static_cast<double>(fLog);
         m_rgPoints[i].fLogLow = static_cast<double>(fLog - static_cast<long double>(m_rgPoints[i].fLogHigh));
     }
+    m_rgPoints[kcSteps + 1] = Point{0.0, 0.0, 0.0};
+    __builtin_cpu_init();
+    m_bFourLanes = __builtin_cpu_supports("avx2") != 0;
+}
+
+void CRatioLog::BaseLessLogsTwoLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut,
+                                     int cCount) const
+{
+    const double* const prgTable = &m_rgPoints[0].fReciprocal;
+    const __m128d vBase = _mm_set1_pd(static_cast<double>(fBase));
+    const __m128d vPerLog = _mm_set1_pd(fPerLog);
+    int i = 0;
+    for (; i + 4 <= cCount; i += 4)
+        _mm_storeu_ps(prgOut + i, FourBaseLessLogsSse(prgTable, _mm_loadu_ps(prgRatio + i), vBase, vPerLog));
+    if (i < cCount)
+    {
+        float rgRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        float rgOut[4];
+        std::copy(prgRatio + i, prgRatio + cCount, rgRatio);
+        _mm_storeu_ps(rgOut, FourBaseLessLogsSse(prgTable, _mm_loadu_ps(rgRatio), vBase, vPerLog));
+        std::copy(rgOut, rgOut + (cCount - i), prgOut + i);
+    }
+}
+
+bool CRatioLog::BaseLessLogsFourLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut,
+                                      int cCount) const
+{
+    if (!m_bFourLanes)
+        return false;
+    BaseLessLogsAvx(&m_rgPoints[0].fReciprocal, prgRatio, fBase, fPerLog, prgOut, cCount);
+    return true;
+}
+
+void CRatioLog::BaseLessLogs(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const
+{
+    if (m_bFourLanes)
+        BaseLessLogsAvx(&m_rgPoints[0].fReciprocal, prgRatio, fBase, fPerLog, prgOut, cCount);
+    else
+        BaseLessLogsTwoLanes(prgRatio, fBase, fPerLog, prgOut, cCount);
 }

@@ -22,6 +22,16 @@ public:
     // ln r for r in [1, 2].
     double Log(float fRatio) const;
 
+    // For each ratio r of 0.5 .. 2: fBase - fPerLog * Log(r), rounded to
+    // float, or fBase for a ratio at or below 1; several ratios at a time,
+    // every one with the same bits as one at a time. On AVX2's lanes of four
+    // doubles where the processor has them, otherwise on SSE2's two.
+    void BaseLessLogs(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const;
+    // The same on SSE2, which every x86-64 processor has.
+    void BaseLessLogsTwoLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const;
+    // The same on AVX2; false, and nothing written, where the processor lacks it.
+    bool BaseLessLogsFourLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const;
+
 private:
     static const int kcSteps = 128;
     // The bits of 1.0f.
@@ -36,7 +46,10 @@ private:
 
     CRatioLog();
 
-    Point m_rgPoints[kcSteps + 1];
+    // The points, and a spare one after them that the wide lanes may load
+    // along with the last.
+    Point m_rgPoints[kcSteps + 2];
+    bool m_bFourLanes;
 };
 
 inline double CRatioLog::Log(float fRatio) const

@@ -94,6 +94,26 @@ void BM_GrainTransposerModulated(benchmark::State& state)
 }
 BENCHMARK(BM_GrainTransposerModulated);
 
+// The compensations alone, written ahead for a block of ratios moved by a
+// pitch LFO, as a feedback run asks for them before it ticks the block.
+void BM_GrainTransposerCompensationsAhead(benchmark::State& state)
+{
+    const CGrainTransposer transposer(2.0f);
+    const std::vector<float>& input = Input(0);
+    std::vector<float> vRatios(input.size());
+    for (size_t i = 0; i < vRatios.size(); ++i)
+        vRatios[i] = static_cast<float>(1.4983071 * std::pow(2.0, 0.3 / 12.0 * std::sin(6.283185307179586 * 2.0 * i / 44100.0)));
+    std::vector<float> vCompensation(kHop);
+    for (auto _ : state)
+        for (size_t i = 0; i + kHop <= input.size(); i += kHop)
+        {
+            transposer.CompensationsAhead(vRatios.data() + i, vCompensation.data(), kHop);
+            benchmark::DoNotOptimize(vCompensation.data());
+        }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input.size() / kHop * kHop));
+}
+BENCHMARK(BM_GrainTransposerCompensationsAhead);
+
 // The ratio form with a ratio that holds still, as a glide at rest hands it:
 // no compensation to recompute, so this is the ratio form's own cost.
 void BM_GrainTransposerRatioHeld(benchmark::State& state)

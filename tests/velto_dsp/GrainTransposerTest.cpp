@@ -14,6 +14,13 @@ namespace
 {
 const double kTwoPi = 6.283185307179586;
 
+std::uint32_t Bits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 // Mean magnitude of one frequency over consecutive short frames, so that the
 // grains' unrelated phases do not cancel each other.
 double Magnitude(const std::vector<float>& v, double fHz, double fRate)
@@ -105,6 +112,51 @@ TEST(GrainTransposer, CompensationEqualsTheLibraryFormulaForEveryRatio)
             std::memcpy(&r, &uBits, sizeof r);
         }
         EXPECT_EQ(cMismatches, 0) << "length factor " << fFactor << ", first at ratio " << fFirstMismatch;
+
+        // The block path, which computes the compensations of the ratios
+        // that moved several at a time: the ratios take turns from below 1
+        // and from above, so that each moves by more than 1e-6, and come in
+        // calls of 4097 to 4100, so that a call's last chunk leaves 1, 2, 3
+        // or no ratios after its groups of four.
+        std::uint32_t uLow = Bits(fLowest), uHigh = Bits(1.0f);
+        const std::uint32_t uOne = uHigh, uEnd = Bits(2.0f);
+        std::vector<float> vRatio, vOut;
+        long cBlockMismatches = 0;
+        float fFirstBlockMismatch = 0.0f;
+        for (int iCall = 0; uHigh <= uEnd; ++iCall)
+        {
+            vRatio.clear();
+            while (static_cast<int>(vRatio.size()) < 4097 + iCall % 4 && uHigh <= uEnd)
+            {
+                float r;
+                if (vRatio.size() % 2 == 0 && uLow < uOne)
+                {
+                    std::memcpy(&r, &uLow, sizeof r);
+                    uLow += nStride;
+                }
+                else
+                {
+                    std::memcpy(&r, &uHigh, sizeof r);
+                    uHigh += nStride;
+                }
+                vRatio.push_back(r);
+            }
+            vOut.assign(vRatio.size(), 0.0f);
+            transposer.CompensationsAhead(vRatio.data(), vOut.data(), static_cast<int>(vRatio.size()));
+            float fRatio = transposer.GetRatio(), fCompensation = transposer.GetCompensation();
+            for (size_t i = 0; i < vRatio.size(); ++i)
+            {
+                const double r = vRatio[i];
+                if (std::fabs(vRatio[i] - fRatio) > 1e-6f)
+                    fCompensation = std::min(
+                        static_cast<float>(static_cast<double>(fBase) - 24.663034439086914 * std::log(r)), fBase);
+                fRatio = vRatio[i];
+                if (Bits(vOut[i]) != Bits(fCompensation) && cBlockMismatches++ == 0)
+                    fFirstBlockMismatch = vRatio[i];
+            }
+        }
+        EXPECT_EQ(cBlockMismatches, 0) << "length factor " << fFactor << ", blocks, first at ratio "
+                                       << fFirstBlockMismatch;
         EXPECT_EQ(transposer.CompensationFor(2.0f), transposer.CompensationFor(7.0f));
         EXPECT_EQ(transposer.CompensationFor(std::numeric_limits<float>::quiet_NaN()), fBase);
     }
@@ -293,13 +345,6 @@ TEST(GrainTransposer, SampleRateSizesTheRecordAndIgnoresNonsense)
 
 namespace
 {
-std::uint32_t Bits(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
 // A tone with small steps, negative zeros and subnormals in it.
 std::vector<float> Signal(int cSamples, float fRate)
 {
@@ -808,6 +853,77 @@ TEST(GrainTransposer, RatioBlockWithSharedArraysKeepsTheSampleOrder)
             }
         }
     }
+}
+
+// The block forms test four samples at a time for a change and compute the
+// compensations of those that changed together; a sample that did not change
+// keeps the compensation of the last one that did, in its group of four or
+// before it. Ratios that change or hold at random give every pattern of
+// changes within a group at every place in a block; the changes go to values
+// at or below 1, to out-of-range and odd inputs and to creeps below 1e-6, and
+// holds include inputs that clamp to the same ratio. The compensations written
+// ahead and those of the ratio form match SetRatio's one by one, bit for bit,
+// in blocks of 1 to 9 samples and around the 256-sample chunk.
+TEST(GrainTransposer, BlockCompensationsFollowEveryPatternOfChanges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float rgJumps[] = {1.5f, 0.7f, 2.0f, 1.0f, 1.0000005f, 1.26f, 0.25f, -0.0f, inf, 1e-40f,
+                             -inf, nan, 1.9999999f, 1.0000012f, 0.9999f, 3.0f, 1.0000001f};
+    const int cJumps = sizeof rgJumps / sizeof rgJumps[0];
+    const int cSamples = 20000;
+    std::vector<float> vRatio(cSamples);
+    unsigned uSeed = 12345u;
+    float fLast = 1.0f;
+    for (float& fRatio : vRatio)
+    {
+        uSeed = uSeed * 1103515245u + 12345u;
+        const unsigned uDraw = uSeed >> 16;
+        if (uDraw % 2 == 0)
+            fRatio = rgJumps[(uDraw / 2) % cJumps];
+        else if (uDraw % 3 == 0)
+            fRatio = CGrainTransposer::ClampRatio(fLast) + 3e-7f;
+        else if (fLast != fLast || fLast <= 0.5f)
+            fRatio = (uDraw / 2) % 2 == 0 ? -1.0f : nan;
+        else
+            fRatio = fLast > 2.0f ? 7.0f : fLast;
+        fLast = fRatio;
+    }
+    std::vector<float> vExpected(cSamples);
+    {
+        CGrainTransposer t(2.0f);
+        for (int i = 0; i < cSamples; ++i)
+        {
+            t.SetRatio(vRatio[i]);
+            vExpected[i] = t.GetCompensation();
+        }
+    }
+
+    const std::vector<float> input = Signal(cSamples, 44100.0f);
+    const std::vector<int> rgSizes[] = {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {255, 256, 257, 3}, {cSamples}};
+    for (const std::vector<int>& vSizes : rgSizes)
+        for (bool bAhead : {false, true})
+        {
+            CGrainTransposer t(2.0f);
+            std::vector<float> vOut(cSamples), vCompensation(cSamples);
+            for (int i = 0, iSize = 0; i < cSamples; iSize = (iSize + 1) % static_cast<int>(vSizes.size()))
+            {
+                const int n = std::min(vSizes[iSize], cSamples - i);
+                if (bAhead)
+                {
+                    t.CompensationsAhead(&vRatio[i], &vCompensation[i], n);
+                    t.ProcessAhead(&input[i], &vRatio[i], &vOut[i], &vCompensation[i], n);
+                }
+                else
+                    t.Process(&input[i], &vRatio[i], &vOut[i], &vCompensation[i], n);
+                i += n;
+            }
+            for (int i = 0; i < cSamples; ++i)
+                ASSERT_EQ(Bits(vCompensation[i]), Bits(vExpected[i]))
+                    << (bAhead ? "ahead" : "ratio form") << ", blocks from " << vSizes[0] << ", sample " << i
+                    << ", ratio " << vRatio[i];
+            EXPECT_EQ(Bits(t.GetCompensation()), Bits(vExpected.back()));
+        }
 }
 
 // A record whose length leaves no room for a random hold at some ratio
