@@ -43,6 +43,8 @@ public:
 
     // The compensations that cCount calls of SetRatio with prgRatio would
     // leave, one per ratio, written to prgOut; the transposer does not change.
+    // prgOut is prgRatio itself or lies apart from it: the ratios are read in
+    // chunks before their compensations are written.
     void CompensationsAhead(const float* prgRatio, float* prgOut, int cCount) const;
 
     // The ratio form of Process for ratios whose compensations
