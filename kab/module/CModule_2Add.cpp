@@ -94,18 +94,11 @@ void CModule_2Add::TickBlock(int cCount)
 {
     const float* pA = m_pIn0;
     const float* pB = m_pIn1;
-    float* pOut = m_pOut;
     const float fConstant = m_fConstant;
     if (m_pfnSample == &CModule_2Add::TickAddInputs)
-    {
-        for (int i = 0; i < cCount; ++i)
-            pOut[i] = pA[i] + pB[i] + kfDenormalGuard;
-    }
+        WriteSamples(m_pOut, cCount, [=](int i) { return pA[i] + pB[i] + kfDenormalGuard; });
     else if (m_pfnSample == &CModule_2Add::TickAddConstant)
-    {
-        for (int i = 0; i < cCount; ++i)
-            pOut[i] = pA[i] + fConstant + kfDenormalGuard;
-    }
+        WriteSamples(m_pOut, cCount, [=](int i) { return pA[i] + fConstant + kfDenormalGuard; });
     else
     {
         CModule::TickBlock(cCount);
@@ -113,7 +106,6 @@ void CModule_2Add::TickBlock(int cCount)
     }
     m_pIn0 += cCount;
     m_pIn1 += cCount;
-    m_pOut += cCount;
 }
 
 bool CModule_2Add::HandleEvent(const CEvent& event)

@@ -96,18 +96,11 @@ void CModule_2Multiply::TickBlock(int cCount)
 {
     const float* pA = m_pIn0;
     const float* pB = m_pIn1;
-    float* pOut = m_pOut;
     const float fConstant = m_fConstant;
     if (m_pfnSample == &CModule_2Multiply::TickMultiplyInputs)
-    {
-        for (int i = 0; i < cCount; ++i)
-            pOut[i] = pA[i] * pB[i] + kfDenormalGuard;
-    }
+        WriteSamples(m_pOut, cCount, [=](int i) { return pA[i] * pB[i] + kfDenormalGuard; });
     else if (m_pfnSample == &CModule_2Multiply::TickScaleByConstant)
-    {
-        for (int i = 0; i < cCount; ++i)
-            pOut[i] = pA[i] * fConstant + kfDenormalGuard;
-    }
+        WriteSamples(m_pOut, cCount, [=](int i) { return pA[i] * fConstant + kfDenormalGuard; });
     else
     {
         CModule::TickBlock(cCount);
@@ -115,7 +108,6 @@ void CModule_2Multiply::TickBlock(int cCount)
     }
     m_pIn0 += cCount;
     m_pIn1 += cCount;
-    m_pOut += cCount;
 }
 
 bool CModule_2Multiply::HandleEvent(const CEvent& event)

@@ -99,23 +99,13 @@ void CModule_2Subtract::TickBlock(int cCount)
 {
     const float* pA = m_pIn0;
     const float* pB = m_pIn1;
-    float* pOut = m_pOut;
     const float fConstant = m_fConstant;
     if (m_pfnSample == &CModule_2Subtract::TickSubtractInputs)
-    {
-        for (int i = 0; i < cCount; ++i)
-            pOut[i] = pA[i] - pB[i] + kfDenormalGuard;
-    }
+        WriteSamples(m_pOut, cCount, [=](int i) { return pA[i] - pB[i] + kfDenormalGuard; });
     else if (m_pfnSample == &CModule_2Subtract::TickInputMinusConstant)
-    {
-        for (int i = 0; i < cCount; ++i)
-            pOut[i] = pA[i] - fConstant + kfDenormalGuard;
-    }
+        WriteSamples(m_pOut, cCount, [=](int i) { return pA[i] - fConstant + kfDenormalGuard; });
     else if (m_pfnSample == &CModule_2Subtract::TickConstantMinusInput)
-    {
-        for (int i = 0; i < cCount; ++i)
-            pOut[i] = fConstant - pB[i] + kfDenormalGuard;
-    }
+        WriteSamples(m_pOut, cCount, [=](int i) { return fConstant - pB[i] + kfDenormalGuard; });
     else
     {
         CModule::TickBlock(cCount);
@@ -123,7 +113,6 @@ void CModule_2Subtract::TickBlock(int cCount)
     }
     m_pIn0 += cCount;
     m_pIn1 += cCount;
-    m_pOut += cCount;
 }
 
 bool CModule_2Subtract::HandleEvent(const CEvent& event)

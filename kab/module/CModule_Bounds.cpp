@@ -65,13 +65,10 @@ bool CModule_Bounds::TicksByBlock() const
 void CModule_Bounds::TickBlock(int cCount)
 {
     const float* pIn = m_pIn;
-    float* pOut = m_pOut;
     const float fLower = m_fLowerBound;
     const float fUpper = m_fUpperBound;
-    for (int i = 0; i < cCount; ++i)
-        pOut[i] = Clamp(pIn[i], fLower, fUpper) + kfDenormalGuard;
+    WriteSamples(m_pOut, cCount, [=](int i) { return Clamp(pIn[i], fLower, fUpper) + kfDenormalGuard; });
     m_pIn += cCount;
-    m_pOut += cCount;
 }
 
 bool CModule_Bounds::HandleEvent(const CEvent& event)
