@@ -4,6 +4,8 @@
 #include <cmath>
 #include <immintrin.h>
 
+#include "kab/flow/ProcessorFeatures.h"
+
 namespace
 {
 // A table point is three doubles: the reciprocal, the high and the low part
@@ -136,8 +138,7 @@ CRatioLog::CRatioLog()
         m_rgPoints[i].fLogLow = static_cast<double>(fLog - static_cast<long double>(m_rgPoints[i].fLogHigh));
     }
     m_rgPoints[kcSteps + 1] = Point{0.0, 0.0, 0.0};
-    __builtin_cpu_init();
-    m_bFourLanes = __builtin_cpu_supports("avx2") != 0;
+    m_bFourLanes = ProcessorHasAvx2();
 }
 
 void CRatioLog::BaseLessLogsTwoLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut,

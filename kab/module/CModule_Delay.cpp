@@ -8,6 +8,7 @@
 #include "kab/flow/CAudioStream.h"
 #include "kab/flow/CEvent.h"
 #include "kab/flow/FastCopy.h"
+#include "kab/flow/ProcessorFeatures.h"
 #include "kab/flow/TrackedMalloc.h"
 #include "kab/sample/CInterpolator.h"
 #include "kab/sample/CInterpolator_4SampleCubic.h"
@@ -15,10 +16,7 @@
 static const int kiCubicInterpolator = 2;
 
 // Whether the processor reads ahead on eight lanes; asked once, at load time.
-static const bool kbEightLanes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+static const bool kbEightLanes = ProcessorHasAvx2();
 
 // Brings a read position that lies outside [0, length) back into the line, as
 // a floored modulo of the length; a position that is not finite gives NaN,

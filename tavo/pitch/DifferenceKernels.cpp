@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "kab/flow/ProcessorFeatures.h"
+
 // The AVX kernels are compiled for AVX alone (the rest of the build targets
 // the x86-64 baseline) and are only called once the processor is known to
 // have it. They use no fused multiply-add: each lane does the SSE lane's sub,
@@ -269,9 +271,7 @@ const DifferenceKernels& SseDifferenceKernels()
 
 const DifferenceKernels* AvxDifferenceKernels()
 {
-    // Also true only when the system saves the AVX registers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") ? &kAvxKernels : nullptr;
+    return ProcessorHasAvx() ? &kAvxKernels : nullptr;
 }
 
 const DifferenceKernels& FastestDifferenceKernels()
