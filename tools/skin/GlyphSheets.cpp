@@ -2,6 +2,8 @@
 
 #include "qel/lookandfeel/GlyphTables.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -33,6 +35,21 @@ void DrawHandSet(juce::Image& sheet, const HandSetGlyph& glyph, int iCode, const
             if (glyph.rgRows[iRow][x] == '#')
                 sheet.setPixelAt((iCode & 15) * g_iGlyphCellSize + x,
                                  (iCode & 0xf0) + style.iBaseline - cRows + iRow, style.colour);
+}
+
+// Lifts partial coverage (alpha^0.7), so anti-aliased stems read as stems,
+// and gives every pixel the sheet's exact colour.
+void SharpenCoverage(juce::Image& sheet, juce::Colour colour)
+{
+    for (int y = 0; y < sheet.getHeight(); ++y)
+        for (int x = 0; x < sheet.getWidth(); ++x)
+        {
+            const int iAlpha = sheet.getPixelAt(x, y).getAlpha();
+            if (iAlpha == 0 || iAlpha == 255)
+                continue;
+            const float fAlpha = std::pow(static_cast<float>(iAlpha) / 255.0f, 0.7f);
+            sheet.setPixelAt(x, y, colour.withAlpha(fAlpha));
+        }
 }
 
 } // namespace
@@ -105,7 +122,11 @@ juce::Image RenderGlyphSheet(const juce::Typeface::Ptr& typeface, const GlyphShe
         g.reduceClipRegion((iCode & 15) * g_iGlyphCellSize, iCode & 0xf0, g_iGlyphCellSize, g_iGlyphCellSize);
         g.setColour(style.colour);
         g.fillPath(outline, transform);
+        // A hair of stroke around the outline: at eight pixels an unhinted
+        // face is too thin to read on a dark panel.
+        g.strokePath(outline, juce::PathStrokeType(0.22f), transform);
     }
+    SharpenCoverage(sheet, style.colour);
 
     // The check that holds whatever the face and the squeeze did: no ink at
     // or beyond the advance.
