@@ -19,21 +19,24 @@ void DrawCentredText(juce::Graphics& g, const juce::String& text, const juce::Fo
     g.drawSingleLineText(text, iCentreX - iWidth / 2, iBaseline);
 }
 
-// The product's name with three fading echoes, each a little higher: a
-// picture of what the effect does.
-void DrawLogo(juce::Graphics& g, int x, int iBaseline, float fEm)
+// The product's mark, three rising bars for three transposed echoes, then
+// its name; returns the x where the name ends.
+int DrawLogo(juce::Graphics& g, int x, int iBaseline, float fEm)
 {
-    const juce::Font font = SkinFont(true, fEm, 0.12f);
-    for (int iEcho = 3; iEcho >= 1; --iEcho)
+    const float fBar = fEm * 0.16f;
+    for (int i = 0; i < 3; ++i)
     {
-        g.setFont(font);
-        g.setColour(palette::kAccent.withAlpha(0.10f + 0.08f * static_cast<float>(3 - iEcho)));
-        g.drawSingleLineText("VELTO", x + iEcho * static_cast<int>(fEm * 0.28f),
-                             iBaseline - iEcho * static_cast<int>(fEm * 0.12f));
+        const float fHeight = fEm * (0.35f + 0.2f * static_cast<float>(i));
+        g.setColour(palette::kAccent.withAlpha(0.55f + 0.225f * static_cast<float>(i)));
+        g.fillRoundedRectangle(static_cast<float>(x) + i * fBar * 1.7f, static_cast<float>(iBaseline) - fHeight,
+                               fBar, fHeight, fBar * 0.3f);
     }
+    const int iNameX = x + static_cast<int>(fBar * 5.1f + fEm * 0.3f);
+    const juce::Font font = SkinFont(true, fEm, 0.12f);
     g.setFont(font);
     g.setColour(palette::kText);
-    g.drawSingleLineText("VELTO", x, iBaseline);
+    g.drawSingleLineText("VELTO", iNameX, iBaseline);
+    return iNameX + font.getStringWidth("VELTO");
 }
 
 void DrawSection(juce::Graphics& g, const PanelSection& section)
@@ -46,12 +49,14 @@ void DrawSection(juce::Graphics& g, const PanelSection& section)
     g.fillRoundedRectangle(box, 5.0f);
     g.setColour(palette::kSectionEdge);
     g.drawRoundedRectangle(box, 5.0f, 1.0f);
-    // Title at the top left, with a short accent rule before it.
-    g.setColour(palette::kAccentCool.brighter(0.3f));
-    g.fillRect(section.iX + 8, section.iY + 7, 2, 7);
-    g.setFont(SkinFont(true, 8.0f, 0.08f));
+    // Title at the top left; a hairline runs from it to the section's edge.
+    const juce::Font titleFont = SkinFont(true, 8.0f, 0.08f);
+    g.setFont(titleFont);
     g.setColour(palette::kTitle);
-    g.drawSingleLineText(section.szTitle, section.iX + 14, section.iY + 14);
+    g.drawSingleLineText(section.szTitle, section.iX + 9, section.iY + 14);
+    const int iRuleX = section.iX + 9 + titleFont.getStringWidth(section.szTitle) + 6;
+    g.setColour(palette::kSectionEdge);
+    g.fillRect(iRuleX, section.iY + 10, section.iX + section.iWidth - 9 - iRuleX, 1);
 }
 
 void DrawMeterWell(juce::Graphics& g, int iLeft, int iRight, int iTop, int iBottom)
@@ -153,10 +158,10 @@ juce::Image DrawPanelBackground()
     DrawKnobPlaces(g);
 
     // The foot of the panel: the product's name and what it is.
-    DrawLogo(g, 18, 510, 20.0f);
+    const int iLogoEnd = DrawLogo(g, 18, 508, 18.0f);
     g.setFont(SkinFont(false, 8.0f, 0.2f));
     g.setColour(palette::kTextDim);
-    g.drawSingleLineText("STEREO HARMONIZING DELAY", 122, 509);
+    g.drawSingleLineText("STEREO HARMONIZING DELAY", iLogoEnd + 12, 507);
 
     // The rows shared with the toolbar above and the status bar below
     // continue their grey.
@@ -175,12 +180,12 @@ juce::Image DrawAboutImage()
     g.setGradientFill(juce::ColourGradient(palette::kPanelLight, 0.0f, 0.0f, palette::kRecess, 0.0f,
                                            static_cast<float>(g_iAboutImageHeight), false));
     g.fillAll();
-    DrawLogo(g, 14, 40, 26.0f);
-    g.setFont(SkinFont(false, 8.0f, 0.2f));
+    DrawLogo(g, 14, 31, 22.0f);
+    g.setFont(SkinFont(false, 7.5f, 0.25f));
     g.setColour(palette::kTextDim);
-    g.drawSingleLineText("STEREO HARMONIZING DELAY", 160, 40);
+    g.drawSingleLineText("STEREO HARMONIZING DELAY", 15, 45);
     g.setColour(palette::kAccent.withAlpha(0.7f));
-    g.fillRect(14, 48, 304, 1);
+    g.fillRect(14, 51, 304, 1);
     // The text area (from (9, 58), white bitmap text) stays plain and dark;
     // a faint ring of knob ticks sits in the corner below it.
     const juce::Point<float> centre(300.0f, 226.0f);

@@ -14,13 +14,15 @@
 #include "SkinFonts.h"
 
 #include "Velto/editor/PanelLayout.h"
+#include "qel/gui/CImageManager.h"
 #include "qel/gui/FrameworkImages.h"
+#include "qel/lookandfeel/BitmapFont.h"
 #include "qel/lookandfeel/GlyphTables.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
-#include <map>
+#include <iterator>
 
 namespace
 {
@@ -46,9 +48,9 @@ juce::Image DrawSheet(int iID, juce::String& error)
     switch (iID)
     {
     case fid_glyphsControl:
-        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.4f, 10, palette::kText, g_rgNarrowGlyphs, 2}, error);
+        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.8f, 10, palette::kText, g_rgNarrowGlyphs, 2}, error);
     case fid_glyphsMidiCC:
-        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.4f, 10, palette::kLearn, g_rgNarrowGlyphs, 2}, error);
+        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.8f, 10, palette::kLearn, g_rgNarrowGlyphs, 2}, error);
     case fid_glyphsWhite:
         return RenderGlyphSheet(GetSkinTypeface(false), {256, g_rgUltraAdvances, 8.2f, 11, palette::kGlyphWhite},
                                 error);
@@ -81,29 +83,67 @@ juce::Image DrawFrameworkImage(int iID, juce::String& error)
     }
 }
 
-// The panel as the editor shows it, with knobs at a few positions, beside
-// the knob strip's frames 0, 128 and 255 at twice their size.
-juce::Image DrawPreview(const juce::Image& background, const juce::Image& knobs)
+// The panel as the editor will show it (knobs, toggles, meters and value
+// texts drawn from the generated images with the framework's renderer),
+// beside the knob strip's frames 0, 128 and 255 at twice their size.
+juce::Image DrawPreview(const CImageManager& images, const juce::Image& background)
 {
+    struct SampleValue
+    {
+        const char* szText;
+        int iFrame;
+    };
+    // Values in the order of the table's shown rotaries.
+    const SampleValue rgSamples[] = {
+        {"0.00 dB", 232}, {"-3.50 dB", 214}, {"Left", 0}, {"8", 128}, {"C#", 23}, {"Major", 0},
+        {"-6.02 dB", 200}, {"1.25 Hz", 64},
+        {"Chromatic", 0}, {"7", 201}, {"-12 cents", 97}, {"435.00 ms", 107}, {"35.00 %", 89},
+        {"C", 128}, {"0.00 dB", 232}, {"0.00 st", 0}, {"0.00 %", 0},
+        {"Recursive", 128}, {"-5", 76}, {"8 cents", 148}, {"1/8", 121}, {"62.00 %", 158},
+        {"L 40", 77}, {"-4.20 dB", 214}, {"1.50 st", 128}, {"12.00 %", 125},
+        {"Diatonic", 255}, {"3rd", 170}, {"0 cents", 128}, {"1.20 s", 150}, {"80.00 %", 204},
+        {"R 60", 204}, {"-9.10 dB", 190}, {"0.00 st", 0}, {"25.00 %", 160},
+    };
     const int iFrameSize = g_iKnobFrameSize;
     const int iWidth = g_iPanelBackgroundWidth + 20 + 2 * iFrameSize + 20;
     juce::Image preview(juce::Image::ARGB, iWidth, g_iPanelBackgroundHeight, true);
     juce::Graphics g(preview);
     g.fillAll(palette::kRecess);
     g.drawImageAt(background, 0, 0);
-    int k = 0;
+
+    const juce::Image* pKnobs = images.FindImage(fid_knobStrip);
+    int iSample = 0;
     for (const PanelWidget& widget : g_rgPanelWidgets)
-        if (widget.kind == pwk_rotary && !widget.bHidden)
+    {
+        if (widget.bHidden)
+            continue;
+        if (widget.kind == pwk_button)
         {
-            const int iFrame = (k++ * 53 + 40) % g_cKnobFrames;
-            g.drawImage(knobs, widget.iX, widget.iY, iFrameSize, iFrameSize, iFrame * iFrameSize, 0, iFrameSize,
-                        iFrameSize);
+            const bool bOn = widget.iY > 300;
+            g.drawImageAt(*images.FindImage(bOn ? fid_toggleOn : fid_toggleOff), widget.iX, widget.iY);
+            continue;
         }
+        const SampleValue& sample = rgSamples[iSample++ % std::size(rgSamples)];
+        g.drawImage(*pKnobs, widget.iX, widget.iY, iFrameSize, iFrameSize, sample.iFrame * iFrameSize, 0,
+                    iFrameSize, iFrameSize);
+        juce::Graphics::ScopedSaveState state(g);
+        RenderTextCentred(g, sample.szText, widget.iX, widget.iY + 53, 48, 0, &images);
+    }
+    const int rgMeterFrames[] = {96, 101, 110, 127};
+    for (int i = 0; i < 4; ++i)
+    {
+        const PanelMeter& meter = g_rgPanelMeters[i];
+        const int iFrame = rgMeterFrames[i];
+        g.drawImage(*images.FindImage(i == 3 ? fid_vuLevelsOverload : fid_vuLevels), meter.iX + 1, meter.iY,
+                    g_iVuFrameWidth, g_iVuFrameHeight, iFrame * g_iVuFrameWidth, 0, g_iVuFrameWidth,
+                    g_iVuFrameHeight);
+    }
+
     const int rgFrames[] = {0, 128, 255};
     for (int i = 0; i < 3; ++i)
     {
         const int y = 40 + i * (2 * iFrameSize + 60);
-        g.drawImage(knobs, g_iPanelBackgroundWidth + 20, y, 2 * iFrameSize, 2 * iFrameSize,
+        g.drawImage(*pKnobs, g_iPanelBackgroundWidth + 20, y, 2 * iFrameSize, 2 * iFrameSize,
                     rgFrames[i] * iFrameSize, 0, iFrameSize, iFrameSize);
         g.setColour(palette::kTextDim);
         g.setFont(SkinFont(false, 9.0f));
@@ -147,7 +187,7 @@ int main(int argc, char* argv[])
     if (!LoadSkinFonts(fonts, error))
         return Fail(error);
 
-    juce::Image knobs;
+    CImageManager images;
     for (const FrameworkImageInfo& info : g_rgFrameworkImages)
     {
         const juce::Image image = DrawFrameworkImage(info.iID, error);
@@ -157,8 +197,7 @@ int main(int argc, char* argv[])
             return Fail(juce::String(info.szFile) + " came out at the wrong size");
         if (!WritePng(image, frameworkFolder.getChildFile(info.szFile)))
             return Fail("cannot write " + frameworkFolder.getChildFile(info.szFile).getFullPathName());
-        if (info.iID == fid_knobStrip)
-            knobs = image;
+        images.AddImage(new juce::Image(image), info.iID);
     }
     if (!WritePng(DrawAboutImage(), frameworkFolder.getChildFile(g_szAboutImageFile)))
         return Fail("cannot write the about image");
@@ -167,7 +206,7 @@ int main(int argc, char* argv[])
     if (!WritePng(background, productFolder.getChildFile("Background.png")))
         return Fail("cannot write the panel background");
 
-    if (positional.size() > 2 && !WritePng(DrawPreview(background, knobs), cwd.getChildFile(positional[2])))
+    if (positional.size() > 2 && !WritePng(DrawPreview(images, background), cwd.getChildFile(positional[2])))
         return Fail("cannot write the preview");
     return 0;
 }

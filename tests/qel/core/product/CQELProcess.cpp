@@ -56,6 +56,11 @@ void CQELProcess::AdjustDisplayText(int iIndex, char szText[16])
         SafeStringCopy(szText, "Dia", 16);
 }
 
+bool CQELProcess::UpgradeProgram(juce::XmlElement*, int, int)
+{
+    return m_bAcceptUpgrade;
+}
+
 std::vector<ProcessCall> CQELProcess::CallsOf(const std::string& strHook) const
 {
     std::vector<ProcessCall> vCalls;

@@ -29,6 +29,7 @@ public:
     void NoteControllerChanged(int iSampleOffset, int iControllerId, int iNote, float fValue) override;
     bool HandleCommand(int iCommandId, int iArgument) override;
     void AdjustDisplayText(int iIndex, char szText[16]) override;
+    bool UpgradeProgram(juce::XmlElement* pProgram, int iFromVersion, int iToVersion) override;
 
     // The calls of one kind, in order.
     std::vector<ProcessCall> CallsOf(const std::string& strHook) const;
@@ -37,4 +38,6 @@ public:
     juce::AudioProcessorEditor* m_pLastEditor = nullptr;
     // Commands the process claims.
     int m_iOwnCommand = 555;
+    // Whether older programs may be upgraded.
+    bool m_bAcceptUpgrade = false;
 };
