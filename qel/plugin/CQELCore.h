@@ -197,9 +197,8 @@ private:
     void ReportPending();
     // Call inside the editor-use guard: the attached editor, or null.
     juce::AudioProcessorEditor* GetAttachedEditor();
-    // Hands a GUI event for a widget to the attached editor's queue; call
-    // inside the editor-use guard.
-    void PostGuiEvent(int iKind, int iWidgetId, const void* pPayload, int cbPayload);
+    // Asks the attached editor to redraw a widget; call inside the editor-use
+    // guard.
     void PostRedraw(int iWidgetId);
 
     CAudioStreamHandle m_AudioStream;

@@ -1,6 +1,5 @@
 // The numbers the plug-in core shares with the language table, the editor
-// and its toolbar: message ids, widget and image ids, command ids and the
-// kinds of GUI events it posts.
+// and its toolbar: message ids, widget and image ids and command ids.
 #pragma once
 
 namespace CoreIds
@@ -20,10 +19,6 @@ const int kiWidgetMidiIndicator = 100024;
 const int kiImageMidiOn = 10001;
 const int kiImageMidiOff = 10002;
 const int kcMidiFlashSteps = 5;
-
-// GUI event kinds.
-const int kiGuiEventRedrawOnce = 1;
-const int kiGuiEventFlashImage = 6;
 
 // Commands the core performs itself.
 const int kiCommandStore = 100003;
