@@ -16,6 +16,7 @@ namespace
 {
 const int kcMaxRecentFiles = 10;
 const int kiProgramVersion = 1;
+const int kcMidiNotes = 128;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -36,6 +37,8 @@ CQELCore::CQELCore()
     m_iMidiLearnParameter = -1;
     m_AudioStream.SetStreamCallback(&m_StreamSink);
     m_RecentFiles.setMaxNumberOfItems(kcMaxRecentFiles);
+    // Held notes grow on the audio thread; one of each note fits without allocating.
+    m_vHeldNotes.reserve(kcMidiNotes);
     if (!Construct())
         ShowMessage(CoreIds::kiMessageNotInitialised);
 }
