@@ -158,6 +158,9 @@ public:
 
     // Files and programs.
     bool LoadFile(const juce::File& file);
+    void OpenFile();
+    void SaveProgramFile();
+    void SaveBankFile();
     void NewBank();
     void NewProgram();
     void StoreProgram();
@@ -195,6 +198,7 @@ private:
     void ChangeProgramFromMidi(int iProgram);
     void MarkModifiedFromEditorChange();
     void ReportPending();
+    void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
     // Call inside the editor-use guard: the attached editor, or null.
     juce::AudioProcessorEditor* GetAttachedEditor();
     // Asks the attached editor to redraw a widget; call inside the editor-use

@@ -11,6 +11,10 @@ const int kiTextInitialProgramName = 10004;
 const int kiMessageNoProgramData = 10007;
 const int kiMessageProgramNotLoaded = 10008;
 const int kiMessageFileNotOpened = 10009;
+const int kiMessageCannotWrite = 10010;
+const int kiTextOpenTitle = 10028;
+const int kiTextSaveProgramTitle = 10029;
+const int kiTextSaveBankTitle = 10030;
 
 // Widgets and images of the editor.
 const int kiWidgetRoot = 100000;
