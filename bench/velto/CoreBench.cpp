@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,7 @@ struct CScratchHome
 {
     CScratchHome()
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velto-bench", "");
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velto-bench-" + juce::String(getpid()), "");
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
