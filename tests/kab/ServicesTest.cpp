@@ -10,6 +10,7 @@
 #include "kab/flow/CModuleRegistry.h"
 #include "kab/flow/CScopedLock.h"
 #include "kab/flow/FastCopy.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/flow/TrackedMalloc.h"
 #include "StreamFixture.h"
 
@@ -110,7 +111,7 @@ TEST(ModuleRegistry, StreamLeavesUnassignedAndUnbuiltEngineIdsUnregistered)
     EXPECT_FALSE(stream.AddModule(29, ct_pre, 1));
     EXPECT_FALSE(stream.AddModule(31, ct_pre, 2));
     EXPECT_FALSE(stream.AddModule(43, ct_pre, 3));
-    EXPECT_TRUE(stream.AddModule(40, ct_pre, 4));
+    EXPECT_TRUE(stream.AddModule(mt_results, ct_pre, 4));
     EXPECT_EQ(stream.GetChain(ct_pre)->GetModuleCount(), 1);
 }
 
