@@ -7,6 +7,7 @@
 #include "kab/module/CModule_2Multiply.h"
 #include "kab/module/CModule_2Subtract.h"
 #include "kab/module/CModule_4Add.h"
+#include "kab/module/CModule_ADSR.h"
 #include "kab/module/CModule_Bounds.h"
 #include "kab/module/CModule_Buffer.h"
 #include "kab/module/CModule_ChainState.h"
@@ -14,6 +15,8 @@
 #include "kab/module/CModule_Copy.h"
 #include "kab/module/CModule_DLFilter.h"
 #include "kab/module/CModule_Delay.h"
+#include "kab/module/CModule_FadeIn.h"
+#include "kab/module/CModule_FadeOut.h"
 #include "kab/module/CModule_GenFilter.h"
 #include "kab/module/CModule_InertiaV.h"
 #include "kab/module/CModule_LFO.h"
@@ -32,6 +35,7 @@
 #include "kab/module/CModule_SelectIn.h"
 #include "kab/module/CModule_Smoother.h"
 #include "kab/module/CModule_State.h"
+#include "kab/module/CModule_Table.h"
 #include "kab/module/CModule_Static.h"
 #include "kab/module/CModule_WidenStereo.h"
 #include "kab/module/CModule_Wrap.h"
@@ -47,6 +51,9 @@ struct EngineModuleFactory
 // unregistered, so adding a module of that type fails.
 static const EngineModuleFactory kprgEngineModules[] = {
     {mt_inertiaV, CreateModule_InertiaV},
+    {mt_adsr, CreateModule_ADSR},
+    {mt_fadeIn, CreateModule_FadeIn},
+    {mt_fadeOut, CreateModule_FadeOut},
     {mt_copy, CreateModule_Copy},
     {mt_buffer, CreateModule_Buffer},
     {mt_2Multiply, CreateModule_2Multiply},
@@ -79,6 +86,7 @@ static const EngineModuleFactory kprgEngineModules[] = {
     {mt_compare, CreateModule_Compare},
     {mt_selectIn, CreateModule_SelectIn},
     {mt_results, CreateModule_Results},
+    {mt_table, CreateModule_Table},
     {mt_genFilter, CreateModule_GenFilter},
 };
 
