@@ -14,6 +14,7 @@
 #include "kab/module/CModule_Compare.h"
 #include "kab/module/CModule_Copy.h"
 #include "kab/module/CModule_DLFilter.h"
+#include "kab/module/CModule_DbgDump.h"
 #include "kab/module/CModule_Delay.h"
 #include "kab/module/CModule_FadeIn.h"
 #include "kab/module/CModule_FadeOut.h"
@@ -76,6 +77,7 @@ static const EngineModuleFactory kprgEngineModules[] = {
     {mt_phOscillatorReakTri, CreateModule_PhOscillatorReakTri},
     {mt_phOscillatorReakPulse, CreateModule_PhOscillatorReakPulse},
     {mt_wrap, CreateModule_Wrap},
+    {mt_dbgDump, CreateModule_DbgDump},
     {mt_dlFilter, CreateModule_DLFilter},
     {mt_sampleAndHold, CreateModule_SampleAndHold},
     {mt_bounds, CreateModule_Bounds},
