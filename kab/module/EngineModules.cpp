@@ -26,10 +26,12 @@
 #include "kab/module/CModule_Noise.h"
 #include "kab/module/CModule_Pan.h"
 #include "kab/module/CModule_PhOscillatorReakPulse.h"
+#include "kab/module/CModule_PhSamplePlayer.h"
 #include "kab/module/CModule_PhOscillatorReakSaw.h"
 #include "kab/module/CModule_PhOscillatorReakSine.h"
 #include "kab/module/CModule_PhOscillatorReakTri.h"
 #include "kab/module/CModule_PhasorHz.h"
+#include "kab/module/CModule_PhasorRamp.h"
 #include "kab/module/CModule_PhasorTempo.h"
 #include "kab/module/CModule_PhasorTuned.h"
 #include "kab/module/CModule_SampleAndHold.h"
@@ -69,6 +71,7 @@ static const EngineModuleFactory kprgEngineModules[] = {
     {mt_phasorHz, CreateModule_PhasorHz},
     {mt_phasorTuned, CreateModule_PhasorTuned},
     {mt_phasorTempo, CreateModule_PhasorTempo},
+    {mt_phasorRamp, CreateModule_PhasorRamp},
     {mt_delay, CreateModule_Delay},
     {mt_mixer, CreateModule_Mixer},
     {mt_pan, CreateModule_Pan},
@@ -76,6 +79,7 @@ static const EngineModuleFactory kprgEngineModules[] = {
     {mt_phOscillatorReakSine, CreateModule_PhOscillatorReakSine},
     {mt_phOscillatorReakTri, CreateModule_PhOscillatorReakTri},
     {mt_phOscillatorReakPulse, CreateModule_PhOscillatorReakPulse},
+    {mt_phSamplePlayer, CreateModule_PhSamplePlayer},
     {mt_wrap, CreateModule_Wrap},
     {mt_dbgDump, CreateModule_DbgDump},
     {mt_dlFilter, CreateModule_DLFilter},
