@@ -90,7 +90,9 @@ float CSampleCursor::Read(float fSeconds)
         return 0.0f;
     if (!(x >= m_fStart && x < m_fEnd) && !HoldBlockOf(x))
         return 0.0f;
-    m_fLastBufferIndex = CSampleBlock::kcGuard + x - m_fStart;
+    // x - start is exact; the guard is added to it, not to x, so the index
+    // keeps the position's fraction wherever the block lies.
+    m_fLastBufferIndex = (x - m_fStart) + CSampleBlock::kcGuard;
     return m_pInterpolator->ReadZeroPadded(m_fLastBufferIndex);
 }
 
