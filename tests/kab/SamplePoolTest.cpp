@@ -158,6 +158,11 @@ TEST_F(SamplePoolTest, CursorReadsTheStreamAcrossBlocks)
     ASSERT_NE(cursor.GetBlock(), nullptr);
     EXPECT_EQ(cursor.GetBlock()->GetIndex(), 0);
 
+    // At a rate of 2^15 every position below is exact in seconds.
+    const float kfExactRate = 32768.0f;
+    const int iExact = Add("exact.wav", cSamples, kfExactRate);
+    cursor.SetSample(iExact);
+    EXPECT_EQ(cursor.GetBlock(), nullptr);
     std::vector<float> vWhole(static_cast<size_t>(cSamples));
     for (int s = 0; s < cSamples; ++s)
         vWhole[s] = StreamSample(s);
@@ -170,13 +175,13 @@ TEST_F(SamplePoolTest, CursorReadsTheStreamAcrossBlocks)
         for (const float fBoundary : {static_cast<float>(kcBlock), static_cast<float>(2 * kcBlock),
                                       static_cast<float>(cSamples)})
             for (float x = fBoundary - 3.0f; x < fBoundary + 3.0f; x += 0.25f)
-                ASSERT_EQ(cursor.Read(x / 44100.0f), x < cSamples ? pReference->ReadZeroPadded(x) : 0.0f)
+                ASSERT_EQ(cursor.Read(x / kfExactRate), x < cSamples ? pReference->ReadZeroPadded(x) : 0.0f)
                     << x;
     }
 
     cursor.Release();
     const int cReads = m_Source.m_cReads;
-    for (const float fSeconds : {-1.0f, -10.0f, cSamples / 44100.0f, 1e9f,
+    for (const float fSeconds : {-1.0f, -10.0f, cSamples / kfExactRate, 1e9f,
                                  std::numeric_limits<float>::quiet_NaN()})
         EXPECT_EQ(cursor.Read(fSeconds), 0.0f) << fSeconds;
     EXPECT_EQ(cursor.GetBlock(), nullptr);
