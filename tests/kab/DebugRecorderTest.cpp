@@ -116,7 +116,9 @@ protected:
         const std::vector<std::string> v = Files();
         EXPECT_EQ(v.size(), 1u);
         if (v.size() == 1)
+        {
             EXPECT_TRUE(Read(m_sFolder + "/" + v[0], &r));
+        }
         return r;
     }
 

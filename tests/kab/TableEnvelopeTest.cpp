@@ -153,10 +153,14 @@ TEST_F(TableTest, CurvedSegmentsFollowTheirShape)
             ASSERT_TRUE(std::isfinite(v[i])) << i;
         EXPECT_EQ(v[0], 0.0f);
         if (c.fCurve == 0.5f)
+        {
             for (int i = 0; i < 64; ++i)
                 ASSERT_NEAR(v[i], i / 64.0f, 1e-6f) << i;
+        }
         if (c.fAtHalf >= 0.0f)
+        {
             EXPECT_NEAR(v[32], c.fAtHalf, 1e-5f);
+        }
         EXPECT_EQ(v[64], 0.0f);
     }
 }
