@@ -116,8 +116,8 @@ CSampleBlock* CSamplePool::GetBlock(int iSample, int iIndex)
     if (itRecord == m_Records.end())
         return nullptr;
     // Only blocks that hold samples of the stream exist.
-    const int64_t iFirst = static_cast<int64_t>(iIndex) << CSampleBlock::kiSizeShift;
-    if (iIndex < 0 || iFirst >= itRecord->second.info.cSamples)
+    if (iIndex < 0 || (static_cast<int64_t>(iIndex) << CSampleBlock::kiSizeShift) >=
+                          itRecord->second.info.cSamples)
         return nullptr;
     const std::pair<BlockMap::iterator, BlockMap::iterator> range = m_Blocks.equal_range(iSample);
     for (BlockMap::iterator it = range.first; it != range.second; ++it)
