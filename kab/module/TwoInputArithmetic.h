@@ -208,12 +208,14 @@ private:
         if (form == af_inputConstant)
         {
             const float* pA = m_pIn0;
-            WriteSamples(m_pOut, cCount, [=](int i) { return TOperation::Apply(pA[i], fConstant); });
+            WriteSamples(m_pOut, cCount,
+                         [=](int i) { return TOperation::Apply(pA[i], fConstant); });
         }
         else
         {
             const float* pB = m_pIn1;
-            WriteSamples(m_pOut, cCount, [=](int i) { return TOperation::Apply(fConstant, pB[i]); });
+            WriteSamples(m_pOut, cCount,
+                         [=](int i) { return TOperation::Apply(fConstant, pB[i]); });
         }
     }
 

@@ -175,8 +175,10 @@ TEST_F(SamplePoolTest, CursorReadsTheStreamAcrossBlocks)
         for (const float fBoundary : {static_cast<float>(kcBlock), static_cast<float>(2 * kcBlock),
                                       static_cast<float>(cSamples)})
             for (float x = fBoundary - 3.0f; x < fBoundary + 3.0f; x += 0.25f)
-                ASSERT_EQ(cursor.Read(x / kfExactRate), x < cSamples ? pReference->ReadZeroPadded(x) : 0.0f)
-                    << x;
+            {
+                const float fExpected = x < cSamples ? pReference->ReadZeroPadded(x) : 0.0f;
+                ASSERT_EQ(cursor.Read(x / kfExactRate), fExpected) << x;
+            }
     }
 
     cursor.Release();

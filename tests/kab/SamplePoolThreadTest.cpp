@@ -59,7 +59,8 @@ TEST(SamplePoolThreads, WorkerAudioAndControlThreadsShareThePool)
             const int iOther = pool.Register(&other);
             if (CSampleBlock* pBlock = pool.GetBlock(iOther, i % 2))
             {
-                if (pBlock->GetBuffer()[CSampleBlock::kcGuard + 5] != StreamSample((i % 2) * kcBlock + 5))
+                const long iFifth = static_cast<long>(i % 2) * kcBlock + 5;
+                if (pBlock->GetBuffer()[CSampleBlock::kcGuard + 5] != StreamSample(iFifth))
                     ++cWrong;
                 pBlock->Touch(pool.GetClock());
                 pBlock->Release();
