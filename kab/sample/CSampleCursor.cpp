@@ -36,13 +36,13 @@ void CSampleCursor::SetSample(int iSample)
 {
     if (m_pPool == nullptr)
         return;
-    const StreamInfo* pInfo = m_pPool->GetDescriptor(iSample);
-    if (pInfo == nullptr)
+    StreamInfo info;
+    if (!m_pPool->CopyDescriptor(iSample, &info))
         return;
     Release();
     m_iSample = iSample;
-    m_cLength = pInfo->cSamples;
-    m_fScale = pInfo->fSampleRate;
+    m_cLength = info.cSamples;
+    m_fScale = info.fSampleRate;
 }
 
 // A block's guard samples are part of what the interpolator may read; past

@@ -94,6 +94,16 @@ const StreamInfo* CSamplePool::GetDescriptor(int iSample)
     return it != m_Records.end() ? &it->second.info : nullptr;
 }
 
+bool CSamplePool::CopyDescriptor(int iSample, StreamInfo* pInfo)
+{
+    CScopedLock lock(m_Lock);
+    const std::map<int, SampleRecord>::const_iterator it = m_Records.find(iSample);
+    if (it == m_Records.end())
+        return false;
+    *pInfo = it->second.info;
+    return true;
+}
+
 void CSamplePool::Preallocate(int cCount)
 {
     for (int i = 0; i < cCount; ++i)

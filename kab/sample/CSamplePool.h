@@ -41,8 +41,11 @@ public:
     // The housekeeping deletes a released sample once none of its blocks is
     // in use. With no sample left at all the worker stops.
     void Release(int iSample);
-    // The stored descriptor, or null.
+    // The stored descriptor, or null. The housekeeping may delete a released
+    // sample's record at any time: other threads take a copy instead.
     const StreamInfo* GetDescriptor(int iSample);
+    // Copies the descriptor; false for an unknown sample.
+    bool CopyDescriptor(int iSample, StreamInfo* pInfo);
     // Adds cCount free blocks with their buffers, so that later loads need
     // not allocate.
     void Preallocate(int cCount);
