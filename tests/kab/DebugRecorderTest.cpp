@@ -17,6 +17,7 @@
 #include "SignalSources.h"
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_DbgDump.h"
+#include "kab/voice/CVoiceManager.h"
 
 namespace
 {
@@ -218,6 +219,29 @@ TEST_F(DebugRecorderTest, MarksHostBlocksOrSubBlocks)
         TearDown();
         SetUp();
     }
+}
+
+// Mode 3 records the share of the voice chains in use, of 32767.
+TEST_F(DebugRecorderTest, RecordsTheShareOfVoicesInUse)
+{
+    {
+        RecorderRig rig([](long) { return 0.0f; });
+        ASSERT_NE(rig.m_pRecorder, nullptr);
+        CAudioStream& stream = rig.m_Rig.Stream();
+        ASSERT_TRUE(stream.SetDynamicChainCount(3));
+        ASSERT_EQ(stream.GetVoiceManager()->GetVoiceCount(), 3);
+        rig.m_Rig.Send(et_setDebugDumpMode, 0.0f, 3);
+        rig.m_Rig.Run(32);
+        CEvent allocate = MakeEvent(0, 0, 0, et_allocateVoice);
+        allocate.iVoice = 60;
+        rig.m_Rig.Rig().Post({allocate});
+        rig.m_Rig.Run(32);
+    }
+    Recording r = Only();
+    ASSERT_EQ(r.vSamples.size(), 64u);
+    EXPECT_EQ(r.vSamples[31], 0);
+    EXPECT_EQ(r.vSamples[32], 32767 / 3);
+    EXPECT_EQ(r.vSamples[63], 32767 / 3);
 }
 
 // Each recorder of the process takes the next number.
