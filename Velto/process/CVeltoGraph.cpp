@@ -11,37 +11,13 @@
 #include "kab/flow/CAudioStreamHandle.h"
 #include "kab/flow/CEvent.h"
 #include "kab/flow/CEventBuilder.h"
+#include "kab/flow/ModuleType.h"
 
 #include <cstdint>
 #include <utility>
 
 namespace
 {
-// The engine's module type ids that the graph uses.
-enum EngineModuleType
-{
-    mt_inertiaV = 0,
-    mt_copy = 4,
-    mt_buffer = 5,
-    mt_2Multiply = 6,
-    mt_smoother = 7,
-    mt_static = 9,
-    mt_2Add = 10,
-    mt_4Add = 11,
-    mt_2Subtract = 12,
-    mt_2Divide = 13,
-    mt_linearCrossfade = 14,
-    mt_phasorHz = 15,
-    mt_phasorTempo = 17,
-    mt_delay = 19,
-    mt_mixer = 20,
-    mt_bounds = 33,
-    mt_lfo = 34,
-    mt_state = 36,
-    mt_results = 40,
-    mt_genFilter = 42
-};
-
 // Outputs of the transport module and the transposer.
 const int kiStateSixteenthMs = 1;
 const int kiStateSampleRate = 4;

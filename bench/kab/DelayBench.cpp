@@ -13,20 +13,11 @@
 
 #include "kab/flow/CAudioStream.h"
 #include "kab/flow/CEvent.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/sample/CInterpolator.h"
 
 namespace
 {
-// The engine's module type ids used here.
-enum BenchModuleType
-{
-    bmt_copy = 4,
-    bmt_buffer = 5,
-    bmt_multiply = 6,
-    bmt_add = 10,
-    bmt_delay = 19
-};
-
 enum BenchKey
 {
     bk_signal = 1,
@@ -100,14 +91,14 @@ public:
     CDelayRig(bool bDynamicTime, bool bFeedback)
     {
         CAudioStream& s = m_Stream;
-        s.AddModule(bmt_buffer, ct_pre, bk_signal);
-        s.AddModule(bmt_buffer, ct_pre, bk_time);
-        s.AddModule(bmt_delay, ct_pre, bk_delay);
-        s.AddModule(bmt_copy, ct_post, bk_out);
+        s.AddModule(mt_buffer, ct_pre, bk_signal);
+        s.AddModule(mt_buffer, ct_pre, bk_time);
+        s.AddModule(mt_delay, ct_pre, bk_delay);
+        s.AddModule(mt_copy, ct_post, bk_out);
         if (bFeedback)
         {
-            s.AddModule(bmt_add, ct_pre, bk_feedbackSum);
-            s.AddModule(bmt_multiply, ct_pre, bk_feedbackGain);
+            s.AddModule(mt_2Add, ct_pre, bk_feedbackSum);
+            s.AddModule(mt_2Multiply, ct_pre, bk_feedbackGain);
             s.Connect(ct_pre, bk_signal, 0, ct_pre, bk_feedbackSum, 0);
             s.Connect(ct_pre, bk_feedbackGain, 0, ct_pre, bk_feedbackSum, 1);
             s.Connect(ct_pre, bk_feedbackSum, 0, ct_pre, bk_delay, 0);

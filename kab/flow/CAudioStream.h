@@ -125,12 +125,14 @@ private:
 
     CCriticalSection m_MainLock;
     CCriticalSection m_EventLock;
+    // Made before the chains and destroyed after them: sample players give
+    // their blocks back as the chains delete them.
+    CSamplePool m_SamplePool;
     CChain m_PreChain;
     CChain m_PostChain;
     CDynamicChainManager m_DynamicChains;
     CEventQueue m_AudioQueue;
     CEventQueue m_IncomingQueue;
-    CSamplePool m_SamplePool;
     CModuleRegistry m_Registry;
     Transport m_Transport;
     CVoiceManager* m_pVoiceManager;

@@ -1,43 +1,25 @@
 #pragma once
 
-#include "kab/module/CModule.h"
+#include "kab/module/TwoInputArithmetic.h"
+
+// Sum of two operands. Adding silence to a signal is a copy of the signal.
+struct AddOperation
+{
+    static constexpr bool kbTicksByBlock = true;
+    static ArithmeticPlan Plan(const CInputManager& in, float fConstant, COutputManager& out);
+    static float Apply(float a, float b) { return a + b; }
+    static float Tick(float a, float b) { return a + b + kfDenormalGuard; }
+    static void Combine(float* pOut, const float* pA, const float* pB, int cCount)
+    {
+        WriteSamples(pOut, cCount, [=](int i) { return pA[i] + pB[i]; });
+    }
+};
+
+extern template class CTwoInputArithmetic<AddOperation>;
 
 // Adds its two inputs, or input 0 and a constant while input 1 is unconnected.
-class CModule_2Add : public CModule
+class CModule_2Add : public CTwoInputArithmetic<AddOperation>
 {
-public:
-    CModule_2Add();
-    ~CModule_2Add() override;
-
-    bool Init() override;
-    bool Prepare() override;
-    void Process(int cCount) override;
-    void Tick() override;
-    bool TicksByBlock() const override;
-    void TickBlock(int cCount) override;
-    bool HandleEvent(const CEvent& event) override;
-
-private:
-    typedef void (CModule_2Add::*BlockKernel)(int cCount);
-    typedef void (CModule_2Add::*SampleKernel)();
-
-    void SkipOutput(int cCount);
-    void FillConstantSum(int cCount);
-    void FillInputSum(int cCount);
-    void AddConstant(int cCount);
-    void CopyInput0(int cCount);
-    void CopyInput1(int cCount);
-    void AddInputs(int cCount);
-    void TickZero();
-    void TickAddConstant();
-    void TickAddInputs();
-
-    float* m_pIn0;
-    float* m_pIn1;
-    float m_fConstant;
-    float* m_pOut;
-    BlockKernel m_pfnBlock;
-    SampleKernel m_pfnSample;
 };
 
 CModule* CreateModule_2Add();

@@ -1,43 +1,28 @@
 #pragma once
 
-#include "kab/module/CModule.h"
+#include "kab/module/TwoInputArithmetic.h"
+
+// Quotient of two operands; a divisor within 1e-6 of 0 gives 0, one that is
+// not a number gives not-a-number.
+struct DivideOperation
+{
+    static constexpr bool kbTicksByBlock = false;
+    static ArithmeticPlan Plan(const CInputManager& in, float fConstant, COutputManager& out);
+    static float Apply(float a, float b) { return IsNearZero(b) ? 0.0f : a / b; }
+    // The guarded 0 stays exact, a quotient gets the denormal guard.
+    static float Tick(float a, float b) { return IsNearZero(b) ? 0.0f : a / b + kfDenormalGuard; }
+    static void Combine(float* pOut, const float* pA, const float* pB, int cCount)
+    {
+        WriteSamples(pOut, cCount, [=](int i) { return Apply(pA[i], pB[i]); });
+    }
+};
+
+extern template class CTwoInputArithmetic<DivideOperation>;
 
 // Divides input 0 by input 1; an unconnected side is replaced by a constant,
 // and a divisor within 1e-6 of 0 gives 0.
-class CModule_2Divide : public CModule
+class CModule_2Divide : public CTwoInputArithmetic<DivideOperation>
 {
-public:
-    CModule_2Divide();
-    ~CModule_2Divide() override;
-
-    bool Init() override;
-    bool Prepare() override;
-    void Process(int cCount) override;
-    void Tick() override;
-    bool HandleEvent(const CEvent& event) override;
-
-private:
-    typedef void (CModule_2Divide::*BlockKernel)(int cCount);
-    typedef void (CModule_2Divide::*SampleKernel)();
-
-    void SkipOutput(int cCount);
-    void FillConstantOverInput(int cCount);
-    void FillInputOverConstant(int cCount);
-    void FillQuotient(int cCount);
-    void ConstantOverInput(int cCount);
-    void InputOverConstant(int cCount);
-    void DivideInputs(int cCount);
-    void TickZero();
-    void TickConstantOverInput();
-    void TickInputOverConstant();
-    void TickDivideInputs();
-
-    float* m_pIn0;
-    float* m_pIn1;
-    float m_fConstant;
-    float* m_pOut;
-    BlockKernel m_pfnBlock;
-    SampleKernel m_pfnSample;
 };
 
 CModule* CreateModule_2Divide();

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "KernelRig.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_2Add.h"
 #include "kab/module/CModule_2Divide.h"
 #include "kab/module/CModule_2Multiply.h"
@@ -163,20 +164,20 @@ TEST(TwoInputModules, ConstantEdgesOfTheBlockKernels)
     };
     const Row kprgRows[] = {
         // A constant of 1e-7 silences a product; 1.0000005 counts as 1 and copies.
-        {6, {Changing(vSignal), Unconnected()}, 1e-7f, "zs", [](float) { return 0.0f; }},
-        {6, {Changing(vSignal), Unconnected()}, 1.0000005f, "d", [](float x) { return x; }},
-        {6, {Changing(vSignal), Constant(1.0000005f)}, 0.0f, "d", [](float x) { return x; }},
-        {6, {Constant(0.9999995f), Changing(vSignal)}, 0.0f, "d", [](float x) { return x; }},
-        {6, {Constant(2.0f), Changing(vSignal)}, 0.0f, "d", [](float x) { return 2.0f * x; }},
+        {mt_2Multiply, {Changing(vSignal), Unconnected()}, 1e-7f, "zs", [](float) { return 0.0f; }},
+        {mt_2Multiply, {Changing(vSignal), Unconnected()}, 1.0000005f, "d", [](float x) { return x; }},
+        {mt_2Multiply, {Changing(vSignal), Constant(1.0000005f)}, 0.0f, "d", [](float x) { return x; }},
+        {mt_2Multiply, {Constant(0.9999995f), Changing(vSignal)}, 0.0f, "d", [](float x) { return x; }},
+        {mt_2Multiply, {Constant(2.0f), Changing(vSignal)}, 0.0f, "d", [](float x) { return 2.0f * x; }},
         // Subtracting a constant within 1e-6 of zero is a copy.
-        {12, {Changing(vSignal), Unconnected()}, 5e-7f, "d", [](float x) { return x; }},
-        {12, {Unconnected(), Changing(vSignal)}, 2.0f, "d", [](float x) { return 2.0f - x; }},
+        {mt_2Subtract, {Changing(vSignal), Unconnected()}, 5e-7f, "d", [](float x) { return x; }},
+        {mt_2Subtract, {Unconnected(), Changing(vSignal)}, 2.0f, "d", [](float x) { return 2.0f - x; }},
         // Dividing by a constant: 1e-6 silences, 2e-6 divides.
-        {13, {Changing(vSignal), Unconnected()}, 1e-6f, "zsd", [](float) { return 0.0f; }},
-        {13, {Changing(vSignal), Unconnected()}, 2e-6f, "d", [](float x) { return x / 2e-6f; }},
-        {13, {Unconnected(), Unconnected()}, 3.0f, "zs", [](float) { return 0.0f; }},
+        {mt_2Divide, {Changing(vSignal), Unconnected()}, 1e-6f, "zsd", [](float) { return 0.0f; }},
+        {mt_2Divide, {Changing(vSignal), Unconnected()}, 2e-6f, "d", [](float x) { return x / 2e-6f; }},
+        {mt_2Divide, {Unconnected(), Unconnected()}, 3.0f, "zs", [](float) { return 0.0f; }},
         // Adding a constant is always computed.
-        {10, {Changing(vSignal), Unconnected()}, 5e-7f, "d", [](float x) { return x + 5e-7f; }},
+        {mt_2Add, {Changing(vSignal), Unconnected()}, 5e-7f, "d", [](float x) { return x + 5e-7f; }},
     };
     for (const Row& row : kprgRows)
     {
@@ -199,7 +200,7 @@ TEST(TwoInputDivider, NotANumberDivisorGivesNotANumber)
 {
     for (const bool bLoop : {false, true})
     {
-        KernelRig rig(13, {Constant(1.0f), Changing({kfNaN, 2.0f})}, bLoop);
+        KernelRig rig(mt_2Divide, {Constant(1.0f), Changing({kfNaN, 2.0f})}, bLoop);
         rig.Run(4);
         EXPECT_TRUE(std::isnan(rig.Host()[0]));
         EXPECT_TRUE(SameSample(rig.Host()[1], bLoop ? 0.5f + kfGuard : 0.5f));
@@ -211,7 +212,7 @@ TEST(TwoInputAdder, DenormalGuardOnlyInFeedbackRuns)
 {
     for (const bool bLoop : {false, true})
     {
-        KernelRig rig(10, {Changing({0.0f}), Changing({0.0f})}, bLoop);
+        KernelRig rig(mt_2Add, {Changing({0.0f}), Changing({0.0f})}, bLoop);
         rig.Run(8);
         for (int i = 0; i < 8; ++i)
             ASSERT_EQ(rig.Host()[i], bLoop ? kfGuard : 0.0f);
@@ -224,7 +225,7 @@ TEST(TwoInputAdder, SelfLoopAccumulatesSampleBySample)
 {
     StreamRig rig(0, 1);
     CAudioStream& stream = rig.Stream();
-    ASSERT_TRUE(stream.AddModule(10, ct_post, 1));
+    ASSERT_TRUE(stream.AddModule(mt_2Add, ct_post, 1));
     ASSERT_TRUE(stream.Connect(ct_post, 1, 0, ct_post, 1, 0));
     rig.MapOutput(0, 1);
     stream.Start();
@@ -393,7 +394,7 @@ TEST(Bounds, ClampOnBothPathsForDefaultCrossedAndShiftedBounds)
 
 TEST(Bounds, DefaultsAndCrossedBoundsByExample)
 {
-    KernelRig rig(33, {Changing({-3.0f, 0.5f, 3.0f, 0.0f})});
+    KernelRig rig(mt_bounds, {Changing({-3.0f, 0.5f, 3.0f, 0.0f})});
     rig.Run(4);
     EXPECT_EQ(rig.Host(), (std::vector<float>{-1.0f, 0.5f, 1.0f, 0.0f}));
     rig.Set(et_setLowerBound, 2.0f);
@@ -457,7 +458,7 @@ TEST(Wrap, ExamplesAndValuesNoIntegerCanHold)
         SCOPED_TRACE(::testing::Message() << row.x << " wrapped by " << row.m);
         for (const bool bLoop : {false, true})
         {
-            KernelRig rig(27, {Changing({row.x})}, bLoop);
+            KernelRig rig(mt_wrap, {Changing({row.x})}, bLoop);
             rig.Set(et_setValue, row.m);
             rig.Run(3);
             for (int i = 0; i < 3; ++i)
@@ -477,7 +478,7 @@ TEST(StaticValue, WritesItsValueEvenWhenFlaggedSilent)
     for (const Row& row : kprgRows)
     {
         SCOPED_TRACE(row.fValue);
-        KernelRig rig(9, {});
+        KernelRig rig(mt_static, {});
         rig.Set(et_setValue, row.fValue);
         for (const int cPass : {37, 200})
         {
@@ -498,16 +499,16 @@ TEST(ArithmeticModules, EventsTheyHandleAndEventsTheyRefuse)
         std::vector<int> vHandled;
     };
     const Row kprgRows[] = {
-        {10, {et_setValue}},
-        {12, {et_setValue}},
-        {6, {et_setValue}},
-        {13, {et_setValue}},
-        {11, {}},
-        {38, {et_setValue, et_setComparisonOperator}},
-        {39, {et_setValue}},
-        {33, {et_setUpperBound, et_setLowerBound}},
-        {27, {et_setValue}},
-        {9, {et_setValue}},
+        {mt_2Add, {et_setValue}},
+        {mt_2Subtract, {et_setValue}},
+        {mt_2Multiply, {et_setValue}},
+        {mt_2Divide, {et_setValue}},
+        {mt_4Add, {}},
+        {mt_compare, {et_setValue, et_setComparisonOperator}},
+        {mt_selectIn, {et_setValue}},
+        {mt_bounds, {et_setUpperBound, et_setLowerBound}},
+        {mt_wrap, {et_setValue}},
+        {mt_static, {et_setValue}},
     };
     for (const Row& row : kprgRows)
     {
@@ -536,11 +537,11 @@ TEST(ArithmeticModules, RegisteredUnderTheirTypeIds)
         int cOutputs;
     };
     const Row kprgRows[] = {
-        {10, typeid(CModule_2Add), 2, 1},      {12, typeid(CModule_2Subtract), 2, 1},
-        {6, typeid(CModule_2Multiply), 2, 1},  {13, typeid(CModule_2Divide), 2, 1},
-        {11, typeid(CModule_4Add), 4, 1},      {38, typeid(CModule_Compare), 2, 1},
-        {39, typeid(CModule_SelectIn), 3, 1},  {33, typeid(CModule_Bounds), 1, 1},
-        {27, typeid(CModule_Wrap), 1, 1},      {9, typeid(CModule_Static), 0, 1},
+        {mt_2Add, typeid(CModule_2Add), 2, 1},      {mt_2Subtract, typeid(CModule_2Subtract), 2, 1},
+        {mt_2Multiply, typeid(CModule_2Multiply), 2, 1},  {mt_2Divide, typeid(CModule_2Divide), 2, 1},
+        {mt_4Add, typeid(CModule_4Add), 4, 1},      {mt_compare, typeid(CModule_Compare), 2, 1},
+        {mt_selectIn, typeid(CModule_SelectIn), 3, 1},  {mt_bounds, typeid(CModule_Bounds), 1, 1},
+        {mt_wrap, typeid(CModule_Wrap), 1, 1},      {mt_static, typeid(CModule_Static), 0, 1},
     };
     CAudioStream stream;
     for (const Row& row : kprgRows)

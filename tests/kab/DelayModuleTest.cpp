@@ -7,9 +7,8 @@
 #include <string>
 
 #include "SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Delay.h"
-
-static const int kiDelayType = 19;
 
 static float Ramp(long n)
 {
@@ -24,7 +23,7 @@ protected:
     CModule_Delay* Build(int iMaxMs, float fRate, bool bFeedback,
                          std::function<float(long)> fnInput = Ramp)
     {
-        CModule_Delay* pDelay = m_Rig.Build<CModule_Delay>(kiDelayType, bFeedback, fnInput);
+        CModule_Delay* pDelay = m_Rig.Build<CModule_Delay>(mt_delay, bFeedback, fnInput);
         if (pDelay == nullptr)
             return nullptr;
         SetMaximum(iMaxMs);
@@ -67,7 +66,7 @@ TEST(DelayLine, LengthFollowsTheMaximumAndTheRate)
         // The stream starts at a rate of none of the cases, so that each case
         // is a rate change.
         ModuleRig rig(8000.0f);
-        CModule_Delay* pDelay = rig.Build<CModule_Delay>(kiDelayType, false, Ramp);
+        CModule_Delay* pDelay = rig.Build<CModule_Delay>(mt_delay, false, Ramp);
         ASSERT_NE(pDelay, nullptr);
         int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, c.iMaxMs};
         rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
@@ -103,7 +102,7 @@ TEST_F(DelayTest, SameLengthKeepsTheLineAnotherLengthStartsSilent)
 TEST_P(DelayTest, WithoutALineOutputsSilenceAndWritesNothing)
 {
     const bool bFeedback = GetParam();
-    CModule_Delay* pDelay = m_Rig.Build<CModule_Delay>(kiDelayType, bFeedback, Ramp);
+    CModule_Delay* pDelay = m_Rig.Build<CModule_Delay>(mt_delay, bFeedback, Ramp);
     ASSERT_NE(pDelay, nullptr);
     m_Rig.Send(et_setValue, 1.0f);
     for (float fOut : m_Rig.Run(300))
@@ -141,7 +140,7 @@ TEST_P(DelayTest, DelaysByTheTimeOfTheModulePlusInput1)
     for (const Case& c : prgCases)
     {
         ModuleRig rig(48000.0f);
-        CModule_Delay* pDelay = rig.Build<CModule_Delay>(kiDelayType, bFeedback, Ramp);
+        CModule_Delay* pDelay = rig.Build<CModule_Delay>(mt_delay, bFeedback, Ramp);
         ASSERT_NE(pDelay, nullptr);
         ASSERT_NE(rig.Feed(1, [c](long) { return c.fInput1; }, c.flag), nullptr);
         int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 100};
@@ -186,7 +185,7 @@ TEST_P(DelayTest, DelayIsTakenModuloTheLineLength)
     for (const Case& c : prgCases)
     {
         ModuleRig rig(48000.0f);
-        CModule_Delay* pDelay = rig.Build<CModule_Delay>(kiDelayType, bFeedback, Ramp);
+        CModule_Delay* pDelay = rig.Build<CModule_Delay>(mt_delay, bFeedback, Ramp);
         ASSERT_NE(pDelay, nullptr);
         int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 1000};
         rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
@@ -338,7 +337,7 @@ TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
     {
         // The line is made when the rate changes, after the maximum.
         ModuleRig rig(48000.0f);
-        ASSERT_NE(rig.Build<CModule_Delay>(kiDelayType, bFeedback, Wobble), nullptr);
+        ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
         ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
         int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
         rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
@@ -381,7 +380,7 @@ TEST(DelayLine, TimeFromTheSameFeedbackRunIsReadSampleBySample)
         CModule_Delay* pDelay = nullptr;
         if (bMixFirst)
             pMix = rig.Add<CTestLoopMix>(tm_loopMix, ct_post, kiTimeMix);
-        pDelay = rig.Add<CModule_Delay>(kiDelayType, ct_post, kiDelay);
+        pDelay = rig.Add<CModule_Delay>(mt_delay, ct_post, kiDelay);
         if (!bMixFirst)
             pMix = rig.Add<CTestLoopMix>(tm_loopMix, ct_post, kiTimeMix);
         ASSERT_TRUE(pMix && pDelay);
@@ -428,7 +427,7 @@ TEST(DelayLine, EnablingItsChainClearsTheLine)
     stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
     ASSERT_TRUE(stream.SetDynamicChainCount(1));
     CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
-    CModule_Delay* pDelay = rig.Add<CModule_Delay>(kiDelayType, ct_dynamic, 2);
+    CModule_Delay* pDelay = rig.Add<CModule_Delay>(mt_delay, ct_dynamic, 2);
     ASSERT_TRUE(pSignal && pDelay && rig.Add<CTestCopy>(tm_copy, ct_post, 3));
     pSignal->m_fnSample = Ramp;
     ASSERT_TRUE(stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0));
@@ -463,8 +462,6 @@ INSTANTIATE_TEST_SUITE_P(BlockAndFeedback, DelayTest, ::testing::Values(false, t
 // one before.
 TEST(DelayFeedbackLoop, EchoesAtTheDelayTimeAndDecayByTheLoopGain)
 {
-    const int kiAddType = 10;
-    const int kiMultiplyType = 6;
     enum
     {
         kiImpulse = 1,
@@ -481,10 +478,10 @@ TEST(DelayFeedbackLoop, EchoesAtTheDelayTimeAndDecayByTheLoopGain)
         CTestSignal* pImpulse = rig.Add<CTestSignal>(tm_signal, ct_post, kiImpulse);
         CTestSignal* pTime = rig.Add<CTestSignal>(tm_signal, ct_post, kiTime);
         ASSERT_TRUE(pImpulse && pTime);
-        ASSERT_TRUE(stream.AddModule(kiAddType, ct_post, kiAdd));
-        CModule_Delay* pDelay = rig.Add<CModule_Delay>(kiDelayType, ct_post, kiDelay);
+        ASSERT_TRUE(stream.AddModule(mt_2Add, ct_post, kiAdd));
+        CModule_Delay* pDelay = rig.Add<CModule_Delay>(mt_delay, ct_post, kiDelay);
         ASSERT_NE(pDelay, nullptr);
-        ASSERT_TRUE(stream.AddModule(kiMultiplyType, ct_post, kiMultiply));
+        ASSERT_TRUE(stream.AddModule(mt_2Multiply, ct_post, kiMultiply));
         pImpulse->m_fnSample = [](long n) { return n == 0 ? 1.0f : 0.0f; };
         pTime->m_fnSample = [](long) { return 10.0f; };
         pTime->m_Flag = sf_static;

@@ -8,14 +8,13 @@
 
 #include "LoopAdds.h"
 #include "SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_2Add.h"
 #include "kab/module/CModule_2Multiply.h"
 #include "kab/module/CModule_Delay.h"
 
 namespace
 {
-const int kiMultiplyType = 6;
-const int kiDelayType = 19;
 
 enum LoopKey
 {
@@ -72,8 +71,8 @@ public:
             if (iKey == lk_add)
                 m_pAdd = m_Rig.Add<CModule_2Add>(bTicked ? lat_tickedAdd : lat_countingAdd, ct_post, lk_add);
             else if (iKey == lk_delay)
-                m_pDelay = m_Rig.Add<CModule_Delay>(kiDelayType, ct_post, lk_delay);
-            else if (!stream.AddModule(kiMultiplyType, ct_post, lk_multiply))
+                m_pDelay = m_Rig.Add<CModule_Delay>(mt_delay, ct_post, lk_delay);
+            else if (!stream.AddModule(mt_2Multiply, ct_post, lk_multiply))
                 return;
         }
         if (m_pAdd == nullptr || m_pDelay == nullptr)
@@ -81,7 +80,7 @@ public:
         int iTime = lk_time;
         if (c.bTimeFromLoop)
         {
-            if (!stream.AddModule(kiMultiplyType, ct_post, lk_timeTap) ||
+            if (!stream.AddModule(mt_2Multiply, ct_post, lk_timeTap) ||
                 !stream.AddModule(lat_countingAdd, ct_post, lk_timeSum) ||
                 !stream.Connect(ct_post, lk_delay, 0, ct_post, lk_timeTap, 0) ||
                 !stream.Connect(ct_post, lk_time, 0, ct_post, lk_timeSum, 0) ||
@@ -247,7 +246,7 @@ TEST(FeedbackRunByBlock, DelayFedByItselfWritesItsOutputOfTheStepBefore)
 {
     StreamRig rig(0, 1);
     CAudioStream& stream = rig.Stream();
-    CModule_Delay* pDelay = rig.Add<CModule_Delay>(kiDelayType, ct_post, lk_delay);
+    CModule_Delay* pDelay = rig.Add<CModule_Delay>(mt_delay, ct_post, lk_delay);
     ASSERT_NE(pDelay, nullptr);
     ASSERT_TRUE(stream.Connect(ct_post, lk_delay, 0, ct_post, lk_delay, 0));
     rig.MapOutput(0, lk_delay);

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_DLFilter.h"
 #include "kab/module/CModule_GenFilter.h"
 #include "kab/module/DLFilterTables.h"
 #include "kab/module/SlewLimiter.h"
 #include "kab/voice/CTuner.h"
 
-static const int kiDLFilterType = 30;
-static const int kiGenFilterType = 42;
 static const double kdTwoPi = 6.283185307179586;
 
 static float At(const DLFilterTable& table, int i, int j)
@@ -172,7 +171,7 @@ TEST(DLFilter, ModesPassTheirBands)
                 const float fHz = k == 0 ? c.fPassHz : c.fStopHz;
                 ModuleRig rig(44100.0f);
                 ASSERT_NE(BuildFilter<CModule_DLFilter>(
-                              rig, kiDLFilterType, bFeedback, [fHz](long n) { return Sine(fHz, n); },
+                              rig, mt_dlFilter, bFeedback, [fHz](long n) { return Sine(fHz, n); },
                               Constant(0.0f), Constant(0.5f)),
                           nullptr);
                 rig.Send(et_setFilterType, 0.0f, c.iMode);
@@ -207,7 +206,7 @@ TEST(DLFilter, GainFollowsModeAndResonance)
     {
         ModuleRig rig(44100.0f);
         CModule_DLFilter* pFilter = BuildFilter<CModule_DLFilter>(
-            rig, kiDLFilterType, false, Constant(0.0f), Constant(0.0f), Constant(c.fResonance));
+            rig, mt_dlFilter, false, Constant(0.0f), Constant(0.0f), Constant(c.fResonance));
         ASSERT_NE(pFilter, nullptr);
         rig.Send(et_setFilterType, 0.0f, c.iMode);
         rig.Run(1);
@@ -224,7 +223,7 @@ TEST(DLFilter, ExtremeCutoffsComputeAndStayInTheTable)
     {
         ModuleRig rig(44100.0f);
         CModule_DLFilter* pFilter = BuildFilter<CModule_DLFilter>(
-            rig, kiDLFilterType, false, [](long n) { return Sine(100.0f, n); }, Constant(fPitch),
+            rig, mt_dlFilter, false, [](long n) { return Sine(100.0f, n); }, Constant(fPitch),
             Constant(0.0f));
         ASSERT_NE(pFilter, nullptr);
         for (float fOut : rig.RunBlocks(4, 256))
@@ -240,7 +239,7 @@ TEST(DLFilter, ModeChangeSwitchesTapsAndKeepsGain)
 {
     ModuleRig rig(44100.0f);
     CModule_DLFilter* pFilter =
-        BuildFilter<CModule_DLFilter>(rig, kiDLFilterType, false, [](long n) { return Sine(3000.0f, n); },
+        BuildFilter<CModule_DLFilter>(rig, mt_dlFilter, false, [](long n) { return Sine(3000.0f, n); },
                                       Constant(0.0f), Constant(0.5f));
     ASSERT_NE(pFilter, nullptr);
     rig.RunBlocks(20, 256);
@@ -259,7 +258,7 @@ TEST(DLFilter, RunawayStateIsClearedAtTheNextPass)
 {
     ModuleRig rig(44100.0f);
     ASSERT_NE(BuildFilter<CModule_DLFilter>(
-                  rig, kiDLFilterType, false,
+                  rig, mt_dlFilter, false,
                   [](long n) { return n == 5 ? std::numeric_limits<float>::quiet_NaN() : 1.0f; },
                   Constant(0.0f), Constant(0.5f)),
               nullptr);
@@ -275,7 +274,7 @@ TEST(DLFilter, ResetAndActivationClearTheState)
     {
         ModuleRig rig(44100.0f);
         CModule_DLFilter* pFilter = BuildFilter<CModule_DLFilter>(
-            rig, kiDLFilterType, false, [](long n) { return n < 512 ? 1.0f : 0.0f; },
+            rig, mt_dlFilter, false, [](long n) { return n < 512 ? 1.0f : 0.0f; },
             Constant(0.0f), Constant(0.5f));
         ASSERT_NE(pFilter, nullptr);
         EXPECT_GT(std::fabs(rig.RunBlocks(2, 256)[511]), 0.01f);
@@ -295,7 +294,7 @@ TEST(DLFilter, ResetAndActivationClearTheState)
 // alike.
 TEST(Filters, PerSampleControlsGiveTheSameOutputByBlockAndInALoop)
 {
-    for (int iType : {kiDLFilterType, kiGenFilterType})
+    for (int iType : {mt_dlFilter, mt_genFilter})
     {
         for (int iFilterType : {0, 1, 2})
         {
@@ -332,7 +331,7 @@ TEST(GenFilter, ConstantCutoffInALoopSlewsOneStepPerSubBlock)
     {
         ModuleRig rig(44100.0f);
         CModule_GenFilter* pFilter = BuildFilter<CModule_GenFilter>(
-            rig, kiGenFilterType, bFeedback, Constant(1.0f), Constant(0.1f), Constant(0.0f));
+            rig, mt_genFilter, bFeedback, Constant(1.0f), Constant(0.1f), Constant(0.0f));
         ASSERT_NE(pFilter, nullptr);
         CTuner& tuner = *rig.Stream().GetTuner();
         float fPitch = 0.0f;
@@ -370,7 +369,7 @@ TEST(GenFilter, CountdownUpdatesFallOnTheControlInterval)
         ModuleRig rig(44100.0f);
         const int iSwitch = c.iSwitch;
         ASSERT_NE(BuildFilter<CModule_GenFilter>(
-                      rig, kiGenFilterType, c.bFeedback, Constant(1.0f),
+                      rig, mt_genFilter, c.bFeedback, Constant(1.0f),
                       [iSwitch](long n) { return n < iSwitch ? -2.0f : 0.8f; }, Constant(0.0f),
                       sf_unflagged),
                   nullptr);
@@ -402,7 +401,7 @@ TEST(GenFilter, OnePoleCoefficientsAtNyquistAndForEveryOtherType)
     {
         ModuleRig rig(44100.0f);
         CModule_GenFilter* pFilter = BuildFilter<CModule_GenFilter>(
-            rig, kiGenFilterType, false, Constant(1.0f), Constant(2.0f), Constant(0.0f));
+            rig, mt_genFilter, false, Constant(1.0f), Constant(2.0f), Constant(0.0f));
         ASSERT_NE(pFilter, nullptr);
         rig.Send(et_setFilterType, 0.0f, c.iType);
         rig.Run(16);
@@ -418,7 +417,7 @@ TEST(GenFilter, RateChangeRecomputesTheOnePole)
 {
     ModuleRig rig(44100.0f);
     CModule_GenFilter* pFilter = BuildFilter<CModule_GenFilter>(
-        rig, kiGenFilterType, false, Constant(1.0f), Constant(0.0f), Constant(0.0f));
+        rig, mt_genFilter, false, Constant(1.0f), Constant(0.0f), Constant(0.0f));
     ASSERT_NE(pFilter, nullptr);
     CTuner& tuner = *rig.Stream().GetTuner();
     rig.Run(16);
@@ -439,7 +438,7 @@ TEST(GenFilter, NoRateLeavesTheCoefficients)
         stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
         ASSERT_TRUE(stream.SetOutputCount(1));
         ASSERT_TRUE(stream.AddModule(tm_signal, ct_post, 1));
-        ASSERT_TRUE(stream.AddModule(kiGenFilterType, ct_post, 2));
+        ASSERT_TRUE(stream.AddModule(mt_genFilter, ct_post, 2));
         CTestSignal* pSignal = dynamic_cast<CTestSignal*>(stream.GetChain(ct_post)->FindModule(1));
         CModule_GenFilter* pFilter =
             dynamic_cast<CModule_GenFilter*>(stream.GetChain(ct_post)->FindModule(2));
@@ -467,7 +466,7 @@ TEST(GenFilter, TwoZeroPassesOrNotches)
     for (bool bFeedback : {false, true})
     {
         ModuleRig rig(44100.0f);
-        ASSERT_NE(BuildFilter<CModule_GenFilter>(rig, kiGenFilterType, bFeedback,
+        ASSERT_NE(BuildFilter<CModule_GenFilter>(rig, mt_genFilter, bFeedback,
                                                  [](long n) { return 0.001f * n; }, Constant(0.0f),
                                                  Constant(0.0f)),
                   nullptr);
@@ -484,7 +483,7 @@ TEST(GenFilter, TwoZeroPassesOrNotches)
     for (float fHz : {fNotchHz, 100.0f, 5000.0f, 20000.0f})
     {
         ModuleRig rig(44100.0f);
-        ASSERT_NE(BuildFilter<CModule_GenFilter>(rig, kiGenFilterType, false,
+        ASSERT_NE(BuildFilter<CModule_GenFilter>(rig, mt_genFilter, false,
                                                  [fHz](long n) { return Sine(fHz, n); },
                                                  Constant(0.0f), Constant(1.0f)),
                   nullptr);
@@ -517,7 +516,7 @@ TEST(GenFilter, OnePolePassesItsBand)
                 const float fHz = k == 0 ? c.fPassHz : c.fStopHz;
                 ModuleRig rig(44100.0f);
                 ASSERT_NE(BuildFilter<CModule_GenFilter>(
-                              rig, kiGenFilterType, bFeedback, [fHz](long n) { return Sine(fHz, n); },
+                              rig, mt_genFilter, bFeedback, [fHz](long n) { return Sine(fHz, n); },
                               Constant(0.0f), Constant(0.0f)),
                           nullptr);
                 rig.Send(et_setFilterType, 0.0f, c.iType);

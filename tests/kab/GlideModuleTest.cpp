@@ -5,13 +5,10 @@
 #include <vector>
 
 #include "SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_InertiaV.h"
 #include "kab/module/CModule_SampleAndHold.h"
 #include "kab/module/CModule_Smoother.h"
-
-static const int kiInertiaType = 0;
-static const int kiSmootherType = 7;
-static const int kiSampleAndHoldType = 32;
 
 // The glide of the module, sample by sample, from fFrom with step fStep
 // towards fTarget: every sample shows the value before the step.
@@ -42,7 +39,7 @@ class GlideTest : public ::testing::Test
 protected:
     void Start(float fStart)
     {
-        m_pGlide = m_Rig.BuildSource<CModule_InertiaV>(kiInertiaType);
+        m_pGlide = m_Rig.BuildSource<CModule_InertiaV>(mt_inertiaV);
         ASSERT_NE(m_pGlide, nullptr);
         m_Rig.Send(et_setValue, fStart);
         EXPECT_EQ(m_Rig.Run(64)[0], fStart);
@@ -109,7 +106,7 @@ TEST(GlideTimes, DegenerateTimesMoveTheWholeDistanceInOneSample)
     for (const Case& c : prgCases)
     {
         ModuleRig rig(44100.0f);
-        ASSERT_NE(rig.BuildSource<CModule_InertiaV>(kiInertiaType), nullptr);
+        ASSERT_NE(rig.BuildSource<CModule_InertiaV>(mt_inertiaV), nullptr);
         rig.Send(et_setValue, 0.5f);
         rig.Run(64);
         rig.Send(c.etTime, c.fTime);
@@ -123,7 +120,7 @@ TEST(GlideTimes, DegenerateTimesMoveTheWholeDistanceInOneSample)
 
 TEST_F(GlideTest, FirstValuesJumpUntilTheFirstSubBlock)
 {
-    m_pGlide = m_Rig.BuildSource<CModule_InertiaV>(kiInertiaType);
+    m_pGlide = m_Rig.BuildSource<CModule_InertiaV>(mt_inertiaV);
     ASSERT_NE(m_pGlide, nullptr);
     m_Rig.Send(et_setValue, 0.7f);
     // The first sub-block (0..9) ends the jump; a value at sample 10 glides.
@@ -204,7 +201,7 @@ TEST(GlideActivation, EnablingTheChainJumpsUnlessSwitchedOff)
         CAudioStream& stream = rig.Stream();
         stream.SetSampleRate(44100.0f);
         ASSERT_TRUE(stream.SetDynamicChainCount(1));
-        ASSERT_NE(rig.Add<CModule_InertiaV>(kiInertiaType, ct_dynamic, 1), nullptr);
+        ASSERT_NE(rig.Add<CModule_InertiaV>(mt_inertiaV, ct_dynamic, 1), nullptr);
         ASSERT_NE(rig.Add<CTestCopy>(tm_copy, ct_post, 2), nullptr);
         ASSERT_TRUE(stream.Connect(ct_dynamic, 1, 0, ct_post, 2, 0));
         rig.MapOutput(0, 2);
@@ -244,7 +241,7 @@ class SmootherTest : public ::testing::TestWithParam<bool>
 TEST_P(SmootherTest, FollowsTheOnePoleRecursion)
 {
     ModuleRig rig(44100.0f);
-    ASSERT_NE(rig.Build<CModule_Smoother>(kiSmootherType, GetParam(), [](long) { return 1.0f; },
+    ASSERT_NE(rig.Build<CModule_Smoother>(mt_smoother, GetParam(), [](long) { return 1.0f; },
                                           sf_static),
               nullptr);
     std::vector<float> vOut = rig.RunBlocks(2, 300);
@@ -270,7 +267,7 @@ TEST(Smoother, StopsOnceSilentAndResumesFromItsState)
 {
     ModuleRig rig(44100.0f);
     CModule_Smoother* pSmoother =
-        rig.Build<CModule_Smoother>(kiSmootherType, false, [](long) { return 1.0f; }, sf_static);
+        rig.Build<CModule_Smoother>(mt_smoother, false, [](long) { return 1.0f; }, sf_static);
     ASSERT_NE(pSmoother, nullptr);
     rig.Run(256);
     ASSERT_TRUE(rig.Stream().Connect(0, 0, 0, ct_post, ModuleRig::kiModule, 0));
@@ -310,7 +307,7 @@ TEST_P(SampleAndHoldTest, SamplesOnUpwardCrossings)
     for (const Case& c : prgCases)
     {
         ModuleRig rig(44100.0f);
-        ASSERT_NE(rig.Build<CModule_SampleAndHold>(kiSampleAndHoldType, GetParam(),
+        ASSERT_NE(rig.Build<CModule_SampleAndHold>(mt_sampleAndHold, GetParam(),
                                                    [](long n) { return 10.0f + n; }),
                   nullptr);
         const std::vector<float> vTrigger = c.vTrigger;
@@ -331,7 +328,7 @@ TEST(SampleAndHold, ConstantTriggerHoldsAStaticValue)
 {
     ModuleRig rig(44100.0f);
     CModule_SampleAndHold* pHold =
-        rig.Build<CModule_SampleAndHold>(kiSampleAndHoldType, false, [](long n) { return 5.0f + n; });
+        rig.Build<CModule_SampleAndHold>(mt_sampleAndHold, false, [](long n) { return 5.0f + n; });
     ASSERT_NE(pHold, nullptr);
     CTestSignal* pTrigger = rig.Feed(1, [](long n) { return n == 13 ? 1.0f : 0.0f; }, sf_static);
     ASSERT_NE(pTrigger, nullptr);

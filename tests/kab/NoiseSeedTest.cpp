@@ -12,16 +12,15 @@
 #include <vector>
 
 #include "SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Noise.h"
-
-static const int kiNoiseType = 8;
 
 TEST(NoiseSeeds, FirstInstanceTakesTheInitialSeedAndTheNextOneFollows)
 {
     ModuleRig rigA(44100.0f);
     ModuleRig rigB(44100.0f);
-    CModule_Noise* pFirst = rigA.BuildSource<CModule_Noise>(kiNoiseType);
-    CModule_Noise* pSecond = rigB.BuildSource<CModule_Noise>(kiNoiseType);
+    CModule_Noise* pFirst = rigA.BuildSource<CModule_Noise>(mt_noise);
+    CModule_Noise* pSecond = rigB.BuildSource<CModule_Noise>(mt_noise);
     ASSERT_TRUE(pFirst && pSecond);
     EXPECT_EQ(pFirst->GetState(), 0x001922F4u);
     EXPECT_EQ(pSecond->GetState(), 0x001922F5u) << "the counter runs on across streams";
@@ -32,7 +31,7 @@ TEST(NoiseSeeds, FirstInstanceTakesTheInitialSeedAndTheNextOneFollows)
 TEST(NoiseSeeds, OutputFollowsTheGenerator)
 {
     ModuleRig rig(44100.0f);
-    CModule_Noise* pNoise = rig.BuildSource<CModule_Noise>(kiNoiseType);
+    CModule_Noise* pNoise = rig.BuildSource<CModule_Noise>(mt_noise);
     ASSERT_NE(pNoise, nullptr);
     uint32_t uState = pNoise->GetState();
     const std::vector<float> vOut = rig.RunBlocks(4, 300);

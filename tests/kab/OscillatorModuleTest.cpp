@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_LFO.h"
 #include "kab/module/OscillatorShapes.h"
-
-static const int kiSawType = 22;
-static const int kiSineType = 23;
-static const int kiTriangleType = 24;
-static const int kiPulseType = 25;
-static const int kiLFOType = 34;
 
 static const double kdTwoPi = 6.283185307179586;
 
@@ -105,12 +100,12 @@ TEST_P(OscillatorModuleTest, WritesItsShapeOfThePhase)
     // The pulse reads a constant increment once only when its width is
     // constant too.
     const bool bStaticIncrement =
-        c.incrementFlag == sf_static && (c.iType != kiPulseType || bStaticWidth);
-    if (c.iType != kiSineType)
+        c.incrementFlag == sf_static && (c.iType != mt_phOscillatorReakPulse || bStaticWidth);
+    if (c.iType != mt_phOscillatorReakSine)
     {
         ASSERT_NE(rig.Feed(1, Increment, c.incrementFlag), nullptr);
     }
-    if (c.iType == kiPulseType)
+    if (c.iType == mt_phOscillatorReakPulse)
     {
         ASSERT_NE(rig.Feed(2, Width, c.widthFlag), nullptr);
     }
@@ -124,13 +119,13 @@ TEST_P(OscillatorModuleTest, WritesItsShapeOfThePhase)
         float fExpected = 0.0f;
         switch (c.iType)
         {
-        case kiSawType:
+        case mt_phOscillatorReakSaw:
             fExpected = SawShape(Phase(n), i);
             break;
-        case kiSineType:
+        case mt_phOscillatorReakSine:
             fExpected = SineShape(Phase(n));
             break;
-        case kiTriangleType:
+        case mt_phOscillatorReakTri:
             fExpected = TriangleShape(Phase(n), i);
             break;
         default:
@@ -143,18 +138,18 @@ TEST_P(OscillatorModuleTest, WritesItsShapeOfThePhase)
 
 INSTANTIATE_TEST_SUITE_P(
     Oscillators, OscillatorModuleTest,
-    ::testing::Values(OscillatorCase{kiSawType, sf_static, sf_static, false},
-                      OscillatorCase{kiSawType, sf_dynamic, sf_static, false},
-                      OscillatorCase{kiSawType, sf_static, sf_static, true},
-                      OscillatorCase{kiSineType, sf_static, sf_static, false},
-                      OscillatorCase{kiSineType, sf_static, sf_static, true},
-                      OscillatorCase{kiTriangleType, sf_static, sf_static, false},
-                      OscillatorCase{kiTriangleType, sf_dynamic, sf_static, false},
-                      OscillatorCase{kiTriangleType, sf_dynamic, sf_static, true},
-                      OscillatorCase{kiPulseType, sf_static, sf_static, false},
-                      OscillatorCase{kiPulseType, sf_dynamic, sf_static, false},
-                      OscillatorCase{kiPulseType, sf_static, sf_dynamic, false},
-                      OscillatorCase{kiPulseType, sf_dynamic, sf_dynamic, true}));
+    ::testing::Values(OscillatorCase{mt_phOscillatorReakSaw, sf_static, sf_static, false},
+                      OscillatorCase{mt_phOscillatorReakSaw, sf_dynamic, sf_static, false},
+                      OscillatorCase{mt_phOscillatorReakSaw, sf_static, sf_static, true},
+                      OscillatorCase{mt_phOscillatorReakSine, sf_static, sf_static, false},
+                      OscillatorCase{mt_phOscillatorReakSine, sf_static, sf_static, true},
+                      OscillatorCase{mt_phOscillatorReakTri, sf_static, sf_static, false},
+                      OscillatorCase{mt_phOscillatorReakTri, sf_dynamic, sf_static, false},
+                      OscillatorCase{mt_phOscillatorReakTri, sf_dynamic, sf_static, true},
+                      OscillatorCase{mt_phOscillatorReakPulse, sf_static, sf_static, false},
+                      OscillatorCase{mt_phOscillatorReakPulse, sf_dynamic, sf_static, false},
+                      OscillatorCase{mt_phOscillatorReakPulse, sf_static, sf_dynamic, false},
+                      OscillatorCase{mt_phOscillatorReakPulse, sf_dynamic, sf_dynamic, true}));
 
 // Each LFO shape at a few phases, starting from a last output of 0: the ramp
 // and the square are smoothed towards their raw value, the sine and the
@@ -183,7 +178,7 @@ TEST(LFO, ShapesFromThePhase)
             ModuleRig rig(44100.0f);
             const std::vector<float> vPhases = c.vPhases;
             CModule_LFO* pLFO = rig.Build<CModule_LFO>(
-                kiLFOType, bFeedback, [vPhases](long n) { return vPhases[n % 4]; });
+                mt_lfo, bFeedback, [vPhases](long n) { return vPhases[n % 4]; });
             ASSERT_NE(pLFO, nullptr);
             if (c.iShape >= 0)
             {
@@ -203,7 +198,7 @@ TEST(LFO, OutputFlagsFollowThePhaseInput)
 {
     ModuleRig rig(44100.0f);
     CModule_LFO* pLFO =
-        rig.Build<CModule_LFO>(kiLFOType, false, [](long) { return 0.25f; }, sf_static);
+        rig.Build<CModule_LFO>(mt_lfo, false, [](long) { return 0.25f; }, sf_static);
     ASSERT_NE(pLFO, nullptr);
     EXPECT_EQ(rig.Run(10)[9], 0.0f);
     EXPECT_TRUE(pLFO->GetOutputPort(0).bStatic);

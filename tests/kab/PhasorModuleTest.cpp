@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_PhasorHz.h"
 #include "kab/module/CModule_PhasorTempo.h"
 #include "kab/module/CModule_PhasorTuned.h"
 #include "kab/voice/CTuner.h"
-
-static const int kiPhasorHzType = 15;
-static const int kiPhasorTunedType = 16;
-static const int kiPhasorTempoType = 17;
 
 // The four ways a phasor can read a frequency: static or per sample, by
 // block or inside a feedback loop.
@@ -24,7 +21,7 @@ protected:
     CModule_PhasorHz* Build(std::function<float(long)> fnFrequency, float fRate = 44100.0f)
     {
         m_pRig.reset(new ModuleRig(fRate));
-        return m_pRig->Build<CModule_PhasorHz>(kiPhasorHzType, std::get<1>(GetParam()),
+        return m_pRig->Build<CModule_PhasorHz>(mt_phasorHz, std::get<1>(GetParam()),
                                                std::move(fnFrequency), std::get<0>(GetParam()));
     }
     std::unique_ptr<ModuleRig> m_pRig;
@@ -101,7 +98,7 @@ TEST(PhasorHz, DynamicFrequencyChangesTheIncrementAtItsSample)
 {
     ModuleRig rig(44100.0f);
     CModule_PhasorHz* pPhasor = rig.Build<CModule_PhasorHz>(
-        kiPhasorHzType, false, [](long n) { return n < 10 ? 4410.0f : 11025.0f; });
+        mt_phasorHz, false, [](long n) { return n < 10 ? 4410.0f : 11025.0f; });
     ASSERT_NE(pPhasor, nullptr);
     const std::vector<float>& vOut = rig.Run(12);
     const float* pIncrement = pPhasor->GetOutputBuffer(1);
@@ -131,7 +128,7 @@ TEST(PhasorTempo, StartOfPlaybackSetsThePhaseFromThePosition)
     for (const Case& c : prgCases)
     {
         ModuleRig rig(44100.0f);
-        CModule_PhasorTempo* pPhasor = rig.BuildSource<CModule_PhasorTempo>(kiPhasorTempoType);
+        CModule_PhasorTempo* pPhasor = rig.BuildSource<CModule_PhasorTempo>(mt_phasorTempo);
         ASSERT_NE(pPhasor, nullptr);
         rig.Send(et_setNumerator, 0.0f, c.iNumerator);
         rig.Send(et_setDenominator, 0.0f, c.iDenominator);
@@ -157,7 +154,7 @@ class PhasorTempoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_pPhasor = m_Rig.BuildSource<CModule_PhasorTempo>(kiPhasorTempoType);
+        m_pPhasor = m_Rig.BuildSource<CModule_PhasorTempo>(mt_phasorTempo);
         ASSERT_NE(m_pPhasor, nullptr);
         // Enabling the module synchronises it to the position, here 0.
         m_Rig.Stream().SetTempo(120.0f);
@@ -227,7 +224,7 @@ TEST_P(PhasorTunedTest, RunsAtTheTunersFrequencyAndSyncsOnAFallingInput)
 {
     ModuleRig rig(44100.0f);
     CModule_PhasorTuned* pPhasor = rig.Build<CModule_PhasorTuned>(
-        kiPhasorTunedType, GetParam(), [](long) { return 0.0f; }, sf_static);
+        mt_phasorTuned, GetParam(), [](long) { return 0.0f; }, sf_static);
     ASSERT_NE(pPhasor, nullptr);
     ASSERT_NE(rig.Feed(1, [](long n) { return n < 10 ? 0.9f : 0.1f; }, sf_dynamic), nullptr);
     const std::vector<float>& vOut = rig.Run(20);
@@ -244,7 +241,7 @@ TEST_P(PhasorTunedTest, RunsAtTheTunersFrequencyAndSyncsOnAFallingInput)
 TEST_P(PhasorTunedTest, StaticSyncIsRecordedButNotTested)
 {
     ModuleRig rig(44100.0f);
-    ASSERT_NE(rig.Build<CModule_PhasorTuned>(kiPhasorTunedType, GetParam(),
+    ASSERT_NE(rig.Build<CModule_PhasorTuned>(mt_phasorTuned, GetParam(),
                                              [](long) { return 0.0f; }, sf_dynamic),
               nullptr);
     CTestSignal* pSync = rig.Feed(1, [](long n) { return n < 5 ? 0.9f : 0.6f; }, sf_static);
@@ -268,7 +265,7 @@ TEST(PhasorTuned, AnyActivityChangeRestartsAtHalf)
 {
     ModuleRig rig(44100.0f);
     CModule_PhasorTuned* pPhasor = rig.Build<CModule_PhasorTuned>(
-        kiPhasorTunedType, false, [](long) { return 0.0f; }, sf_static);
+        mt_phasorTuned, false, [](long) { return 0.0f; }, sf_static);
     ASSERT_NE(pPhasor, nullptr);
     rig.Run(100);
     pPhasor->ActivityChanged(ar_chainDisabled);
@@ -280,7 +277,7 @@ TEST(PhasorTuned, AnyActivityChangeRestartsAtHalf)
 TEST(PhasorTuned, PitchThatIsNotANumberStandsStill)
 {
     ModuleRig rig(44100.0f);
-    ASSERT_NE(rig.Build<CModule_PhasorTuned>(kiPhasorTunedType, false,
+    ASSERT_NE(rig.Build<CModule_PhasorTuned>(mt_phasorTuned, false,
                                              [](long) { return std::nanf(""); }, sf_dynamic),
               nullptr);
     for (float fPhase : rig.Run(100))

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Results.h"
 #include "kab/module/CResults.h"
 #include "kab/module/IResultsFinishedCallback.h"
@@ -187,7 +188,7 @@ TEST(ResultsModule, RecordsItsInputAndIsReachedThroughTheStream)
     StreamRig rig(0, 1);
     CAudioStream& stream = rig.Stream();
     rig.Add<CTestRamp>(tm_ramp, ct_pre, 1);
-    ASSERT_TRUE(stream.AddModule(40, ct_pre, 2));
+    ASSERT_TRUE(stream.AddModule(mt_results, ct_pre, 2));
     ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_pre, 2, 0));
     // Marking starts from the mappings and the always-run modules.
     stream.MapOutput(0, 99, 0);

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "KernelRig.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Buffer.h"
 #include "kab/module/CModule_Copy.h"
 #include "kab/module/CModule_LinearCrossfade.h"
@@ -21,16 +22,6 @@ static const float kfGuard = 1e-8f;
 static const std::vector<float> kvA = {0.5f, -1.25f, 3.0f, 0.0f, 2.75f, -2.0f, 7.5f};
 static const std::vector<float> kvB = {2.0f, 0.25f, -3.0f, 1.0f, 0.0f, -0.5f, 4.0f, 1.5f};
 
-enum RoutingType
-{
-    rt_copy = 4,
-    rt_buffer = 5,
-    rt_crossfade = 14,
-    rt_mixer = 20,
-    rt_pan = 21,
-    rt_widen = 35
-};
-
 TEST(Copy, FollowsItsInputOnBothPaths)
 {
     const std::vector<KernelCase> vRows = {{{Unconnected()}, "zs"},
@@ -38,7 +29,7 @@ TEST(Copy, FollowsItsInputOnBothPaths)
                                            {{Constant(-2.5f)}, "s"},
                                            {{Changing(kvA)}, "d"},
                                            {{Plain(kvB)}, ""}};
-    CheckKernelTable(rt_copy, vRows, {},
+    CheckKernelTable(mt_copy, vRows, {},
                      [](const Instant& in) { return in.bTick ? in[0] + kfGuard : in[0]; },
                      zt_writesValue);
 }
@@ -61,8 +52,8 @@ TEST(HostPassThrough, BufferAndCopyCarryHostSamplesBitExactly)
 {
     StreamRig rig(1, 1);
     CAudioStream& stream = rig.Stream();
-    ASSERT_TRUE(stream.AddModule(rt_buffer, ct_pre, 1));
-    ASSERT_TRUE(stream.AddModule(rt_copy, ct_post, 2));
+    ASSERT_TRUE(stream.AddModule(mt_buffer, ct_pre, 1));
+    ASSERT_TRUE(stream.AddModule(mt_copy, ct_post, 2));
     ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_post, 2, 0));
     rig.MapInput(0, 1);
     rig.MapOutput(0, 2);
@@ -88,8 +79,8 @@ TEST(HostPassThrough, DisabledHostInputReadsZerosWithoutTheZeroFlag)
 {
     StreamRig rig(1, 1);
     CAudioStream& stream = rig.Stream();
-    ASSERT_TRUE(stream.AddModule(rt_buffer, ct_pre, 1));
-    ASSERT_TRUE(stream.AddModule(rt_copy, ct_post, 2));
+    ASSERT_TRUE(stream.AddModule(mt_buffer, ct_pre, 1));
+    ASSERT_TRUE(stream.AddModule(mt_copy, ct_post, 2));
     ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_post, 2, 0));
     rig.MapInput(0, 1);
     rig.MapOutput(0, 2);
@@ -132,7 +123,7 @@ TEST(Mixer, SumsExactlyTheActiveInputsOnBothPaths)
          "d"},
         {vAllChanging, "d"},
     };
-    CheckKernelTable(rt_mixer, vRows, {},
+    CheckKernelTable(mt_mixer, vRows, {},
                      [](const Instant& in) {
                          float fSum = 0.0f;
                          for (int i = 0; i < CModule_Mixer::kcInputs; ++i)
@@ -152,7 +143,7 @@ TEST(Mixer, SelfLoopFollowsTheRebindingOfItsFeedbackInput)
     stream.RegisterModule(rmt_signal, CreateTestModule<CRigSignal>);
     CRigSignal* pSignal = rig.Add<CRigSignal>(rmt_signal, ct_pre, 100);
     pSignal->m_Source = Changing(kvA);
-    ASSERT_TRUE(stream.AddModule(rt_mixer, ct_post, 1));
+    ASSERT_TRUE(stream.AddModule(mt_mixer, ct_post, 1));
     ASSERT_TRUE(stream.Connect(ct_post, 1, 0, ct_post, 1, 0));
     ASSERT_TRUE(stream.Connect(ct_pre, 100, 0, ct_post, 1, 5));
     rig.MapOutput(0, 1);
@@ -199,7 +190,7 @@ TEST(LinearCrossfade, BlendsOnBothPathsForEveryKindOfPosition)
     for (const Row& row : kprgRows)
     {
         const float fBias = row.fBias;
-        CheckKernelCase(rt_crossfade, row.kernelCase, {{et_setValue, fBias, 0}},
+        CheckKernelCase(mt_linearCrossfade, row.kernelCase, {{et_setValue, fBias, 0}},
                         [fBias](const Instant& in) {
                             const float x = in[2] + fBias;
                             const float p = std::isnan(x) || x <= 0.0f ? 0.0f : std::min(x, 1.0f);
@@ -216,7 +207,7 @@ TEST(LinearCrossfade, NearlyEndPositionsCopyOneSide)
     {
         for (const float fPosition : {5e-7f, 0.9999995f})
         {
-            KernelRig rig(rt_crossfade, {Changing(kvA), Changing(kvB), Constant(fPosition)}, bLoop);
+            KernelRig rig(mt_linearCrossfade, {Changing(kvA), Changing(kvB), Constant(fPosition)}, bLoop);
             rig.Set(et_setValue, 0.0f);
             rig.Run(14);
             const std::vector<float>& vSide = fPosition < 0.5f ? kvA : kvB;
@@ -272,7 +263,7 @@ static void CheckPan(const Source& signal, const Source& position, float fBias,
     for (const bool bLoop : {false, true})
     {
         SCOPED_TRACE(bLoop ? "feedback run" : "block run");
-        KernelRig rig(rt_pan, {signal, position}, bLoop, 2);
+        KernelRig rig(mt_pan, {signal, position}, bLoop, 2);
         rig.Set(et_setValue, fBias);
         PanReference reference;
         long n = 0;
@@ -296,7 +287,7 @@ static void CheckPan(const Source& signal, const Source& position, float fBias,
 
 TEST(Pan, UnconnectedPositionGlidesFromHardLeftTowardTheCentre)
 {
-    KernelRig rig(rt_pan, {Constant(1.0f), Unconnected()}, false, 2);
+    KernelRig rig(mt_pan, {Constant(1.0f), Unconnected()}, false, 2);
     rig.Run(1);
     const float q = 0.0f + (0.5f - 0.0f) * 0.005f + 1e-8f;
     EXPECT_EQ(rig.Host(0)[0], 1.0f - q * q);
@@ -320,7 +311,7 @@ TEST(Pan, ConstantAndChangingPositionsOnBothPaths)
 
 TEST(Pan, SilentSignalHoldsTheSmoothedPosition)
 {
-    KernelRig rig(rt_pan, {Silent(), Unconnected()}, false, 2);
+    KernelRig rig(mt_pan, {Silent(), Unconnected()}, false, 2);
     for (int i = 0; i < 4; ++i)
     {
         rig.Run(256);
@@ -357,7 +348,7 @@ TEST(WidenStereo, MidAndSideOnBothPaths)
     for (const Row& row : kprgRows)
     {
         const float fWidth = row.fWidth;
-        CheckKernelCase(rt_widen, row.kernelCase, {{et_setValue, fWidth, 0}},
+        CheckKernelCase(mt_widenStereo, row.kernelCase, {{et_setValue, fWidth, 0}},
                         [fWidth](const Instant& in) {
                             const float w = in[2] + fWidth;
                             const float g = 1.0f / (w + 1.0f > 2.0f ? w + 1.0f : 2.0f);
@@ -371,7 +362,7 @@ TEST(WidenStereo, MidAndSideOnBothPaths)
 
 TEST(WidenStereo, WidthOnePassesThePairAndZeroGivesTheMid)
 {
-    KernelRig rig(rt_widen, {Changing(kvA), Changing(kvB), Unconnected()}, false, 2);
+    KernelRig rig(mt_widenStereo, {Changing(kvA), Changing(kvB), Unconnected()}, false, 2);
     rig.Set(et_setValue, 1.0f);
     rig.Run(8);
     for (int i = 0; i < 8; ++i)
@@ -396,8 +387,8 @@ TEST(RoutingModules, EventsTheyHandleAndEventsTheyRefuse)
         int iType;
         bool bTakesValue;
     };
-    const Row kprgRows[] = {{rt_buffer, false},   {rt_copy, false}, {rt_mixer, false},
-                            {rt_crossfade, true}, {rt_pan, true},   {rt_widen, true}};
+    const Row kprgRows[] = {{mt_buffer, false},   {mt_copy, false}, {mt_mixer, false},
+                            {mt_linearCrossfade, true}, {mt_pan, true},   {mt_widenStereo, true}};
     const int kprgTypes[] = {et_setValue, et_setUpperBound, et_setGate, et_setSize, 10001};
     for (const Row& row : kprgRows)
     {
@@ -419,12 +410,12 @@ TEST(RoutingModules, RegisteredUnderTheirTypeIds)
         int cOutputs;
     };
     const Row kprgRows[] = {
-        {rt_buffer, typeid(CModule_Buffer), 0, 1},
-        {rt_copy, typeid(CModule_Copy), 1, 1},
-        {rt_mixer, typeid(CModule_Mixer), 32, 1},
-        {rt_crossfade, typeid(CModule_LinearCrossfade), 3, 1},
-        {rt_pan, typeid(CModule_Pan), 2, 2},
-        {rt_widen, typeid(CModule_WidenStereo), 3, 2},
+        {mt_buffer, typeid(CModule_Buffer), 0, 1},
+        {mt_copy, typeid(CModule_Copy), 1, 1},
+        {mt_mixer, typeid(CModule_Mixer), 32, 1},
+        {mt_linearCrossfade, typeid(CModule_LinearCrossfade), 3, 1},
+        {mt_pan, typeid(CModule_Pan), 2, 2},
+        {mt_widenStereo, typeid(CModule_WidenStereo), 3, 2},
     };
     CAudioStream stream;
     for (const Row& row : kprgRows)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <typeinfo>
 #include <vector>
 
 #include "kab/flow/CCriticalSection.h"
@@ -10,7 +11,15 @@
 #include "kab/flow/CModuleRegistry.h"
 #include "kab/flow/CScopedLock.h"
 #include "kab/flow/FastCopy.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/flow/TrackedMalloc.h"
+#include "kab/module/CModule_ADSR.h"
+#include "kab/module/CModule_DbgDump.h"
+#include "kab/module/CModule_FadeIn.h"
+#include "kab/module/CModule_FadeOut.h"
+#include "kab/module/CModule_PhSamplePlayer.h"
+#include "kab/module/CModule_PhasorRamp.h"
+#include "kab/module/CModule_Table.h"
 #include "StreamFixture.h"
 
 TEST(CriticalSection, ReentersAndIsFreeAfterAsManyLeaves)
@@ -104,14 +113,46 @@ TEST(ModuleRegistry, KeepsTheFirstFactoryAndAnswersUnknownIdsWithNull)
     EXPECT_EQ(registry.Create(8), nullptr);
 }
 
-TEST(ModuleRegistry, StreamLeavesUnassignedAndUnbuiltEngineIdsUnregistered)
+// Every engine id from 0 to 42 makes its module; 29, 31 and the ids past the
+// table make none. The newer classes make their own type with their ports.
+TEST(ModuleRegistry, StreamRegistersEveryEngineIdAndNoOther)
 {
     CAudioStream stream;
-    EXPECT_FALSE(stream.AddModule(29, ct_pre, 1));
-    EXPECT_FALSE(stream.AddModule(31, ct_pre, 2));
-    EXPECT_FALSE(stream.AddModule(43, ct_pre, 3));
-    EXPECT_TRUE(stream.AddModule(40, ct_pre, 4));
-    EXPECT_EQ(stream.GetChain(ct_pre)->GetModuleCount(), 1);
+    int iKey = 1;
+    for (int iType = mt_inertiaV; iType <= mt_genFilter; ++iType)
+    {
+        const bool bAssigned = iType != 29 && iType != 31;
+        EXPECT_EQ(stream.AddModule(iType, ct_pre, iKey), bAssigned) << iType;
+        iKey += bAssigned ? 1 : 0;
+    }
+    EXPECT_FALSE(stream.AddModule(43, ct_pre, iKey));
+    EXPECT_EQ(stream.GetChain(ct_pre)->GetModuleCount(), iKey - 1);
+
+    struct Row
+    {
+        int iType;
+        const std::type_info& type;
+        int cInputs;
+        int cOutputs;
+    };
+    const Row kprgRows[] = {
+        {mt_adsr, typeid(CModule_ADSR), 0, 1},
+        {mt_fadeIn, typeid(CModule_FadeIn), 1, 1},
+        {mt_fadeOut, typeid(CModule_FadeOut), 1, 1},
+        {mt_phasorRamp, typeid(CModule_PhasorRamp), 3, 1},
+        {mt_phSamplePlayer, typeid(CModule_PhSamplePlayer), 1, 1},
+        {mt_dbgDump, typeid(CModule_DbgDump), 1, 0},
+        {mt_table, typeid(CModule_Table), 0, 1},
+    };
+    CAudioStream other;
+    for (const Row& row : kprgRows)
+    {
+        ASSERT_TRUE(other.AddModule(row.iType, ct_post, row.iType)) << row.iType;
+        CModule* pModule = other.GetChain(ct_post)->FindModule(row.iType);
+        EXPECT_EQ(typeid(*pModule), row.type);
+        EXPECT_EQ(pModule->GetInputCount(), row.cInputs);
+        EXPECT_EQ(pModule->GetOutputCount(), row.cOutputs);
+    }
 }
 
 TEST(LoadMeter, OneMillisecondOf512SamplesAt44100IsAbout8Point6Percent)

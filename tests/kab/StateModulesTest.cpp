@@ -3,15 +3,9 @@
 #include <typeinfo>
 
 #include "KernelRig.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_ChainState.h"
 #include "kab/module/CModule_State.h"
-
-enum StateType
-{
-    st_state = 36,
-    st_chainState = 37,
-    st_copy = 4
-};
 
 TEST(TransportState, PublishesTempoSixteenthsTransportAndRateAsStaticValues)
 {
@@ -31,7 +25,7 @@ TEST(TransportState, PublishesTempoSixteenthsTransportAndRateAsStaticValues)
         {0.0f, false, true, 44100.0f, {120.0f, 125.0f, 0.0f, 1.0f, 44100.0f}},
         {-30.0f, false, false, 96000.0f, {120.0f, 125.0f, 0.0f, 0.0f, 96000.0f}},
     };
-    KernelRig rig(st_state, {}, false, CModule_State::so_count);
+    KernelRig rig(mt_state, {}, false, CModule_State::so_count);
     CAudioStream& stream = rig.Rig().Stream();
     for (const Row& row : kprgRows)
     {
@@ -54,7 +48,7 @@ TEST(TransportState, RateReadsZeroBeforeTheStreamHasOne)
 {
     CAudioStream stream;
     stream.SetOutputCount(1);
-    ASSERT_TRUE(stream.AddModule(st_state, ct_post, 1));
+    ASSERT_TRUE(stream.AddModule(mt_state, ct_post, 1));
     stream.MapOutput(0, 1, CModule_State::so_sampleRate);
     stream.EnableOutput(0, true);
     stream.Start();
@@ -74,13 +68,13 @@ protected:
     {
         CAudioStream& stream = m_Rig.Stream();
         ASSERT_TRUE(stream.SetDynamicChainCount(3));
-        ASSERT_TRUE(stream.AddModule(st_chainState, ct_allDynamic, 1));
+        ASSERT_TRUE(stream.AddModule(mt_chainState, ct_allDynamic, 1));
         for (int j = 0; j < 3; ++j)
         {
             for (int k = 0; k < 2; ++k)
             {
                 const int iKey = 10 + 2 * j + k;
-                ASSERT_TRUE(stream.AddModule(st_copy, ct_post, iKey));
+                ASSERT_TRUE(stream.AddModule(mt_copy, ct_post, iKey));
                 ASSERT_TRUE(stream.Connect(ct_dynamic + j, 1, k, ct_post, iKey, 0));
                 m_Rig.MapOutput(2 * j + k, iKey);
             }
@@ -121,10 +115,10 @@ TEST(ChainState, PreAndPostChainsReadMinusTwoAndMinusOne)
 {
     StreamRig rig(0, 2);
     CAudioStream& stream = rig.Stream();
-    ASSERT_TRUE(stream.AddModule(st_chainState, ct_pre, 1));
-    ASSERT_TRUE(stream.AddModule(st_copy, ct_post, 2));
+    ASSERT_TRUE(stream.AddModule(mt_chainState, ct_pre, 1));
+    ASSERT_TRUE(stream.AddModule(mt_copy, ct_post, 2));
     ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_post, 2, 0));
-    ASSERT_TRUE(stream.AddModule(st_chainState, ct_post, 3));
+    ASSERT_TRUE(stream.AddModule(mt_chainState, ct_post, 3));
     rig.MapOutput(0, 2);
     rig.MapOutput(1, 3);
     stream.Start();
@@ -141,8 +135,8 @@ TEST(StateModules, HandleNoEventsAndAreRegisteredUnderTheirTypeIds)
         const std::type_info& type;
         int cOutputs;
     };
-    const Row kprgRows[] = {{st_state, typeid(CModule_State), 5},
-                            {st_chainState, typeid(CModule_ChainState), 2}};
+    const Row kprgRows[] = {{mt_state, typeid(CModule_State), 5},
+                            {mt_chainState, typeid(CModule_ChainState), 2}};
     for (const Row& row : kprgRows)
     {
         KernelRig rig(row.iType, {}, false, row.cOutputs);

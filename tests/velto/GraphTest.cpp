@@ -2,6 +2,7 @@
 
 #include "Velto/process/GraphKeys.h"
 #include "kab/flow/CEventBuilder.h"
+#include "kab/flow/ModuleType.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(ProductGraph, BuildFailsAtTheFirstRefusedCall)
     // A pre chain already full refuses the graph's first module.
     CAudioStreamHandle full;
     for (int iKey = 1; iKey <= 256; ++iKey)
-        ASSERT_TRUE(full.AddModule(9, ct_pre, iKey));
+        ASSERT_TRUE(full.AddModule(mt_static, ct_pre, iKey));
     CQELProcess process;
     process.Initialise(&full, nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(process.BuildGraph(0.0f));

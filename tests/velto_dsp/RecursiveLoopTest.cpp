@@ -10,19 +10,11 @@
 
 #include "kab/LoopAdds.h"
 #include "kab/SignalSources.h"
+#include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Delay.h"
 
 namespace
 {
-enum EngineModuleType
-{
-    emt_2Multiply = 6,
-    emt_2Subtract = 12,
-    emt_delay = 19,
-    emt_bounds = 33,
-    emt_genFilter = 42
-};
-
 enum LoopKey
 {
     lk_sum = 20,
@@ -56,11 +48,11 @@ public:
         CTestConstant* pCutoff = Add<CTestConstant>(tm_constant, ct_pre, lk_cutoff);
         CTestConstant* pGain = Add<CTestConstant>(tm_constant, ct_pre, lk_gain);
         m_pTransposer = Add<CModule_Velto>(vm_velto, ct_pre, lk_transposer);
-        const bool bAdded = stream.AddModule(emt_2Subtract, ct_pre, lk_timeMinusCompensation) &&
-                            stream.AddModule(emt_bounds, ct_pre, lk_timeBounds) &&
-                            stream.AddModule(emt_delay, ct_pre, lk_delay) &&
-                            stream.AddModule(emt_genFilter, ct_pre, lk_filter) &&
-                            stream.AddModule(emt_2Multiply, ct_pre, lk_feedback);
+        const bool bAdded = stream.AddModule(mt_2Subtract, ct_pre, lk_timeMinusCompensation) &&
+                            stream.AddModule(mt_bounds, ct_pre, lk_timeBounds) &&
+                            stream.AddModule(mt_delay, ct_pre, lk_delay) &&
+                            stream.AddModule(mt_genFilter, ct_pre, lk_filter) &&
+                            stream.AddModule(mt_2Multiply, ct_pre, lk_feedback);
         if (!bAdded || m_pSum == nullptr || pRatio == nullptr || pTime == nullptr || pCutoff == nullptr ||
             pGain == nullptr || m_pTransposer == nullptr)
             return;
