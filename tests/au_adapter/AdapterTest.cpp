@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -27,13 +28,67 @@ struct MidiEvent
     int iOffset;
 };
 
+// A parameter of the recording core, named and flagged as a test needs.
+class CFlaggedParameter : public juce::AudioProcessorParameter
+{
+public:
+    CFlaggedParameter(juce::String strName, bool bAutomatable, bool bMeta)
+        : m_strName(std::move(strName)), m_bAutomatable(bAutomatable), m_bMeta(bMeta)
+    {
+    }
+    float getValue() const override { return m_fValue; }
+    void setValue(float fValue) override { m_fValue = fValue; }
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getName(int cchMaximum) const override { return m_strName.substring(0, cchMaximum); }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText(const juce::String&) const override { return 0.0f; }
+    bool isAutomatable() const override { return m_bAutomatable; }
+    bool isMetaParameter() const override { return m_bMeta; }
+
+private:
+    juce::String m_strName;
+    bool m_bAutomatable;
+    bool m_bMeta;
+    float m_fValue = 0.0f;
+};
+
+// Name, automatable, meta, unit label, curve name of each parameter.
+struct ParameterShape
+{
+    const char* szName;
+    bool bAutomatable;
+    bool bMeta;
+    const char* szUnit;
+    const char* szCurve;
+};
+
+const ParameterShape krgParameterShapes[] = {
+    {"Plain", true, false, "", "linear"},
+    {"", true, false, "Hertz", "squareroot"},
+    {"Fixed", false, false, "semitones", "cuberoot"},
+    {"Macro", true, true, "furlongs", "described"},
+    // 50 ASCII bytes, then a two-byte character across the C name's end.
+    {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\xC3\xA9Z", true, false, "Cents", "enum"},
+};
+
 // Output channel c of a block: twice input c plus c for the core's inputs,
 // 5 + c for the rest.
 class CRecordingCore : public CQELAudioProcessor
 {
 public:
     static inline CRecordingCore* s_pLast = nullptr;
-    CRecordingCore() { s_pLast = this; }
+    CRecordingCore()
+    {
+        s_pLast = this;
+        for (const ParameterShape& shape : krgParameterShapes)
+            addParameter(new CFlaggedParameter(juce::String::fromUTF8(shape.szName), shape.bAutomatable, shape.bMeta));
+    }
+
+    juce::String getParameterUnitLabel(int iIndex) override { return krgParameterShapes[iIndex].szUnit; }
+    void getParameterCurveName(int iIndex, char szName[32]) override
+    {
+        std::strncpy(szName, krgParameterShapes[iIndex].szCurve, 31);
+    }
 
     const juce::String getName() const override { return "Recording"; }
     void prepareToPlay(double dSampleRate, int cBlock) override
@@ -390,4 +445,36 @@ TEST_F(AdapterTest, TheFrameRateFollowsTheTimeStampsSmpteType)
         ASSERT_EQ(Render(output, 8, smpte), kAUNoErr);
         EXPECT_EQ(m_pCore->m_lastPosition->getFrameRate(), c.expected) << c.uType;
     }
+}
+
+TEST_F(AdapterTest, ParameterFlagsAndUnitsFollowNamesCurvesAndLabels)
+{
+    Open(2, 2, false);
+    struct Expected
+    {
+        uint32_t uFlags;
+        uint32_t uUnit;
+        const char* szUnitName;
+        const char* szCName;
+    };
+    const uint32_t kuBase = 0xC8000000u;
+    const Expected expected[] = {
+        {kuBase, kAUUnitGeneric, "", "Plain"},
+        {kuBase | 0x01000000u | 0x00020000u, kAUUnitHertz, "", ""},
+        {kuBase | 0x01000000u | 0x00030000u, kAUUnitRelativeSemiTones, "", "Fixed"},
+        {kuBase | 0x10000000u, kAUUnitCustom, "furlongs", "Macro"},
+        {kuBase, kAUUnitIndexed, "", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    };
+    for (uint32_t i = 0; i < std::size(expected); ++i)
+    {
+        AudioUnitParameterInfo info{};
+        ASSERT_EQ(GetPropertyValue(m_unit, kAUPropertyParameterInfo, kAUScopeGlobal, i, info), kAUNoErr);
+        EXPECT_EQ(info.uFlags, expected[i].uFlags) << i;
+        EXPECT_EQ(info.uUnit, expected[i].uUnit) << i;
+        EXPECT_STREQ(info.szUnitName, expected[i].szUnitName) << i;
+        EXPECT_STREQ(info.szCName, expected[i].szCName) << i;
+    }
+    AudioUnitParameterInfo info{};
+    ASSERT_EQ(GetPropertyValue(m_unit, kAUPropertyParameterInfo, kAUScopeGlobal, 4, info), kAUNoErr);
+    EXPECT_STREQ(info.szName, krgParameterShapes[4].szName);  // the full name is kept whole
 }
