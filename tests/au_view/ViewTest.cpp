@@ -110,6 +110,33 @@ TEST_F(ViewTest, ShowsTheEditorOnThePaneAtItsSize)
     EXPECT_EQ(Adapter()->GetAttachedView(), nullptr);
 }
 
+TEST_F(ViewTest, TheEditorIsEmbeddedInTheHostsNativeWindow)
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(pDisplay, nullptr);
+    const Window parent = XCreateSimpleWindow(pDisplay, DefaultRootWindow(pDisplay), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(pDisplay, parent);
+    XSync(pDisplay, False);
+    HostPane pane{uintptr_t(parent), 0, 0, nullptr, nullptr};
+    ComponentInstance view = nullptr;
+    JuceAUView* pView = OpenView(view);
+    ASSERT_EQ(AUViewCreate(view, m_unit, &pane, 5.0f, 6.0f), kAUNoErr);
+    Pump();
+    ASSERT_NE(pView->GetHolder()->getPeer(), nullptr);
+    const auto holderWindow = Window(reinterpret_cast<uintptr_t>(pView->GetHolder()->getPeer()->getNativeHandle()));
+    Window root = 0, holderParent = 0;
+    Window* pChildren = nullptr;
+    unsigned int cChildren = 0;
+    ASSERT_NE(XQueryTree(pDisplay, holderWindow, &root, &holderParent, &pChildren, &cChildren), 0);
+    if (pChildren != nullptr)
+        XFree(pChildren);
+    EXPECT_EQ(holderParent, parent);
+    EXPECT_EQ(pane.iWidth, 712);
+    CloseView(view);
+    XDestroyWindow(pDisplay, parent);
+    XCloseDisplay(pDisplay);
+}
+
 TEST_F(ViewTest, BuildingAgainReplacesTheEditorAndASecondViewBuildsNothing)
 {
     ComponentInstance view = nullptr;
