@@ -3,6 +3,7 @@
 #include "Velto/audiounit/CAUInstanceRegistry.h"
 #include "Velto/audiounit/JuceAUView.h"
 #include "Velto/audiounit/layer/AUEvents.h"
+#include "Velto/audiounit/layer/AUText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,20 +19,10 @@ const char kszStateKey[] = "jucePluginState";
 // MIDI storage made at preparation, so adding a block's events rarely allocates.
 const int kcbMidiReserve = 2048;
 
-// The longest start of a UTF-8 text that fits cchTarget bytes with its
-// terminator, cut only between characters.
 void CopyUtf8(char* szTarget, size_t cchTarget, const juce::String& strText)
 {
-    std::memset(szTarget, 0, cchTarget);
     const char* szUtf8 = strText.toRawUTF8();
-    size_t cb = std::strlen(szUtf8);
-    if (cb > cchTarget - 1)
-    {
-        cb = cchTarget - 1;
-        while (cb > 0 && (static_cast<unsigned char>(szUtf8[cb]) & 0xC0) == 0x80)
-            --cb;
-    }
-    std::memcpy(szTarget, szUtf8, cb);
+    CopyUtf8Field(szTarget, cchTarget, szUtf8, std::strlen(szUtf8));
 }
 
 uint32_t UnitOfLabel(const juce::String& strLabel)

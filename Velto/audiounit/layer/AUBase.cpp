@@ -1,5 +1,7 @@
 #include "Velto/audiounit/layer/AUBase.h"
 
+#include "Velto/audiounit/layer/AUText.h"
+
 #include <cstring>
 
 namespace
@@ -30,8 +32,7 @@ void AppendRecords(std::vector<uint8_t>& bytes, const T* pRecords, size_t cRecor
 
 void CopyText(char* szTarget, size_t cchTarget, const std::string& strText)
 {
-    std::memset(szTarget, 0, cchTarget);
-    std::memcpy(szTarget, strText.data(), strText.size() < cchTarget ? strText.size() : cchTarget - 1);
+    CopyUtf8Field(szTarget, cchTarget, strText.data(), strText.size());
 }
 
 bool FormatIsValid(const AUStreamFormat& format)

@@ -129,6 +129,8 @@ public:
     OSStatus CallHostTransportState(uint32_t* pbIsPlaying, double* pdCurrentSample) const;
 
 protected:
+    // The host's input callback, as last set.
+    AURenderCallbackInfo GetInputCallback() const { return m_inputCallback.Get(); }
     // The host's output buffers of the call being rendered.
     AudioBufferList* GetOutputBufferList() const { return m_pOutputList; }
     // Whether a list has the shape of the format and room for the frames.
@@ -159,7 +161,5 @@ private:
     AUPreset m_presentPreset{-1, "Untitled"};
     CSharedRecord<HostCallbackInfo> m_hostCallbacks;
     AudioBufferList* m_pOutputList = nullptr;
-
-protected:
     CSharedRecord<AURenderCallbackInfo> m_inputCallback;
 };

@@ -38,7 +38,7 @@ void AUEffectBase::ResetInputList(uint32_t cFrames)
 
 OSStatus AUEffectBase::Render(uint32_t& uActionFlags, const AudioTimeStamp& timeStamp, uint32_t cFrames)
 {
-    AURenderCallbackInfo callback = m_inputCallback.Get();
+    AURenderCallbackInfo callback = GetInputCallback();
     if (callback.pfnInput == nullptr)
         return kAUErrNoConnection;
     ResetInputList(cFrames);
