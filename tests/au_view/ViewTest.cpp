@@ -10,6 +10,9 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 // A bare X server with no window manager answers some of JUCE's requests
@@ -181,6 +184,30 @@ TEST_F(ViewTest, AUnitClosedUnderAnOpenViewLeavesTheViewSafe)
     // It builds nothing any more.
     EXPECT_NE(AUViewCreate(view, reinterpret_cast<ComponentInstance>(&m_pane), &m_pane, 0.0f, 0.0f), kAUNoErr);
     CloseView(view);
+}
+
+TEST_F(ViewTest, ClosingTheViewWaitsWhileAnotherThreadUsesTheEditor)
+{
+    ComponentInstance view = nullptr;
+    OpenView(view);
+    ASSERT_EQ(AUViewCreate(view, m_unit, &m_pane, 0.0f, 0.0f), kAUNoErr);
+    CQELAudioProcessor* pCore = Adapter()->GetCore();
+    std::atomic<bool> bInside{false};
+    std::atomic<bool> bLeft{false};
+    std::thread user([&] {
+        pCore->BeginEditorUse();
+        bInside = true;
+        juce::Thread::sleep(60);
+        bLeft = true;
+        pCore->EndEditorUse();
+    });
+    while (!bInside)
+        juce::Thread::yield();
+    CloseView(view);
+    // The editor was let go only after the other thread left the guard.
+    EXPECT_TRUE(bLeft);
+    EXPECT_EQ(pCore->getActiveEditor(), nullptr);
+    user.join();
 }
 
 TEST_F(ViewTest, AUnitThatIsNotOursGetsAnError)
