@@ -5,6 +5,7 @@
 #include "qel/core/IQELInternal.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_messagebox.h"
+#include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
 #include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_factorybank.h"
 #include "qel/state/BinaryXml.h"
@@ -27,6 +28,8 @@ CQELCore::CQELCore()
                              .withInput("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // JUCE deletes it at shutdown; the core built last gives the default.
+    juce::LookAndFeel::setDefaultLookAndFeel(new AutoDeletedLookAndFeel());
     g_bModalPopupDialogs = false;
     LoadPreferences();
     m_bMidiLearnActive = false;

@@ -13,9 +13,6 @@ bool IsBlankCode(int iCode)
     return iCode < 32 || (iCode >= 127 && iCode <= 160);
 }
 
-// Coverage below this counts as no ink: the faint fringe of anti-aliasing.
-const int kInkAlpha = 24;
-
 const HandSetGlyph* FindHandSet(const GlyphSheetStyle& style, int iCode)
 {
     for (int i = 0; i < style.cHandSet; ++i)
@@ -54,20 +51,17 @@ void SharpenCoverage(juce::Image& sheet, juce::Colour colour)
 
 } // namespace
 
-void MeasureInk(const juce::Image& sheet, int iCode, int& iFirstColumn, int& iLastColumn)
+juce::Rectangle<int> MeasureInk(const juce::Image& sheet, int iCode)
 {
-    iFirstColumn = iLastColumn = -1;
     const int iCellX = (iCode & 15) * g_iGlyphCellSize;
     const int iCellY = iCode & 0xf0;
-    for (int dx = 0; dx < g_iGlyphCellSize; ++dx)
-        for (int dy = 0; dy < g_iGlyphCellSize; ++dy)
-            if (sheet.getPixelAt(iCellX + dx, iCellY + dy).getAlpha() >= kInkAlpha)
-            {
-                if (iFirstColumn < 0)
-                    iFirstColumn = dx;
-                iLastColumn = dx;
-                break;
-            }
+    juce::Rectangle<int> ink;
+    for (int dy = 0; dy < g_iGlyphCellSize; ++dy)
+        for (int dx = 0; dx < g_iGlyphCellSize; ++dx)
+            if (sheet.getPixelAt(iCellX + dx, iCellY + dy).getAlpha() > 0)
+                ink = ink.isEmpty() ? juce::Rectangle<int>(dx, dy, 1, 1)
+                                    : ink.getUnion(juce::Rectangle<int>(dx, dy, 1, 1));
+    return ink;
 }
 
 juce::Image RenderGlyphSheet(const juce::Typeface::Ptr& typeface, const GlyphSheetStyle& style,
@@ -129,15 +123,18 @@ juce::Image RenderGlyphSheet(const juce::Typeface::Ptr& typeface, const GlyphShe
     SharpenCoverage(sheet, style.colour);
 
     // The check that holds whatever the face and the squeeze did: no ink at
-    // or beyond the advance.
+    // or beyond the advance, and none on the cell's top or bottom row, where
+    // the cell's edge may have cut the glyph.
     for (int iCode = 0; iCode < style.cCodes; ++iCode)
     {
-        int iFirst = 0;
-        int iLast = 0;
-        MeasureInk(sheet, iCode, iFirst, iLast);
-        if (iLast >= style.pAdvances[iCode])
-            error << "code " << iCode << " has ink in column " << iLast << " but advances "
+        const juce::Rectangle<int> ink = MeasureInk(sheet, iCode);
+        if (ink.isEmpty())
+            continue;
+        if (ink.getRight() > style.pAdvances[iCode])
+            error << "code " << iCode << " has ink in column " << ink.getRight() - 1 << " but advances "
                   << static_cast<int>(style.pAdvances[iCode]) << "; ";
+        if (ink.getY() == 0 || ink.getBottom() == g_iGlyphCellSize)
+            error << "code " << iCode << " reaches the edge of its cell; ";
     }
     return error.isEmpty() ? sheet : juce::Image();
 }

@@ -1,6 +1,7 @@
 // Glyph sheets rendered from a TrueType face into 16 x 16 cells, each glyph
 // squeezed where needed to fit its fixed advance with a column to spare, and
-// then checked pixel by pixel: no ink at or beyond the advance.
+// then checked pixel by pixel: no ink at or beyond the advance, none on the
+// cell's edge rows.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -31,5 +32,5 @@ struct GlyphSheetStyle
 juce::Image RenderGlyphSheet(const juce::Typeface::Ptr& typeface, const GlyphSheetStyle& style,
                              juce::String& error);
 
-// The columns a code's ink occupies in the sheet: [first, last], or -1, -1.
-void MeasureInk(const juce::Image& sheet, int iCode, int& iFirstColumn, int& iLastColumn);
+// The pixels of a code's cell that hold any ink, relative to the cell.
+juce::Rectangle<int> MeasureInk(const juce::Image& sheet, int iCode);

@@ -2,6 +2,7 @@
 #include "CoreFixture.h"
 
 #include "qel/log/qel_language.h"
+#include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
 
 namespace
 {
@@ -189,4 +190,15 @@ TEST_F(CoreFixture, ModalPopupPreferenceIsReadAfterTheFlagIsReset)
     PreferencesFile().deleteFile();
     auto pSecond = MakeCore();
     EXPECT_FALSE(g_bModalPopupDialogs);
+}
+
+TEST_F(CoreFixture, EachCoreInstallsTheDefaultLookAndFeel)
+{
+    auto pFirst = MakeCore();
+    auto* pFirstLook = dynamic_cast<AutoDeletedLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel());
+    ASSERT_NE(nullptr, pFirstLook);
+    auto pSecond = MakeCore();
+    auto* pSecondLook = dynamic_cast<AutoDeletedLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel());
+    ASSERT_NE(nullptr, pSecondLook);
+    EXPECT_NE(pFirstLook, pSecondLook);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 
 namespace
@@ -242,4 +243,63 @@ TEST(LookAndFeel, FileBrowserLayoutAndGoUpButton)
         EXPECT_EQ(pUp->findColour(juce::TextButton::buttonOnColourId), juce::Colour(0xff555555));
     }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+TEST(LookAndFeel, TickBoxTickIsBlackWhenEnabledAndGreyWhenNot)
+{
+    CQELLookAndFeel lookAndFeel;
+    juce::ToggleButton toggle;
+    // Count the pixels by colour (anti-aliased pixels keep their colour with
+    // less alpha): the outline is drawn in the current colour, set to red.
+    auto paint = [&](bool bTicked, bool bEnabled) {
+        juce::Image canvas(juce::Image::ARGB, 18, 18, true);
+        juce::Graphics g(canvas);
+        g.setColour(juce::Colours::red);
+        lookAndFeel.drawTickBox(g, toggle, 0.0f, 0.0f, 18.0f, 18.0f, bTicked, bEnabled, false, false);
+        int cBlack = 0;
+        int cGrey = 0;
+        int cRed = 0;
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 18; ++x)
+            {
+                const juce::Colour c = canvas.getPixelAt(x, y);
+                if (c.getAlpha() < 64)
+                    continue;
+                const int r = c.getRed();
+                const int gr = c.getGreen();
+                const int b = c.getBlue();
+                cBlack += r < 16 && gr < 16 && b < 16 ? 1 : 0;
+                cGrey += std::abs(r - 0x80) < 8 && std::abs(gr - 0x80) < 8 && std::abs(b - 0x80) < 8 ? 1 : 0;
+                cRed += r > 200 && gr < 40 && b < 40 ? 1 : 0;
+            }
+        return std::array<int, 3>{cBlack, cGrey, cRed};
+    };
+    const auto enabled = paint(true, true);
+    EXPECT_GT(enabled[0], 3);
+    EXPECT_EQ(enabled[1], 0);
+    EXPECT_GT(enabled[2], 10);
+    const auto disabled = paint(true, false);
+    EXPECT_EQ(disabled[0], 0);
+    EXPECT_GT(disabled[1], 3);
+    const auto unticked = paint(false, true);
+    EXPECT_EQ(unticked[0] + unticked[1], 0);
+    EXPECT_GT(unticked[2], 10);
+}
+
+TEST(LookAndFeel, TextEditorOutlineOnlyWhileEnabled)
+{
+    CQELLookAndFeel lookAndFeel;
+    juce::TextEditor editor;
+    for (bool bEnabled : {true, false})
+    {
+        editor.setEnabled(bEnabled);
+        juce::Image canvas(juce::Image::ARGB, 40, 20, true);
+        {
+            juce::Graphics g(canvas);
+            lookAndFeel.drawTextEditorOutline(g, 40, 20, editor);
+        }
+        // Line 4 centred on the edge: the middle of the left edge is grey.
+        EXPECT_EQ(canvas.getPixelAt(0, 10) == kMenuGrey, bEnabled);
+        EXPECT_EQ(canvas.getPixelAt(20, 10).getAlpha(), 0);
+    }
 }
