@@ -158,6 +158,9 @@ public:
 
     // Files and programs.
     bool LoadFile(const juce::File& file);
+    void OpenFile();
+    void SaveProgramFile();
+    void SaveBankFile();
     void NewBank();
     void NewProgram();
     void StoreProgram();
@@ -174,7 +177,6 @@ public:
     bool SavePreferences();
     bool LoadMidiControllerMap();
     bool AddRecentFile(const juce::File& file, bool bIsBank);
-    bool HasPreferences() const { return m_pPropertiesFile != nullptr; }
 
     // The free-running position while the host transport stands still: the
     // last host position advanced by the samples since, wrapped into [0, w).
@@ -195,11 +197,11 @@ private:
     void ChangeProgramFromMidi(int iProgram);
     void MarkModifiedFromEditorChange();
     void ReportPending();
+    void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
     // Call inside the editor-use guard: the attached editor, or null.
     juce::AudioProcessorEditor* GetAttachedEditor();
-    // Hands a GUI event for a widget to the attached editor's queue; call
-    // inside the editor-use guard.
-    void PostGuiEvent(int iKind, int iWidgetId, const void* pPayload, int cbPayload);
+    // Asks the attached editor to redraw a widget; call inside the editor-use
+    // guard.
     void PostRedraw(int iWidgetId);
 
     CAudioStreamHandle m_AudioStream;
