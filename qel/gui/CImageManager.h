@@ -18,7 +18,8 @@ public:
 
     // Appends {pImage, iID} and takes ownership of the image, also when it is
     // refused. Ids are non-zero and expected to be unique. False when the
-    // table cannot grow; the entries already there stay.
+    // table cannot grow (the entries already there stay), and for a null
+    // image or id 0, which are programming errors.
     bool AddImage(juce::Image* pImage, int iID);
 
     // The first entry with the id, or null.

@@ -151,7 +151,8 @@ void CQELLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& bro
 
 void CQELLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int iWidth, int iHeight)
 {
-    g.fillAll(juce::Colours::black);
+    g.setColour(juce::Colours::black);
+    g.fillRect(0, 0, iWidth, iHeight);
     g.setColour(kPanelGrey);
     g.fillRect(1, 1, iWidth - 2, iHeight - 2);
 }

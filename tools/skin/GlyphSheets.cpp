@@ -106,8 +106,10 @@ juce::Image RenderGlyphSheet(const juce::Typeface::Ptr& typeface, const GlyphShe
                   << ") needs " << ink.getWidth() << " px but has " << iRoom << "; ";
             continue;
         }
-        // Centre in the room, starting on a whole pixel so stems stay sharp.
-        const float fLeft = std::floor((static_cast<float>(iRoom) - ink.getWidth() * fScale) / 2.0f + 0.5f);
+        // Keep the face's own left bearing where the room allows, starting on
+        // a whole pixel so stems stay sharp.
+        const float fSlack = juce::jmax(0.0f, static_cast<float>(iRoom) - ink.getWidth() * fScale);
+        const float fLeft = juce::jlimit(0.0f, std::floor(fSlack), std::round(ink.getX() * fScale));
         const auto transform = juce::AffineTransform::translation(-ink.getX(), 0.0f)
                                    .scaled(fScale, 1.0f)
                                    .translated(static_cast<float>((iCode & 15) * g_iGlyphCellSize) + fLeft,

@@ -89,10 +89,6 @@ void DrawMeterWells(juce::Graphics& g)
         const PanelMeter& right = g_rgPanelMeters[i + 1];
         DrawMeterWell(g, left.iX + levelOffset.iX, right.iX + levelOffset.iX + level.iWidth, left.iY,
                       left.iY + meter.iHeight);
-        g.setFont(SkinFont(false, 6.5f));
-        g.setColour(palette::kTextDim);
-        g.drawSingleLineText("L", left.iX, left.iY + meter.iHeight + 9);
-        g.drawSingleLineText("R", right.iX + 1, right.iY + meter.iHeight + 9);
     }
 }
 
@@ -134,9 +130,16 @@ void DrawLineGroups(juce::Graphics& g, const PanelSection& section)
         g.setColour(palette::kSectionEdge.withAlpha(0.5f));
         g.fillRect(x + 1, section.iY + 22, 1, section.iHeight - 30);
     }
+    // Each group's name interrupts the section's hairline.
+    const juce::Font groupFont = SkinFont(false, 6.5f, 0.15f);
+    const juce::Colour gap = palette::kPanelLight.interpolatedWith(palette::kSection, 10.0f / 40.0f);
     for (int i = 0; i < 4; ++i)
-        DrawCentredText(g, rgGroups[i], SkinFont(false, 6.5f, 0.15f), palette::kTextDim, rgGroupCentres[i],
-                        section.iY + 13);
+    {
+        const int iHalf = groupFont.getStringWidth(rgGroups[i]) / 2 + 5;
+        g.setColour(gap);
+        g.fillRect(rgGroupCentres[i] - iHalf, section.iY + 9, 2 * iHalf, 3);
+        DrawCentredText(g, rgGroups[i], groupFont, palette::kTextDim, rgGroupCentres[i], section.iY + 13);
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // Draws the skin: every framework image at its tabled id, size and layout,
-// the product's panel background and the about image, as PNG files; and a
-// preview of the panel beside three knob frames for the documentation.
+// the product's panel background and the about image, as PNG files; and, for
+// the documentation, the background beside three knob frames and the panel
+// with its widgets drawn.
 //
 //   velto_skin_generator <framework image folder> <product image folder>
-//                        [<preview file>] [--fonts <DejaVu folder>]
+//                        [<documentation folder>] [--fonts <DejaVu folder>]
 //
 // Fails (exit 1) when a glyph does not fit its advance or an image comes out
 // at another size than its table says.
@@ -83,10 +84,10 @@ juce::Image DrawFrameworkImage(int iID, juce::String& error)
     }
 }
 
-// The panel as the editor will show it (knobs, toggles, meters and value
-// texts drawn from the generated images with the framework's renderer),
-// beside the knob strip's frames 0, 128 and 255 at twice their size.
-juce::Image DrawPreview(const CImageManager& images, const juce::Image& background)
+// The panel as the editor will show it: knobs, toggles, meters and value
+// texts drawn over the background from the generated images with the
+// framework's renderer.
+juce::Image DrawPanelPreview(const CImageManager& images, const juce::Image& background)
 {
     struct SampleValue
     {
@@ -105,11 +106,8 @@ juce::Image DrawPreview(const CImageManager& images, const juce::Image& backgrou
         {"R 60", 204}, {"-9.10 dB", 190}, {"0.00 st", 0}, {"25.00 %", 160},
     };
     const int iFrameSize = g_iKnobFrameSize;
-    const int iWidth = g_iPanelBackgroundWidth + 20 + 2 * iFrameSize + 20;
-    juce::Image preview(juce::Image::ARGB, iWidth, g_iPanelBackgroundHeight, true);
+    juce::Image preview = background.createCopy();
     juce::Graphics g(preview);
-    g.fillAll(palette::kRecess);
-    g.drawImageAt(background, 0, 0);
 
     const juce::Image* pKnobs = images.FindImage(fid_knobStrip);
     int iSample = 0;
@@ -138,7 +136,20 @@ juce::Image DrawPreview(const CImageManager& images, const juce::Image& backgrou
                     g_iVuFrameWidth, g_iVuFrameHeight, iFrame * g_iVuFrameWidth, 0, g_iVuFrameWidth,
                     g_iVuFrameHeight);
     }
+    return preview;
+}
 
+// The panel's background beside the knob strip's frames 0, 128 and 255 at
+// twice their size.
+juce::Image DrawSkinPreview(const juce::Image& knobs, const juce::Image& background)
+{
+    const int iFrameSize = g_iKnobFrameSize;
+    const int iWidth = g_iPanelBackgroundWidth + 20 + 2 * iFrameSize + 20;
+    juce::Image preview(juce::Image::ARGB, iWidth, g_iPanelBackgroundHeight, true);
+    juce::Graphics g(preview);
+    g.fillAll(palette::kRecess);
+    g.drawImageAt(background, 0, 0);
+    const juce::Image* pKnobs = &knobs;
     const int rgFrames[] = {0, 128, 255};
     for (int i = 0; i < 3; ++i)
     {
@@ -175,7 +186,7 @@ int main(int argc, char* argv[])
             positional.add(argument);
     }
     if (positional.size() < 2)
-        return Fail("usage: velto_skin_generator <framework folder> <product folder> [<preview file>] "
+        return Fail("usage: velto_skin_generator <framework folder> <product folder> [<docs folder>] "
                     "[--fonts <folder>]");
     const juce::File cwd = juce::File::getCurrentWorkingDirectory();
     const juce::File frameworkFolder = cwd.getChildFile(positional[0]);
@@ -206,7 +217,14 @@ int main(int argc, char* argv[])
     if (!WritePng(background, productFolder.getChildFile("Background.png")))
         return Fail("cannot write the panel background");
 
-    if (positional.size() > 2 && !WritePng(DrawPreview(images, background), cwd.getChildFile(positional[2])))
-        return Fail("cannot write the preview");
+    if (positional.size() > 2)
+    {
+        const juce::File docs = cwd.getChildFile(positional[2]);
+        if (!docs.createDirectory()
+            || !WritePng(DrawSkinPreview(*images.FindImage(fid_knobStrip), background),
+                         docs.getChildFile("skin-preview.png"))
+            || !WritePng(DrawPanelPreview(images, background), docs.getChildFile("panel-preview.png")))
+            return Fail("cannot write the previews");
+    }
     return 0;
 }
