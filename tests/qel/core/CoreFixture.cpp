@@ -73,6 +73,10 @@ std::unique_ptr<CQELCore> CoreFixture::MakeCore()
 
 void CoreFixture::Process(CQELCore& core, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // As JUCE's wrappers do: no block while a state is being applied.
     const juce::ScopedLock lock(core.getCallbackLock());
-    core.processBlock(buffer, midi);
+    if (core.isSuspended())
+        buffer.clear();
+    else
+        core.processBlock(buffer, midi);
 }
