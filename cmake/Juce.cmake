@@ -29,3 +29,14 @@ set_target_properties(velto_juce PROPERTIES
   C_VISIBILITY_PRESET hidden
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
+
+# velto_add_binary_data(<target> NAMESPACE <ns> HEADER_NAME <h> SOURCES <files...>)
+# juce_add_binary_data, position-independent for the plug-in, and rebuilt when
+# one of the files changes (JUCE's own rule watches only the list of names).
+function(velto_add_binary_data target)
+  cmake_parse_arguments(ARG "" "NAMESPACE;HEADER_NAME" "SOURCES" ${ARGN})
+  juce_add_binary_data(${target} NAMESPACE ${ARG_NAMESPACE} HEADER_NAME ${ARG_HEADER_NAME} SOURCES ${ARG_SOURCES})
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode/BinaryData1.cpp
+                     APPEND DEPENDS ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()

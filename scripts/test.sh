@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs the tests; then runs the
-# JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the thread tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,7 +16,10 @@ cmake --build build/sanitize --parallel "$jobs"
 
 status=0
 echo "== tests"
-ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude ardour || status=1
+# Editor and window tests need an X display: the tests run on a private Xvfb
+# server that xvfb-run starts and stops (the machine's display is not used).
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude ardour || status=1
 # The plug-in in Ardour on a JACK dummy server, alone: JACK's dummy driver
 # drops clients that a loaded machine keeps waiting.
 echo "== plug-in in Ardour"
@@ -23,4 +27,12 @@ ctest --test-dir build/test --output-on-failure --label-regex ardour || status=1
 echo "== JUCE-free tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" || status=1
+echo "== thread tests under ThreadSanitizer"
+# Only JUCE's library and the thread test programs are built here.
+tsan_tests=(tests/velto_core/velto_core_thread_tests)
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_TSAN=ON -DVELTO_BENCH=OFF
+cmake --build build/tsan --parallel "$jobs" --target "${tsan_tests[@]##*/}"
+for test in "${tsan_tests[@]}"; do
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/$test" || status=1
+done
 exit $status

@@ -1,10 +1,11 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "CQELEditor.h"
-#include "qel/core/IEventQueueAccessor.h"
+#include "qel/core/qel_editorevents.h"
 #include "qel/core/IQELInternal.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_messagebox.h"
+#include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
 #include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_factorybank.h"
 #include "qel/state/BinaryXml.h"
@@ -15,6 +16,7 @@ namespace
 {
 const int kcMaxRecentFiles = 10;
 const int kiProgramVersion = 1;
+const int kcMidiNotes = 128;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -27,12 +29,16 @@ CQELCore::CQELCore()
                              .withInput("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // JUCE deletes it at shutdown; the core built last gives the default.
+    juce::LookAndFeel::setDefaultLookAndFeel(new AutoDeletedLookAndFeel());
     g_bModalPopupDialogs = false;
     LoadPreferences();
     m_bMidiLearnActive = false;
     m_iMidiLearnParameter = -1;
     m_AudioStream.SetStreamCallback(&m_StreamSink);
     m_RecentFiles.setMaxNumberOfItems(kcMaxRecentFiles);
+    // Held notes grow on the audio thread; one of each note fits without allocating.
+    m_vHeldNotes.reserve(kcMidiNotes);
     if (!Construct())
         ShowMessage(CoreIds::kiMessageNotInitialised);
 }
@@ -220,20 +226,7 @@ juce::AudioProcessorEditor* CQELCore::GetAttachedEditor()
     return getActiveEditor();
 }
 
-// The editor's queue carries the event to the message thread, which performs
-// it at the editor's next timer tick.
-void CQELCore::PostGuiEvent(int iKind, int iWidgetId, const void* pPayload, int cbPayload)
-{
-    auto* pAccessor = dynamic_cast<IEventQueueAccessor*>(GetAttachedEditor());
-    if (pAccessor == nullptr)
-        return;
-    CGuiEventQueue* pQueue = pAccessor->GetGuiEventQueue();
-    if (pQueue == nullptr)
-        return;
-    juce::ignoreUnused(iKind, iWidgetId, pPayload, cbPayload);
-}
-
 void CQELCore::PostRedraw(int iWidgetId)
 {
-    PostGuiEvent(CoreIds::kiGuiEventRedrawOnce, iWidgetId, nullptr, 0);
+    PostEditorEvent(GetAttachedEditor(), kiGuiEventRedrawOnce, iWidgetId);
 }

@@ -158,6 +158,9 @@ public:
 
     // Files and programs.
     bool LoadFile(const juce::File& file);
+    void OpenFile();
+    void SaveProgramFile();
+    void SaveBankFile();
     void NewBank();
     void NewProgram();
     void StoreProgram();
@@ -195,11 +198,11 @@ private:
     void ChangeProgramFromMidi(int iProgram);
     void MarkModifiedFromEditorChange();
     void ReportPending();
+    void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
     // Call inside the editor-use guard: the attached editor, or null.
     juce::AudioProcessorEditor* GetAttachedEditor();
-    // Hands a GUI event for a widget to the attached editor's queue; call
-    // inside the editor-use guard.
-    void PostGuiEvent(int iKind, int iWidgetId, const void* pPayload, int cbPayload);
+    // Asks the attached editor to redraw a widget; call inside the editor-use
+    // guard.
     void PostRedraw(int iWidgetId);
 
     CAudioStreamHandle m_AudioStream;

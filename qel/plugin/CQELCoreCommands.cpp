@@ -5,6 +5,7 @@
 
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_language.h"
+#include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_launcher.h"
 #include "qel/plugin/CoreIds.h"
 #include "qel/state/BinaryXml.h"
@@ -16,6 +17,28 @@ const char* const krgszManualPaths[] = {"/Library/Documentation/Harlun/Velto Man
                                         "/Library/Documentation/Velto Manual.pdf"};
 const char kszWebsite[] = "https://www.harlun.com/velto";
 const char kszWebsiteQuery[] = "?from=";
+const char kszFilePattern[] = "*.xml";
+const char kszFileExtension[] = ".xml";
+
+juce::String Text(int iId)
+{
+    return juce::String::fromUTF8(GetLanguageString(iId));
+}
+
+// The old file stays whole until the new text is completely written beside it.
+bool WriteTextFile(const juce::File& file, const juce::String& strText)
+{
+    juce::TemporaryFile temporary(file);
+    {
+        juce::FileOutputStream stream(temporary.getFile());
+        if (!stream.openedOk() || !stream.writeText(strText, false, false, nullptr))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
 }
 
 bool CQELCore::HandleCommand(int iCommandId, int iArgument)
@@ -39,6 +62,15 @@ bool CQELCore::HandleCommand(int iCommandId, int iArgument)
     case CoreIds::kiCommandNext:
         NextProgram();
         return true;
+    case CoreIds::kiCommandOpen:
+        OpenFile();
+        return true;
+    case CoreIds::kiCommandSaveBank:
+        SaveBankFile();
+        return true;
+    case CoreIds::kiCommandSaveProgram:
+        SaveProgramFile();
+        return true;
     case CoreIds::kiCommandOpenRecent:
         if (iArgument >= 0 && iArgument < m_RecentFiles.getNumFiles() && LoadFile(m_RecentFiles.getFile(iArgument)))
             NotifyProgramChanged();
@@ -54,6 +86,9 @@ bool CQELCore::HandleCommand(int iCommandId, int iArgument)
         return true;
     case CoreIds::kiCommandLearnOff:
         StopMidiLearn();
+        return true;
+    case CoreIds::kiCommandAudioSetup:
+        // The standalone window shows its audio set-up itself; plug-ins have none.
         return true;
     case CoreIds::kiCommandManual:
         OpenManual();
@@ -163,6 +198,89 @@ void CQELCore::StopMidiLearn()
     BeginEditorUse();
     m_bMidiLearnActive = false;
     PostRedraw(CoreIds::kiWidgetRoot);
+    EndEditorUse();
+}
+
+void CQELCore::OpenFile()
+{
+    juce::File chosen;
+    if (ChooseFileToOpen(Text(CoreIds::kiTextOpenTitle),
+                         juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), kszFilePattern, chosen)
+        && LoadFile(chosen))
+        NotifyProgramChanged();
+}
+
+// The store stays locked from the proposal until the file is written, so the
+// file holds the program the user saw.
+void CQELCore::SaveProgramFile()
+{
+    m_ProgramManager.Lock();
+    char szPath[256] = {};
+    m_ProgramManager.GetProgramFileName(szPath);
+    char szName[24] = {};
+    m_ProgramManager.GetCurrentProgramName(szName);
+    const juce::File home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    juce::File proposal = home;
+    if (szPath[0] != '\0')
+        proposal = juce::File(juce::String::fromUTF8(szPath));
+    else if (szName[0] != '\0')
+        // A name read from a bank is not a path: it names a file in the home folder.
+        proposal = home.getChildFile(juce::File::createLegalFileName(juce::String::fromUTF8(szName) + kszFileExtension));
+    juce::File chosen;
+    if (!ChooseFileToSave(Text(CoreIds::kiTextSaveProgramTitle), proposal, kszFilePattern, chosen))
+    {
+        m_ProgramManager.Unlock();
+        return;
+    }
+    m_ProgramManager.StoreCurrentProgram(true);
+    juce::MemoryBlock chunk;
+    std::unique_ptr<juce::XmlElement> pProgram;
+    if (GetProgramState(chunk))
+        pProgram = XmlFromBinary(chunk.getData(), chunk.getSize());
+    const bool bWritten = pProgram != nullptr && WriteTextFile(chosen, XmlToOneLineText(*pProgram));
+    if (bWritten)
+        m_ProgramManager.SetProgramFileName(chosen.getFullPathName().toRawUTF8());
+    m_ProgramManager.Unlock();
+    FinishSave(chosen, false, bWritten);
+}
+
+void CQELCore::SaveBankFile()
+{
+    m_ProgramManager.Lock();
+    char szPath[256] = {};
+    m_ProgramManager.GetBankFileName(szPath);
+    const juce::File proposal = szPath[0] != '\0' ? juce::File(juce::String::fromUTF8(szPath))
+                                                  : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    juce::File chosen;
+    if (!ChooseFileToSave(Text(CoreIds::kiTextSaveBankTitle), proposal, kszFilePattern, chosen))
+    {
+        m_ProgramManager.Unlock();
+        return;
+    }
+    juce::MemoryBlock chunk;
+    std::unique_ptr<juce::XmlElement> pBank;
+    if (GetBankState(chunk))
+        pBank = XmlFromBinary(chunk.getData(), chunk.getSize());
+    const bool bWritten = pBank != nullptr && WriteTextFile(chosen, XmlToOneLineText(*pBank));
+    if (bWritten)
+        m_ProgramManager.SetBankFileName(chosen.getFullPathName().toRawUTF8());
+    m_ProgramManager.Unlock();
+    FinishSave(chosen, true, bWritten);
+}
+
+// A saved file becomes a recent file (a bank also the next start's bank);
+// a failed save changes nothing and says so.
+void CQELCore::FinishSave(const juce::File& file, bool bIsBank, bool bWritten)
+{
+    if (!bWritten)
+    {
+        m_PendingMessage.Post(CoreIds::kiMessageCannotWrite);
+        ReportPending();
+        return;
+    }
+    AddRecentFile(file, bIsBank);
+    BeginEditorUse();
+    PostRedraw(CoreIds::kiWidgetProgramName);
     EndEditorUse();
 }
 

@@ -5,6 +5,7 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "qel/core/ISetTempo.h"
+#include "qel/core/qel_editorevents.h"
 #include "qel/plugin/CoreIds.h"
 
 #include <cmath>
@@ -118,7 +119,8 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     {
         const int32_t rgFlash[3] = {CoreIds::kiImageMidiOn, CoreIds::kiImageMidiOff, CoreIds::kcMidiFlashSteps};
         BeginEditorUse();
-        PostGuiEvent(CoreIds::kiGuiEventFlashImage, CoreIds::kiWidgetMidiIndicator, rgFlash, sizeof(rgFlash));
+        PostEditorEvent(GetAttachedEditor(), kiGuiEventFlashImage, CoreIds::kiWidgetMidiIndicator, rgFlash,
+                        sizeof(rgFlash));
         EndEditorUse();
     }
     midi.clear();

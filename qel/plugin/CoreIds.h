@@ -1,6 +1,5 @@
 // The numbers the plug-in core shares with the language table, the editor
-// and its toolbar: message ids, widget and image ids, command ids and the
-// kinds of GUI events it posts.
+// and its toolbar: message ids, widget and image ids and command ids.
 #pragma once
 
 namespace CoreIds
@@ -12,6 +11,10 @@ const int kiTextInitialProgramName = 10004;
 const int kiMessageNoProgramData = 10007;
 const int kiMessageProgramNotLoaded = 10008;
 const int kiMessageFileNotOpened = 10009;
+const int kiMessageCannotWrite = 10010;
+const int kiTextOpenTitle = 10028;
+const int kiTextSaveProgramTitle = 10029;
+const int kiTextSaveBankTitle = 10030;
 
 // Widgets and images of the editor.
 const int kiWidgetRoot = 100000;
@@ -20,10 +23,6 @@ const int kiWidgetMidiIndicator = 100024;
 const int kiImageMidiOn = 10001;
 const int kiImageMidiOff = 10002;
 const int kcMidiFlashSteps = 5;
-
-// GUI event kinds.
-const int kiGuiEventRedrawOnce = 1;
-const int kiGuiEventFlashImage = 6;
 
 // Commands the core performs itself.
 const int kiCommandStore = 100003;

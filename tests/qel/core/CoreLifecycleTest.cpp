@@ -1,7 +1,10 @@
 // Construction, destruction, the initial bank and the preferences.
 #include "CoreFixture.h"
 
+#include "CQELEditor.h"
+
 #include "qel/log/qel_language.h"
+#include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
 
 namespace
 {
@@ -189,4 +192,44 @@ TEST_F(CoreFixture, ModalPopupPreferenceIsReadAfterTheFlagIsReset)
     PreferencesFile().deleteFile();
     auto pSecond = MakeCore();
     EXPECT_FALSE(g_bModalPopupDialogs);
+}
+
+TEST_F(CoreFixture, EachCoreInstallsTheDefaultLookAndFeel)
+{
+    auto pFirst = MakeCore();
+    auto* pFirstLook = dynamic_cast<AutoDeletedLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel());
+    ASSERT_NE(nullptr, pFirstLook);
+    auto pSecond = MakeCore();
+    auto* pSecondLook = dynamic_cast<AutoDeletedLookAndFeel*>(&juce::LookAndFeel::getDefaultLookAndFeel());
+    ASSERT_NE(nullptr, pSecondLook);
+    EXPECT_NE(pFirstLook, pSecondLook);
+}
+
+// The all-users file is used first, but only when it already exists; a user's
+// file is made otherwise.
+TEST_F(CoreFixture, AllUsersPreferencesAreUsedOnlyWhenTheyExist)
+{
+    const juce::File allUsers = m_Home.getChildFile("system").getChildFile("Harlun").getChildFile("Velto.xml");
+    SetAllUsersPreferencesFile(allUsers);
+    MakeCore().reset();
+    EXPECT_TRUE(PreferencesFile().existsAsFile());
+    EXPECT_FALSE(allUsers.exists());
+
+    PreferencesFile().deleteFile();
+    ASSERT_TRUE(allUsers.create().wasOk());
+    MakeCore().reset();
+    EXPECT_FALSE(PreferencesFile().exists());
+    juce::PropertiesFile written(allUsers, PreferencesOptions());
+    EXPECT_TRUE(written.containsKey("WindowX"));
+}
+
+// A core deleted before its editor detaches it; the editor's holder deletes
+// it later (here never: its processor is gone).
+TEST_F(CoreFixture, DeletedCoreDetachesItsEditor)
+{
+    auto pCore = MakeCore();
+    auto* pEditor = dynamic_cast<CQELEditor*>(pCore->createEditorIfNeeded());
+    ASSERT_NE(nullptr, pEditor);
+    pCore.reset();
+    EXPECT_TRUE(pEditor->m_bDetached);
 }

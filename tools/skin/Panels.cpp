@@ -1,0 +1,200 @@
+#include "Panels.h"
+
+#include "Palette.h"
+#include "SkinFonts.h"
+
+#include "Velto/editor/PanelLayout.h"
+#include "qel/gui/FrameworkImages.h"
+#include "qel/lookandfeel/SkinMetrics.h"
+
+namespace
+{
+
+void DrawCentredText(juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                     int iCentreX, int iBaseline)
+{
+    g.setFont(font);
+    g.setColour(colour);
+    const int iWidth = font.getStringWidth(text);
+    g.drawSingleLineText(text, iCentreX - iWidth / 2, iBaseline);
+}
+
+// The product's mark, three rising bars for three transposed echoes, then
+// its name; returns the x where the name ends.
+int DrawLogo(juce::Graphics& g, int x, int iBaseline, float fEm)
+{
+    const float fBar = fEm * 0.16f;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float fHeight = fEm * (0.35f + 0.2f * static_cast<float>(i));
+        g.setColour(palette::kAccent.withAlpha(0.55f + 0.225f * static_cast<float>(i)));
+        g.fillRoundedRectangle(static_cast<float>(x) + i * fBar * 1.7f, static_cast<float>(iBaseline) - fHeight,
+                               fBar, fHeight, fBar * 0.3f);
+    }
+    const int iNameX = x + static_cast<int>(fBar * 5.1f + fEm * 0.3f);
+    const juce::Font font = SkinFont(true, fEm, 0.12f);
+    g.setFont(font);
+    g.setColour(palette::kText);
+    g.drawSingleLineText("VELTO", iNameX, iBaseline);
+    return iNameX + font.getStringWidth("VELTO");
+}
+
+void DrawSection(juce::Graphics& g, const PanelSection& section)
+{
+    const juce::Rectangle<float> box(static_cast<float>(section.iX) + 0.5f, static_cast<float>(section.iY) + 0.5f,
+                                     static_cast<float>(section.iWidth) - 1.0f,
+                                     static_cast<float>(section.iHeight) - 1.0f);
+    g.setGradientFill(juce::ColourGradient(palette::kPanelLight, 0.0f, box.getY(), palette::kSection, 0.0f,
+                                           box.getY() + 40.0f, false));
+    g.fillRoundedRectangle(box, 5.0f);
+    g.setColour(palette::kSectionEdge);
+    g.drawRoundedRectangle(box, 5.0f, 1.0f);
+    // Title at the top left; a hairline runs from it to the section's edge.
+    const juce::Font titleFont = SkinFont(true, 8.0f, 0.08f);
+    g.setFont(titleFont);
+    g.setColour(palette::kTitle);
+    g.drawSingleLineText(section.szTitle, section.iX + 9, section.iY + 14);
+    const int iRuleX = section.iX + 9 + titleFont.getStringWidth(section.szTitle) + 6;
+    g.setColour(palette::kSectionEdge);
+    g.fillRect(iRuleX, section.iY + 10, section.iX + section.iWidth - 9 - iRuleX, 1);
+}
+
+void DrawMeterWell(juce::Graphics& g, int iLeft, int iRight, int iTop, int iBottom)
+{
+    const juce::Rectangle<float> well(static_cast<float>(iLeft) - 2.5f, static_cast<float>(iTop) - 2.5f,
+                                      static_cast<float>(iRight - iLeft) + 5.0f,
+                                      static_cast<float>(iBottom - iTop) + 5.0f);
+    g.setColour(palette::kRecess);
+    g.fillRoundedRectangle(well, 2.0f);
+    g.setColour(palette::kSectionEdge.darker(0.3f));
+    g.drawRoundedRectangle(well, 2.0f, 1.0f);
+    // Level ticks beside the well: 0 dB at the top, every quarter below.
+    g.setColour(palette::kTextDim.withAlpha(0.6f));
+    for (int i = 0; i <= 4; ++i)
+    {
+        const int y = iTop + (iBottom - iTop) * i / 4;
+        g.fillRect(iRight + 4, y, 3, 1);
+    }
+}
+
+// The wells behind the meters: one per pair of neighbouring meters.
+void DrawMeterWells(juce::Graphics& g)
+{
+    const SkinSize meter = GetSkinVUSize();
+    const SkinPoint levelOffset = GetSkinVULevelOffset();
+    const SkinSize level = GetSkinVULevelSize();
+    for (int i = 0; i + 1 < 4; i += 2)
+    {
+        const PanelMeter& left = g_rgPanelMeters[i];
+        const PanelMeter& right = g_rgPanelMeters[i + 1];
+        DrawMeterWell(g, left.iX + levelOffset.iX, right.iX + levelOffset.iX + level.iWidth, left.iY,
+                      left.iY + meter.iHeight);
+        g.setFont(SkinFont(false, 6.5f));
+        g.setColour(palette::kTextDim);
+        g.drawSingleLineText("L", left.iX, left.iY + meter.iHeight + 9);
+        g.drawSingleLineText("R", right.iX + 1, right.iY + meter.iHeight + 9);
+    }
+}
+
+void DrawKnobPlaces(juce::Graphics& g)
+{
+    const SkinSize knob = GetSkinRotaryFrameSize();
+    const SkinSize button = GetSkinButtonSize();
+    const juce::Font nameFont = SkinFont(false, 7.5f, 0.06f);
+    for (const PanelWidget& widget : g_rgPanelWidgets)
+    {
+        if (widget.szName == nullptr)
+            continue;
+        const int iWidth = widget.kind == pwk_rotary ? knob.iWidth : button.iWidth;
+        const int iCentreX = widget.iX + iWidth / 2;
+        DrawCentredText(g, widget.szName, nameFont, palette::kText, iCentreX, widget.iY - 4);
+        if (widget.kind == pwk_rotary)
+        {
+            // A soft well under the knob and its value text.
+            const SkinBox text = GetSkinRotaryTextBox();
+            g.setColour(palette::kRecess.withAlpha(0.55f));
+            g.fillRoundedRectangle(static_cast<float>(widget.iX + text.iX + 4),
+                                   static_cast<float>(widget.iY + text.iY + 1),
+                                   static_cast<float>(text.iWidth - 8), 12.0f, 3.0f);
+        }
+    }
+}
+
+// The dividers between the groups of a delay line: pitch, time, output and
+// modulation.
+void DrawLineGroups(juce::Graphics& g, const PanelSection& section)
+{
+    const int rgDividers[] = {240, 408, 548};
+    const char* const rgGroups[] = {"PITCH", "TIME", "OUTPUT", "MODULATION"};
+    const int rgGroupCentres[] = {151, 326, 478, 625};
+    for (int x : rgDividers)
+    {
+        g.setColour(palette::kRecess.withAlpha(0.8f));
+        g.fillRect(x, section.iY + 22, 1, section.iHeight - 30);
+        g.setColour(palette::kSectionEdge.withAlpha(0.5f));
+        g.fillRect(x + 1, section.iY + 22, 1, section.iHeight - 30);
+    }
+    for (int i = 0; i < 4; ++i)
+        DrawCentredText(g, rgGroups[i], SkinFont(false, 6.5f, 0.15f), palette::kTextDim, rgGroupCentres[i],
+                        section.iY + 13);
+}
+
+} // namespace
+
+juce::Image DrawPanelBackground()
+{
+    juce::Image image(juce::Image::ARGB, g_iPanelBackgroundWidth, g_iPanelBackgroundHeight, true);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(palette::kPanel.brighter(0.08f), 0.0f, 0.0f, palette::kPanel.darker(0.2f),
+                                           0.0f, static_cast<float>(g_iPanelBackgroundHeight), false));
+    g.fillAll();
+    for (const PanelSection& section : g_rgPanelSections)
+    {
+        DrawSection(g, section);
+        if (juce::String(section.szTitle).startsWith("DELAY"))
+            DrawLineGroups(g, section);
+    }
+    DrawMeterWells(g);
+    DrawKnobPlaces(g);
+
+    // The foot of the panel: the product's name and what it is.
+    const int iLogoEnd = DrawLogo(g, 18, 508, 18.0f);
+    g.setFont(SkinFont(false, 8.0f, 0.2f));
+    g.setColour(palette::kTextDim);
+    g.drawSingleLineText("STEREO HARMONIZING DELAY", iLogoEnd + 12, 507);
+
+    // The rows shared with the toolbar above and the status bar below
+    // continue their grey.
+    g.setColour(palette::kBar);
+    g.fillRect(0, 0, g_iPanelBackgroundWidth, 3);
+    g.fillRect(0, g_iPanelBackgroundHeight - 3, g_iPanelBackgroundWidth, 3);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.fillRect(0, 3, g_iPanelBackgroundWidth, 1);
+    return image;
+}
+
+juce::Image DrawAboutImage()
+{
+    juce::Image image(juce::Image::ARGB, g_iAboutImageWidth, g_iAboutImageHeight, true);
+    juce::Graphics g(image);
+    g.setGradientFill(juce::ColourGradient(palette::kPanelLight, 0.0f, 0.0f, palette::kRecess, 0.0f,
+                                           static_cast<float>(g_iAboutImageHeight), false));
+    g.fillAll();
+    DrawLogo(g, 14, 31, 22.0f);
+    g.setFont(SkinFont(false, 7.5f, 0.25f));
+    g.setColour(palette::kTextDim);
+    g.drawSingleLineText("STEREO HARMONIZING DELAY", 15, 45);
+    g.setColour(palette::kAccent.withAlpha(0.7f));
+    g.fillRect(14, 51, 304, 1);
+    // The text area (from (9, 58), white bitmap text) stays plain and dark;
+    // a faint ring of knob ticks sits in the corner below it.
+    const juce::Point<float> centre(300.0f, 226.0f);
+    for (int i = 0; i <= 20; ++i)
+    {
+        const float fAngle = -0.75f * juce::MathConstants<float>::pi + 1.5f * juce::MathConstants<float>::pi * i / 20.0f;
+        const juce::Point<float> direction(std::sin(fAngle), -std::cos(fAngle));
+        g.setColour(palette::kAccent.withAlpha(0.12f + 0.4f * i / 20.0f));
+        g.drawLine(juce::Line<float>(centre + direction * 14.0f, centre + direction * 19.0f), 1.2f);
+    }
+    return image;
+}
