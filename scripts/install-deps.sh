@@ -12,6 +12,9 @@ packages=(
   libgtest-dev libbenchmark-dev
   libaubio-dev libsoundtouch-dev
   xvfb xauth
+  # The plug-in's interface headers, and the independent host its tests load
+  # it in (Ardour's scanner and headless Lua session on a JACK dummy server).
+  fst-dev ardour jackd2
 )
 
 missing=()
@@ -23,5 +26,8 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to allow realtime scheduling: no (tests run JACK's dummy
+# driver without it).
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
