@@ -9,9 +9,9 @@ namespace
 const char kszProductVersion[] = "1.0.1";
 const char kszInterfaceEngineLine[] = "Interface engine 1.4.2 ";
 const char* const krgszCredits[] = {
-    "Velto by Harlun. VST is a technology of Steinberg",
-    "Media Technologies GmbH. This software is based",
-    "in part on libpng, zlib and JUCE.",
+    "Velto by Harlun.",
+    "This software is based in part on",
+    "libpng, zlib and JUCE.",
 };
 const char kszWebsiteLine[] = "website: www.harlun.com";
 const char kszEmailLine[] = "email: support@harlun.com";

@@ -1,5 +1,7 @@
 #include "qel/plugin/CQELCore.h"
 
+#include <limits>
+
 #include "CQELEditor.h"
 #include "qel/core/IQELInternal.h"
 #include "qel/core/qel_editorevents.h"
@@ -162,11 +164,12 @@ bool CQELCore::producesMidi() const
     return false;
 }
 
-// The delay's repeats are not reported as a tail: hosts keep calling a plug-in
-// that has inputs anyway.
+// Repeats with feedback ring for as long as the feedback lets them, so the
+// tail is endless: a host told of no tail may stop calling the effect while
+// its transport stands and cut the echoes off.
 double CQELCore::getTailLengthSeconds() const
 {
-    return 0.0;
+    return std::numeric_limits<double>::infinity();
 }
 
 bool CQELCore::hasEditor() const

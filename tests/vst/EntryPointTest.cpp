@@ -75,7 +75,7 @@ TEST_F(EntryPoint, EffectRecordCarriesTheIdentity)
     EXPECT_EQ(m_pEffect->numOutputs, kcVstOutputs);
     EXPECT_EQ(m_pEffect->numParams, kcPluginParameters);
     EXPECT_EQ(m_pEffect->numPrograms, kcPluginPrograms);
-    EXPECT_EQ(m_pEffect->flags & kVstFlags, kVstFlags);
+    EXPECT_EQ(m_pEffect->flags, kVstFlags); // nothing more: no "no sound in stop" that would cut the echoes
     EXPECT_EQ(m_pEffect->flags & effFlagsIsSynth, 0);
     EXPECT_NE(m_pEffect->processReplacing, nullptr);
 }
