@@ -324,7 +324,7 @@ bool CAudioStream::EnableOutput(int iHostOutput, bool bEnabled)
 
 void CAudioStream::RequestJump()
 {
-    m_bJump = true;
+    m_bJump.store(true, std::memory_order_relaxed);
 }
 
 // ---- Processing ----
@@ -485,7 +485,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
             RunChains(cLength);
             CopyHostOutputs(prgpOutputs, iPosition, cLength, bAccumulate);
             iPosition += cLength;
-            m_bJump = false;
+            m_bJump.store(false, std::memory_order_relaxed);
             m_SamplePool.Tick();
         }
         m_AudioQueue.Compact();

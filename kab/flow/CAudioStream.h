@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -85,7 +86,7 @@ public:
     CVoiceManager* GetVoiceManager() const { return m_pVoiceManager; }
     int GetBlockLength() const { return m_cBlockLength; }
     float* GetZeroBuffer() const { return m_pZeroBuffer; }
-    bool GetJump() const { return m_bJump; }
+    bool GetJump() const { return m_bJump.load(std::memory_order_relaxed); }
     CSamplePool& GetSamplePool() { return m_SamplePool; }
     bool SetTuner(int iType);
     void VoiceReleased(int iChain);
@@ -146,7 +147,8 @@ private:
     int32_t m_iControlInterval;
     float* m_pZeroBuffer;
     CLoadMeter m_LoadMeter;
-    bool m_bJump;
+    // Requested from any thread (a program change), read and cleared by passes.
+    std::atomic<bool> m_bJump;
     std::vector<ModuleListEntry> m_vBlockStartModules;
     std::vector<ModuleListEntry> m_vSampleRateModules;
     std::vector<PrivateQueue> m_vPrivateQueues;
