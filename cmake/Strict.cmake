@@ -8,16 +8,20 @@ function(velto_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# velto_library(<name> FOLDERS <folders...> [LIBS <targets...>])
-# A static library of every .cpp below the folders; sources are found when CMake
-# configures, so adding a file needs no edit here. Includes are written from
+# velto_library(<name> FOLDERS <folders...> [EXCLUDE <folders...>] [LIBS <targets...>])
+# A static library of every .cpp below the folders but outside the excluded
+# ones; sources are found when CMake configures, so adding a file needs no edit
+# here. Includes are written from
 # the repository root ("kab/flow/Event.h").
 function(velto_library name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;EXCLUDE;LIBS" ${ARGN})
   set(sources)
   foreach(folder IN LISTS ARG_FOLDERS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${folder}/")
   endforeach()
   if(NOT sources)
     # A folder that holds only headers so far.

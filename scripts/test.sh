@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs the tests; then runs the
-# JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the thread tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,4 +23,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" \
 echo "== JUCE-free tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" || status=1
+echo "== thread tests under ThreadSanitizer"
+# Only JUCE's library and the thread test programs are built here.
+tsan_tests=(tests/velto_core/velto_core_thread_tests)
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_TSAN=ON -DVELTO_BENCH=OFF
+cmake --build build/tsan --parallel "$jobs" --target "${tsan_tests[@]##*/}"
+for test in "${tsan_tests[@]}"; do
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/$test" || status=1
+done
 exit $status

@@ -1,17 +1,21 @@
 #include "Velto/process/CQELProcess.h"
 
+#include "Velto/editor/PanelLayout.h"
 #include "Velto/modules/VeltoModuleTypes.h"
 #include "Velto/process/CVeltoGraph.h"
 #include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
 #include "Velto/process/ProductTables.h"
 #include "qel/channel/CChannelManager.h"
+#include "qel/core/qel_editorevents.h"
 #include "qel/core/qel_types.h"
 #include "qel/state/CParameterManager.h"
 #include "kab/flow/CAudioStreamHandle.h"
 #include "kab/flow/CEvent.h"
 #include "kab/flow/CEventBuilder.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -228,9 +232,19 @@ void CQELProcess::AdjustDisplayText(int iIndex, char szText[16])
         SafeStringCopy(szText, "Off", 16);
 }
 
-void CQELProcess::ProgramChanged(juce::AudioProcessorEditor*)
+void CQELProcess::ProgramChanged(juce::AudioProcessorEditor* pEditor)
 {
     Reset();
+    if (pEditor == nullptr)
+        return;
+    // A new program starts with clear overload marks on every meter, in the
+    // order of their ids.
+    std::array<int, 4> rgMeters{};
+    for (size_t i = 0; i < rgMeters.size(); ++i)
+        rgMeters[i] = g_rgPanelMeters[i].iWidgetID;
+    std::sort(rgMeters.begin(), rgMeters.end());
+    for (int iMeter : rgMeters)
+        PostEditorEvent(pEditor, kiGuiEventResetVUOverload, iMeter);
 }
 
 void CQELProcess::Reset()

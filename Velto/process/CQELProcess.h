@@ -17,8 +17,8 @@ public:
     bool BuildGraph(float fSampleRate) override;
     bool DefineParameters() override;
     bool DefineChannels() override;
-    // Resets the delay lines. The editor's VU meters keep their overload marks
-    // until the editor's event queue exists to carry their reset.
+    // Resets the delay lines and clears the overload marks of the editor's VU
+    // meters.
     void ProgramChanged(juce::AudioProcessorEditor* pEditor) override;
     void Reset() override;
     void SetChannelConfiguration(int cActiveInputs, int cActiveOutputs) override;

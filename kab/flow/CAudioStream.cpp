@@ -370,8 +370,9 @@ void CAudioStream::CopyHostInputs(float** prgpInputs, int iPosition, int cLength
             continue;
         float* pBuffer = pModule->GetOutputBuffer(entry.iOutput);
         const float* pHost = prgpInputs != nullptr ? prgpInputs[j] : nullptr;
+        // One non-finite host sample would stay in every feedback loop for good.
         if (entry.bEnabled && pHost != nullptr)
-            FastCopy(pBuffer, pHost + iPosition, cLength * static_cast<int>(sizeof(float)));
+            CopyFinite(pBuffer, pHost + iPosition, cLength);
         else
             FastFill(pBuffer, 0.0f, cLength);
     }

@@ -1,5 +1,6 @@
 #include "kab/flow/FastCopy.h"
 
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -40,4 +41,18 @@ void FastFill(float* pDestination, float fValue, int cCount)
             _mm_storeu_ps(pDestination + i, v);
     for (; cCount > 0; --cCount)
         *pDestination++ = fValue;
+}
+
+void CopyFinite(float* pDestination, const float* pSource, int cCount)
+{
+    // A sample is not finite when its exponent bits are all set. Done on the
+    // bits, so the loop runs on vector lanes and finite values pass exactly.
+    const uint32_t kExponent = 0x7f800000u;
+    for (int i = 0; i < cCount; ++i)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, pSource + i, sizeof bits);
+        bits = (bits & kExponent) == kExponent ? 0u : bits;
+        std::memcpy(pDestination + i, &bits, sizeof bits);
+    }
 }

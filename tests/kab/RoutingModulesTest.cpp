@@ -55,7 +55,8 @@ static float HostSample(long k)
 }
 
 // Host input enters through a buffer module of the pre chain and leaves
-// through a copy of the post chain untouched, whatever the pass lengths.
+// through a copy of the post chain untouched, whatever the pass lengths; only
+// samples that are not finite enter as 0.
 TEST(HostPassThrough, BufferAndCopyCarryHostSamplesBitExactly)
 {
     StreamRig rig(1, 1);
@@ -73,7 +74,7 @@ TEST(HostPassThrough, BufferAndCopyCarryHostSamplesBitExactly)
         rig.Run(cPass);
         std::vector<float> vIn(cPass);
         for (int i = 0; i < cPass; ++i)
-            vIn[i] = HostSample(n + i);
+            vIn[i] = std::isfinite(HostSample(n + i)) ? HostSample(n + i) : 0.0f;
         ASSERT_EQ(std::memcmp(rig.Output(0).data(), vIn.data(), cPass * sizeof(float)), 0)
             << "pass of " << cPass;
         n += cPass;

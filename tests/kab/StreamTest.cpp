@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "kab/voice/CTuner.h"
@@ -128,6 +130,27 @@ TEST_F(PassthroughTest, HostInputsReachHostOutputsSampleForSample)
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 700; ++i)
             ASSERT_EQ(m_Rig.Output(j)[i], std::sin(0.01f * i * (j + 1))) << j << " " << i;
+}
+
+// Host samples that are not finite enter the engine as 0; every finite
+// sample, signed zeros and denormals included, keeps its bits.
+TEST_F(PassthroughTest, NonFiniteHostSamplesEnterAsZero)
+{
+    const float krgSpecial[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), -0.0f,
+                                std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                                -std::numeric_limits<float>::signaling_NaN()};
+    const int kcSpecial = static_cast<int>(sizeof krgSpecial / sizeof krgSpecial[0]);
+    for (int j = 0; j < 2; ++j)
+        m_Rig.SetInput(j, 700, [&](int i) { return krgSpecial[(i + j) % kcSpecial]; });
+    m_Rig.Run(700);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 700; ++i)
+        {
+            const float fIn = krgSpecial[(i + j) % kcSpecial];
+            const float fExpected = std::isfinite(fIn) ? fIn : 0.0f;
+            ASSERT_EQ(0, std::memcmp(&fExpected, &m_Rig.Output(j)[i], sizeof(float))) << j << " " << i;
+        }
 }
 
 TEST_F(PassthroughTest, MissingHostChannelArraysReadSilenceAndWriteNothing)

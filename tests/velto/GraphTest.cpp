@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -358,4 +360,46 @@ TEST(ProductGraph, LfoBendsThePitchOnlyOfLinesWithADepth)
             else
                 EXPECT_LT(fHigh / fLow, 1.02f);
         }
+}
+
+// One host block of NaN or infinities used to stay in every line's feedback
+// loop for good. It now enters as silence: the output is the output of the
+// same run with a silent block in its place, sample for sample, so the echo
+// that follows keeps its level and pitch.
+TEST(ProductGraph, NonFiniteHostBlockLeavesNoTraceInTheFeedbackLoops)
+{
+    const float fRate = 44100.0f;
+    const int cBlock = 256;
+    const int cTone = Ms(200, fRate);
+    const float krgBad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+    for (int iMode : {dm_chromatic, dm_recursive, dm_diatonic})
+    {
+        const auto fnTone = Tone(440.0f, cBlock, cTone, fRate);
+        auto fnRun = [&](float fBad) {
+            // The grains' random holds draw from the C library's generator.
+            std::srand(1);
+            CProductRig rig(fRate);
+            SoloFirstLine(rig, iMode, 250.0f, 70.0f);
+            rig.Set(LineParameterIndex(0, lp_transpose), 14.0f);
+            rig.Set(LineParameterIndex(0, lp_interval), 9.0f);
+            rig.RunSilence(Ms(300, fRate));
+            return rig.Run(Ms(1500, fRate), [&](int iChannel, int i) { return i < cBlock ? fBad : fnTone(iChannel, i); },
+                           cBlock);
+        };
+        const Rendering clean = fnRun(0.0f);
+        const float fEcho = Peak(clean.vLeft, Ms(250, fRate), Ms(500, fRate));
+        ASSERT_GT(fEcho, 0.05f) << "mode " << iMode;
+        for (float fBad : krgBad)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << iMode << ", block of " << fBad);
+            const Rendering dirty = fnRun(fBad);
+            for (int i = 0; i < static_cast<int>(clean.vLeft.size()); ++i)
+            {
+                ASSERT_TRUE(std::isfinite(dirty.vLeft[i]) && std::isfinite(dirty.vRight[i])) << i;
+                ASSERT_EQ(clean.vLeft[i], dirty.vLeft[i]) << i;
+                ASSERT_EQ(clean.vRight[i], dirty.vRight[i]) << i;
+            }
+        }
+    }
 }

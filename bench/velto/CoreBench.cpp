@@ -1,0 +1,136 @@
+// Cost of the plug-in core around the effect: the whole effect through the
+// core's block processing (as a host calls it, under the callback lock) beside
+// the engine alone on the same program, stereo 48 kHz, for the default and a
+// busy program in host blocks of 64, 256 and 1024 frames. Both read their
+// input from a host buffer and write their output into it in place. Every
+// result is reported per stereo frame (the "frame" counter, in seconds).
+#include "EffectSetup.h"
+
+#include "qel/plugin/CQELCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using EffectSetup::Input;
+using EffectSetup::kcInput;
+
+// The core keeps preferences: this run keeps them in a scratch home folder.
+struct CScratchHome
+{
+    CScratchHome()
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velto-bench", "");
+        folder.createDirectory();
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~CScratchHome() { folder.deleteRecursively(); }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File folder;
+};
+
+CScratchHome& ScratchHome()
+{
+    static CScratchHome home;
+    return home;
+}
+
+void SetFrameCounter(benchmark::State& state, int cBlock)
+{
+    state.counters["frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * cBlock,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Runs fnProcess on consecutive stretches of the input copied into a host
+// buffer of one block.
+template <typename F>
+void RunBlocks(benchmark::State& state, F fnProcess)
+{
+    const int cBlock = static_cast<int>(state.range(0));
+    const std::vector<float> vLeft = Input(0), vRight = Input(1);
+    juce::AudioBuffer<float> buffer(2, cBlock);
+    int iPosition = 0;
+    for (auto _ : state)
+    {
+        buffer.copyFrom(0, 0, vLeft.data() + iPosition, cBlock);
+        buffer.copyFrom(1, 0, vRight.data() + iPosition, cBlock);
+        fnProcess(buffer);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        iPosition = (iPosition + cBlock) % (kcInput - cBlock);
+    }
+    SetFrameCounter(state, cBlock);
+}
+
+void RunEngine(benchmark::State& state, bool bBusy)
+{
+    EffectSetup::CEffect effect;
+    if (!effect.m_bReady)
+    {
+        state.SkipWithError("the graph could not be built");
+        return;
+    }
+    if (bBusy)
+        EffectSetup::MakeBusy([&](int iIndex, float fDisplay) { effect.Set(iIndex, fDisplay); });
+    RunBlocks(state, [&](juce::AudioBuffer<float>& buffer) {
+        float* rgpChannels[2] = {buffer.getWritePointer(0), buffer.getWritePointer(1)};
+        effect.Process(rgpChannels, rgpChannels, buffer.getNumSamples());
+    });
+}
+
+void RunCore(benchmark::State& state, bool bBusy)
+{
+    ScratchHome();
+    const std::unique_ptr<juce::AudioProcessor> pProcessor(createPluginFilter());
+    auto& core = static_cast<CQELCore&>(*pProcessor);
+    if (core.getParameters().size() != kcParameters)
+    {
+        state.SkipWithError("the core could not be built");
+        return;
+    }
+    // A new program holds every default, like the engine-only effect.
+    core.NewProgram();
+    if (bBusy)
+        EffectSetup::MakeBusy([&](int iIndex, float fDisplay) {
+            const int cSteps = core.GetValueCount(iIndex);
+            if (cSteps > 1)
+                core.getParameters()[iIndex]->setValue(fDisplay / static_cast<float>(cSteps - 1));
+            else
+                core.setParameterDisplayValue(iIndex, fDisplay);
+        });
+    core.prepareToPlay(EffectSetup::kfRate, static_cast<int>(state.range(0)));
+    juce::MidiBuffer midi;
+    RunBlocks(state, [&](juce::AudioBuffer<float>& buffer) {
+        const juce::ScopedLock lock(core.getCallbackLock());
+        core.processBlock(buffer, midi);
+    });
+}
+
+void BM_EngineDefaultProgram(benchmark::State& state)
+{
+    RunEngine(state, false);
+}
+BENCHMARK(BM_EngineDefaultProgram)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_CoreDefaultProgram(benchmark::State& state)
+{
+    RunCore(state, false);
+}
+BENCHMARK(BM_CoreDefaultProgram)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_EngineBusyProgram(benchmark::State& state)
+{
+    RunEngine(state, true);
+}
+BENCHMARK(BM_EngineBusyProgram)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_CoreBusyProgram(benchmark::State& state)
+{
+    RunCore(state, true);
+}
+BENCHMARK(BM_CoreBusyProgram)->Arg(64)->Arg(256)->Arg(1024);
+}

@@ -1,0 +1,232 @@
+#include "qel/plugin/CQELCore.h"
+
+#include "CQELEditor.h"
+#include "qel/core/qel_editorevents.h"
+#include "qel/core/IQELInternal.h"
+#include "qel/core/qel_types.h"
+#include "qel/log/qel_messagebox.h"
+#include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
+#include "qel/plugin/CoreIds.h"
+#include "qel/plugin/qel_factorybank.h"
+#include "qel/state/BinaryXml.h"
+
+bool g_bModalPopupDialogs = false;
+
+namespace
+{
+const int kcMaxRecentFiles = 10;
+const int kiProgramVersion = 1;
+const int kcMidiNotes = 128;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CQELCore();
+}
+
+CQELCore::CQELCore()
+    : CQELAudioProcessor(BusesProperties()
+                             .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                             .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+{
+    // JUCE deletes it at shutdown; the core built last gives the default.
+    juce::LookAndFeel::setDefaultLookAndFeel(new AutoDeletedLookAndFeel());
+    g_bModalPopupDialogs = false;
+    LoadPreferences();
+    m_bMidiLearnActive = false;
+    m_iMidiLearnParameter = -1;
+    m_AudioStream.SetStreamCallback(&m_StreamSink);
+    m_RecentFiles.setMaxNumberOfItems(kcMaxRecentFiles);
+    // Held notes grow on the audio thread; one of each note fits without allocating.
+    m_vHeldNotes.reserve(kcMidiNotes);
+    if (!Construct())
+        ShowMessage(CoreIds::kiMessageNotInitialised);
+}
+
+// The steps that can fail, in order; the first false ends construction.
+// Whatever the skipped steps would have set stays empty: no channels, no
+// pointer arrays, no program slots, no parameter manager for the controller
+// map, so every later call finds nothing to work on.
+bool CQELCore::Construct()
+{
+    m_ParameterManager.SetParameterChangeListener(this);
+    m_ParameterManager.SetInternalParameterChangeNotifier(this);
+    m_ParameterManager.SetParameterValueDescriber(this);
+    if (!m_Process.Initialise(&m_AudioStream, &m_ParameterManager, &m_InputManager, &m_OutputManager, &m_StreamSink)
+        || !m_Process.DefineParameters() || !LoadMidiControllerMap() || !m_Process.DefineChannels()
+        || !m_Process.BuildGraph(static_cast<float>(getSampleRate())))
+        return false;
+
+    AddHostParameters();
+    m_cKABInputs = juce::jmax(0, m_Process.GetInputCount());
+    m_cKABOutputs = juce::jmax(0, m_Process.GetOutputCount());
+    if (m_cKABInputs > 0)
+        m_ppInputs = std::make_unique<float*[]>(static_cast<size_t>(m_cKABInputs));
+    if (m_cKABOutputs > 0)
+        m_ppOutputs = std::make_unique<float*[]>(static_cast<size_t>(m_cKABOutputs));
+
+    if (!m_ProgramManager.Initialise(m_Process.GetProgramCount(), &m_ParameterManager, this, this, this, this,
+                                     &m_PendingMessage))
+        return false;
+    m_ProgramManager.SetProgramVersion(kiProgramVersion);
+    if (!LoadInitialBank())
+        return false;
+    m_MidiControlManager.SetParameterManager(&m_ParameterManager);
+    return true;
+}
+
+CQELCore::~CQELCore()
+{
+    BeginEditorUse();
+    if (auto* pInternal = dynamic_cast<IQELInternal*>(GetAttachedEditor()))
+        pInternal->Detach();
+    EndEditorUse();
+
+    SavePreferences();
+    // The engine outlives the stream sink it points at; it must not read through it.
+    m_AudioStream.SetStreamCallback(nullptr);
+    m_ppInputs.reset();
+    m_ppOutputs.reset();
+    m_pPropertiesFile.reset();
+    m_pAudioSetup.reset();
+}
+
+bool CQELCore::LoadInitialBank()
+{
+    if (m_strLastOpenedBank.isNotEmpty())
+    {
+        if (LoadFile(juce::File(m_strLastOpenedBank)))
+        {
+            NotifyProgramChanged();
+            return true;
+        }
+        const bool bResult = LoadFactoryBank();
+        m_strLastOpenedBank.clear();
+        SavePreferences();
+        return bResult;
+    }
+    const bool bResult = LoadFactoryBank();
+    m_strLastOpenedBank.clear();
+    return bResult;
+}
+
+// The factory bank always leaves usable slots: unreadable text gives a new
+// bank of default programs. A text whose root is not a bank is a fault of the
+// program's data and fails the construction.
+bool CQELCore::LoadFactoryBank()
+{
+    m_ProgramManager.Lock();
+    bool bResult = true;
+    const juce::String strText = juce::String::fromUTF8(g_szFactoryBank, g_cchFactoryBank);
+    std::unique_ptr<juce::XmlElement> pBank;
+    if (strText.isNotEmpty())
+        pBank = juce::XmlDocument::parse(strText);
+    if (pBank == nullptr || !pBank->hasTagName("Bank"))
+    {
+        bResult = pBank == nullptr;
+        m_PendingMessage.Post(CoreIds::kiMessageNoProgramData);
+        ReportPending();
+        NewBank();
+    }
+    else
+    {
+        juce::MemoryBlock block;
+        if (!XmlToBinary(*pBank, block)
+            || !m_ProgramManager.LoadBank(static_cast<int>(block.getSize()), block.getData()))
+            NewBank();
+    }
+    m_ProgramManager.Unlock();
+    return bResult;
+}
+
+void CQELCore::ReportPending()
+{
+    BeginEditorUse();
+    const bool bEditorOpen = GetAttachedEditor() != nullptr;
+    EndEditorUse();
+    m_PendingMessage.Report(bEditorOpen);
+}
+
+const juce::String CQELCore::getName() const
+{
+    return juce::String::fromUTF8(g_szProductName);
+}
+
+bool CQELCore::acceptsMidi() const
+{
+    return true;
+}
+
+bool CQELCore::producesMidi() const
+{
+    return false;
+}
+
+// The delay's repeats are not reported as a tail: hosts keep calling a plug-in
+// that has inputs anyway.
+double CQELCore::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool CQELCore::hasEditor() const
+{
+    return true;
+}
+
+juce::AudioProcessorEditor* CQELCore::createEditor()
+{
+    m_ProgramManager.Lock();
+    auto* pEditor = new CQELEditor(this);
+    m_ProgramManager.Unlock();
+    return pEditor;
+}
+
+// Mono, mono to stereo and stereo.
+bool CQELCore::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    if (input == juce::AudioChannelSet::mono())
+        return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+    return input == juce::AudioChannelSet::stereo() && output == juce::AudioChannelSet::stereo();
+}
+
+const juce::String CQELCore::getInputChannelName(int iIndex) const
+{
+    char szName[64] = {};
+    m_InputManager.GetChannelName(iIndex, szName);
+    return juce::String::fromUTF8(szName);
+}
+
+const juce::String CQELCore::getOutputChannelName(int iIndex) const
+{
+    char szName[64] = {};
+    m_OutputManager.GetChannelName(iIndex, szName);
+    return juce::String::fromUTF8(szName);
+}
+
+bool CQELCore::isInputChannelStereoPair(int iIndex) const
+{
+    return m_InputManager.IsStereoPair(iIndex);
+}
+
+bool CQELCore::isOutputChannelStereoPair(int iIndex) const
+{
+    return m_OutputManager.IsStereoPair(iIndex);
+}
+
+void CQELCore::reset()
+{
+    m_Process.Reset();
+}
+
+juce::AudioProcessorEditor* CQELCore::GetAttachedEditor()
+{
+    return getActiveEditor();
+}
+
+void CQELCore::PostRedraw(int iWidgetId)
+{
+    PostEditorEvent(GetAttachedEditor(), kiGuiEventRedrawOnce, iWidgetId);
+}

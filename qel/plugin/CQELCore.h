@@ -1,0 +1,240 @@
+// The plug-in core: the one object a host adapter sees. It owns the audio
+// engine, the product's process and every framework manager, turns host
+// blocks, MIDI, parameters, programs and state chunks into calls of them, and
+// gives the editor and the standalone window their view of the plug-in
+// through the framework's interfaces. Compiled once per product: it holds the
+// product's CQELProcess by value and creates the product's CQELEditor.
+#pragma once
+
+#include "CQELProcess.h"
+
+#include "kab/flow/CAudioStreamHandle.h"
+#include "qel/channel/CChannelManager.h"
+#include "qel/core/CQELAudioProcessor.h"
+#include "qel/core/ICommandHandler.h"
+#include "qel/core/IGetParameterValue.h"
+#include "qel/core/IGetStateValue.h"
+#include "qel/core/IHostParameterChangeNotifier.h"
+#include "qel/core/IInternalParameterChangeNotifier.h"
+#include "qel/core/IKABStatus.h"
+#include "qel/core/IParameterChangeListener.h"
+#include "qel/core/IParameterValueDescriber.h"
+#include "qel/core/IProgramUpgrader.h"
+#include "qel/core/IStateChangeNotifier.h"
+#include "qel/log/CPendingMessage.h"
+#include "qel/state/CMidiControlManager.h"
+#include "qel/state/CParameterManager.h"
+#include "qel/state/CProgramManager.h"
+#include "qel/stream/CStreamSink.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// Whether popup dialogs run modally; one for the whole program.
+extern bool g_bModalPopupDialogs;
+
+// Makes a new core; the caller owns it. A core whose construction failed is
+// returned all the same: it processes silence and changes nothing.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+class CQELCore : public CQELAudioProcessor,
+                 public IParameterChangeListener,
+                 public IHostParameterChangeNotifier,
+                 public IGetParameterValue,
+                 public IInternalParameterChangeNotifier,
+                 public ICommandHandler,
+                 public IStateChangeNotifier,
+                 public IGetStateValue,
+                 public IKABStatus,
+                 public IParameterValueDescriber,
+                 public IProgramUpgrader
+{
+public:
+    CQELCore();
+    ~CQELCore() override;
+
+    // Lifecycle and identity.
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    double getTailLengthSeconds() const override;
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    const juce::String getInputChannelName(int iIndex) const override;
+    const juce::String getOutputChannelName(int iIndex) const override;
+    bool isInputChannelStereoPair(int iIndex) const override;
+    bool isOutputChannelStereoPair(int iIndex) const override;
+
+    // Block processing.
+    void prepareToPlay(double dSampleRate, int cMaximumBlock) override;
+    void releaseResources() override;
+    void reset() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    // Host programs and state chunks.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int iIndex) override;
+    const juce::String getProgramName(int iIndex) override;
+    void changeProgramName(int iIndex, const juce::String& strName) override;
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void getCurrentProgramStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* pData, int cbData) override;
+    void setCurrentProgramStateInformation(const void* pData, int cbData) override;
+
+    // Parameters in display units.
+    float getParameterMinimum(int iIndex) override;
+    float getParameterMaximum(int iIndex) override;
+    float getParameterDefaultDisplayValue(int iIndex) override;
+    juce::String getParameterUnitLabel(int iIndex) override;
+    void getParameterCurveName(int iIndex, char szName[32]) override;
+    juce::String getParameterValueText(int iIndex, int iValue) override;
+    float getParameterDisplayValue(int iIndex) override;
+    void setParameterDisplayValue(int iIndex, float fValue) override;
+
+    // IHostParameterChangeNotifier
+    void SetParameterNotifyingHost(int iIndex, float fNormalisedValue) override;
+    void BeginParameterChangeGesture(int iIndex) override;
+    void EndParameterChangeGesture(int iIndex) override;
+    // IParameterChangeListener
+    void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue) override;
+    // IGetParameterValue
+    float GetParameterValue(int iIndex) override;
+    bool GetInternalParameterValue(int iIndex, int cbData, void* pData) override;
+    // IInternalParameterChangeNotifier
+    void InternalParameterChanged(int iIndex, int cbData, const void* pData, bool bNotifyGUI,
+                                  bool bNotifyParameterManager) override;
+    // ICommandHandler
+    bool HandleCommand(int iCommandId, int iArgument) override;
+    // IStateChangeNotifier
+    bool ProgramNameChanged(const char* szProgramName) override;
+
+    // IGetStateValue
+    int GetProgramCount() override;
+    void GetCurrentProgramName(char szName[24]) override;
+    int GetCurrentProgram() override;
+    void SetCurrentProgramName(const char* szProgramName) override;
+    void GetProgramName(int iIndex, char szName[24]) override;
+    bool SelectProgram(int iIndex) override;
+    bool IsCurrentProgramModified() override;
+    juce::RecentlyOpenedFilesList& GetRecentFiles() override;
+    bool IsMidiLearnActive() override;
+    void SetMidiLearnTarget(int iParameter) override;
+    int GetParameterController(int iParameter) override;
+    void GetParameterText(int iIndex, char szText[16]) override;
+    float GetParameterDefault(int iIndex) override;
+    void SetStandaloneWindow(StandaloneFilterWindow* pWindow) override;
+    float GetTempo() override;
+    void SetTempo(float fBeatsPerMinute) override;
+    bool GetWindowState(int* piWindowX, int* piWindowY, juce::XmlElement** ppAudioState) override;
+    bool SetWindowState(int iWindowX, int iWindowY, const juce::XmlElement* pAudioState) override;
+
+    // IKABStatus
+    float GetDSPLoad() override;
+    bool SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback) override;
+    bool GetResults(int iChain, int iKey, int cCount, float* pValues, bool bForce, bool* pbAlreadyRead) override;
+    int GetVoiceUsage() override;
+
+    // IParameterValueDescriber
+    int GetValueCount(int iIndex) override;
+    void DescribeValue(int iIndex, int iValue, char szText[16]) override;
+    void DescribeDisplayValue(int iIndex, int iValue, char szText[16]) override;
+
+    // IProgramUpgrader
+    bool UpgradeProgram(juce::XmlElement* pProgram, int iFromVersion, int iToVersion) override;
+
+    // State chunks and program changes (also used by the commands).
+    bool GetBankState(juce::MemoryBlock& destination);
+    bool GetProgramState(juce::MemoryBlock& destination);
+    bool SetBankState(const void* pData, int cbData);
+    bool SetProgramState(const void* pData, int cbData);
+    // Tells the process, inside the editor-use guard, that the program changed.
+    void NotifyProgramChanged();
+
+    // Files and programs.
+    bool LoadFile(const juce::File& file);
+    void OpenFile();
+    void SaveProgramFile();
+    void SaveBankFile();
+    void NewBank();
+    void NewProgram();
+    void StoreProgram();
+    void StoreProgramTo(int iIndex);
+    void NextProgram();
+    void PreviousProgram();
+    void StartMidiLearn();
+    void StopMidiLearn();
+    void OpenManual();
+    void OpenWebsite();
+
+    // Preferences.
+    bool LoadPreferences();
+    bool SavePreferences();
+    bool LoadMidiControllerMap();
+    bool AddRecentFile(const juce::File& file, bool bIsBank);
+    bool HasPreferences() const { return m_pPropertiesFile != nullptr; }
+
+    // The free-running position while the host transport stands still: the
+    // last host position advanced by the samples since, wrapped into [0, w).
+    static double FreeRunningPosition(double dLastHostPPQ, double dSamplesSince, double dSampleRate,
+                                      double dBeatsPerMinute, int cWrapQuarterNotes);
+
+    // The process, for tests and the product's own adapters.
+    CQELProcess& GetProcess() { return m_Process; }
+
+private:
+    class CHostParameter;
+
+    bool Construct();
+    bool LoadInitialBank();
+    bool LoadFactoryBank();
+    void AddHostParameters();
+    void DispatchMidi(const juce::MidiMessage& message, int iSampleOffset);
+    void ChangeProgramFromMidi(int iProgram);
+    void MarkModifiedFromEditorChange();
+    void ReportPending();
+    void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
+    // Call inside the editor-use guard: the attached editor, or null.
+    juce::AudioProcessorEditor* GetAttachedEditor();
+    // Asks the attached editor to redraw a widget; call inside the editor-use
+    // guard.
+    void PostRedraw(int iWidgetId);
+
+    CAudioStreamHandle m_AudioStream;
+    CQELProcess m_Process;
+    CStreamSink m_StreamSink;
+    CParameterManager m_ParameterManager;
+    CProgramManager m_ProgramManager;
+    CChannelManager m_InputManager;
+    CChannelManager m_OutputManager;
+    int m_cKABInputs = 0;
+    int m_cKABOutputs = 0;
+    std::unique_ptr<float*[]> m_ppInputs;
+    std::unique_ptr<float*[]> m_ppOutputs;
+    std::unique_ptr<juce::PropertiesFile> m_pPropertiesFile;
+    juce::RecentlyOpenedFilesList m_RecentFiles;
+    juce::String m_strLastOpenedBank;
+    CMidiControlManager m_MidiControlManager;
+    CPendingMessage m_PendingMessage;
+    float m_fTempo = 120.0f;
+    juce::CriticalSection m_TempoLock;
+    std::vector<int> m_vHeldNotes;
+    double m_dLastHostPPQ = 0.0;
+    double m_dSamplesSinceHostPPQ = 0.0;
+    std::atomic<bool> m_bPrepared{false};
+    std::atomic<int> m_cHostInputs{0};
+    std::atomic<int> m_cHostOutputs{0};
+    std::atomic<float> m_fSampleRate{1000.0f};
+    bool m_bSustain = false;
+    StandaloneFilterWindow* m_pStandaloneWindow = nullptr;
+    std::unique_ptr<juce::XmlElement> m_pAudioSetup;
+    int m_iWindowX = 0;
+    int m_iWindowY = 0;
+    std::atomic<bool> m_bMidiLearnActive{false};
+    std::atomic<int> m_iMidiLearnParameter{-1};
+};

@@ -1,0 +1,351 @@
+// Commands from the editor's widgets and menus, program navigation and
+// storing, new banks and programs, MIDI learn, loading program and bank
+// files, and opening the manual and the maker's web page.
+#include "qel/plugin/CQELCore.h"
+
+#include "qel/core/qel_types.h"
+#include "qel/log/qel_language.h"
+#include "qel/log/qel_filechooser.h"
+#include "qel/log/qel_launcher.h"
+#include "qel/plugin/CoreIds.h"
+#include "qel/state/BinaryXml.h"
+
+namespace
+{
+// Only these fixed texts ever reach the launcher.
+const char* const krgszManualPaths[] = {"/Library/Documentation/Harlun/Velto Manual.pdf",
+                                        "/Library/Documentation/Velto Manual.pdf"};
+const char kszWebsite[] = "https://www.harlun.com/velto";
+const char kszWebsiteQuery[] = "?from=";
+const char kszFilePattern[] = "*.xml";
+const char kszFileExtension[] = ".xml";
+
+juce::String Text(int iId)
+{
+    return juce::String::fromUTF8(GetLanguageString(iId));
+}
+
+// The old file stays whole until the new text is completely written beside it.
+bool WriteTextFile(const juce::File& file, const juce::String& strText)
+{
+    juce::TemporaryFile temporary(file);
+    {
+        juce::FileOutputStream stream(temporary.getFile());
+        if (!stream.openedOk() || !stream.writeText(strText, false, false, nullptr))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+}
+
+bool CQELCore::HandleCommand(int iCommandId, int iArgument)
+{
+    const juce::MessageManagerLock messageLock;
+    switch (iCommandId)
+    {
+    case CoreIds::kiCommandStore:
+        StoreProgram();
+        return true;
+    case CoreIds::kiCommandStoreTo:
+        if (iArgument > 0)
+        {
+            StoreProgramTo(iArgument - 1);
+            return true;
+        }
+        break;
+    case CoreIds::kiCommandPrevious:
+        PreviousProgram();
+        return true;
+    case CoreIds::kiCommandNext:
+        NextProgram();
+        return true;
+    case CoreIds::kiCommandOpen:
+        OpenFile();
+        return true;
+    case CoreIds::kiCommandSaveBank:
+        SaveBankFile();
+        return true;
+    case CoreIds::kiCommandSaveProgram:
+        SaveProgramFile();
+        return true;
+    case CoreIds::kiCommandOpenRecent:
+        if (iArgument >= 0 && iArgument < m_RecentFiles.getNumFiles() && LoadFile(m_RecentFiles.getFile(iArgument)))
+            NotifyProgramChanged();
+        return true;
+    case CoreIds::kiCommandNewBank:
+        NewBank();
+        return true;
+    case CoreIds::kiCommandNewProgram:
+        NewProgram();
+        return true;
+    case CoreIds::kiCommandLearnOn:
+        StartMidiLearn();
+        return true;
+    case CoreIds::kiCommandLearnOff:
+        StopMidiLearn();
+        return true;
+    case CoreIds::kiCommandAudioSetup:
+        // The standalone window shows its audio set-up itself; plug-ins have none.
+        return true;
+    case CoreIds::kiCommandManual:
+        OpenManual();
+        return true;
+    case CoreIds::kiCommandWebsite:
+        OpenWebsite();
+        return true;
+    case CoreIds::kiCommandCompare:
+        m_ProgramManager.ToggleCompare();
+        return true;
+    default:
+        break;
+    }
+    if (m_Process.HandleCommand(iCommandId, iArgument))
+        return true;
+    BeginEditorUse();
+    bool bResult = false;
+    if (auto* pHandler = dynamic_cast<ICommandHandler*>(GetAttachedEditor()))
+        bResult = pHandler->HandleCommand(iCommandId, iArgument);
+    EndEditorUse();
+    return bResult;
+}
+
+void CQELCore::StoreProgram()
+{
+    m_ProgramManager.Lock();
+    m_ProgramManager.StoreCurrentProgram(true);
+    m_ProgramManager.Unlock();
+    BeginEditorUse();
+    PostRedraw(CoreIds::kiWidgetProgramName);
+    EndEditorUse();
+}
+
+// The edited sound is copied, with its name, into the chosen slot, which
+// becomes current; the slot being left keeps its stored name.
+void CQELCore::StoreProgramTo(int iIndex)
+{
+    m_ProgramManager.Lock();
+    char szName[24] = {};
+    m_ProgramManager.GetCurrentProgramName(szName);
+    if (iIndex != m_ProgramManager.GetCurrentProgram())
+        m_ProgramManager.RestoreCurrentProgramName();
+    m_ProgramManager.SelectProgram(iIndex);
+    m_ProgramManager.SetProgramName(iIndex, szName);
+    m_ProgramManager.StoreCurrentProgram(true);
+    m_ProgramManager.Unlock();
+    BeginEditorUse();
+    PostRedraw(CoreIds::kiWidgetProgramName);
+    EndEditorUse();
+    NotifyProgramChanged();
+}
+
+void CQELCore::NextProgram()
+{
+    const int iCurrent = m_ProgramManager.GetCurrentProgram();
+    if (iCurrent < m_ProgramManager.GetProgramCount() - 1)
+        SelectProgram(iCurrent + 1);
+}
+
+void CQELCore::PreviousProgram()
+{
+    const int iCurrent = m_ProgramManager.GetCurrentProgram();
+    if (iCurrent > 0)
+        SelectProgram(iCurrent - 1);
+}
+
+void CQELCore::NewBank()
+{
+    m_ProgramManager.Lock();
+    m_ProgramManager.ResetParameters();
+    const char* szInitial = GetLanguageString(CoreIds::kiTextInitialProgramName);
+    for (int i = m_ProgramManager.GetProgramCount() - 1; i >= 0; --i)
+    {
+        m_ProgramManager.SelectProgram(i);
+        m_ProgramManager.SetProgramName(i, szInitial);
+        m_ProgramManager.StoreCurrentProgram(true);
+    }
+    m_ProgramManager.SetBankFileName("");
+    m_ProgramManager.Unlock();
+    NotifyProgramChanged();
+    m_AudioStream.RequestJump();
+}
+
+void CQELCore::NewProgram()
+{
+    m_ProgramManager.Lock();
+    m_ProgramManager.ResetParameters();
+    m_ProgramManager.SetProgramName(m_ProgramManager.GetCurrentProgram(),
+                                    GetLanguageString(CoreIds::kiTextInitialProgramName));
+    m_ProgramManager.StoreCurrentProgram(true);
+    m_ProgramManager.SetProgramFileName("");
+    m_ProgramManager.Unlock();
+    NotifyProgramChanged();
+    m_AudioStream.RequestJump();
+}
+
+void CQELCore::StartMidiLearn()
+{
+    BeginEditorUse();
+    m_bMidiLearnActive = true;
+    PostRedraw(CoreIds::kiWidgetRoot);
+    EndEditorUse();
+}
+
+void CQELCore::StopMidiLearn()
+{
+    BeginEditorUse();
+    m_bMidiLearnActive = false;
+    PostRedraw(CoreIds::kiWidgetRoot);
+    EndEditorUse();
+}
+
+void CQELCore::OpenFile()
+{
+    juce::File chosen;
+    if (ChooseFileToOpen(Text(CoreIds::kiTextOpenTitle),
+                         juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), kszFilePattern, chosen)
+        && LoadFile(chosen))
+        NotifyProgramChanged();
+}
+
+// The store stays locked from the proposal until the file is written, so the
+// file holds the program the user saw.
+void CQELCore::SaveProgramFile()
+{
+    m_ProgramManager.Lock();
+    char szPath[256] = {};
+    m_ProgramManager.GetProgramFileName(szPath);
+    char szName[24] = {};
+    m_ProgramManager.GetCurrentProgramName(szName);
+    const juce::File home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    juce::File proposal = home;
+    if (szPath[0] != '\0')
+        proposal = juce::File(juce::String::fromUTF8(szPath));
+    else if (szName[0] != '\0')
+        // A name read from a bank is not a path: it names a file in the home folder.
+        proposal = home.getChildFile(juce::File::createLegalFileName(juce::String::fromUTF8(szName) + kszFileExtension));
+    juce::File chosen;
+    if (!ChooseFileToSave(Text(CoreIds::kiTextSaveProgramTitle), proposal, kszFilePattern, chosen))
+    {
+        m_ProgramManager.Unlock();
+        return;
+    }
+    m_ProgramManager.StoreCurrentProgram(true);
+    juce::MemoryBlock chunk;
+    std::unique_ptr<juce::XmlElement> pProgram;
+    if (GetProgramState(chunk))
+        pProgram = XmlFromBinary(chunk.getData(), chunk.getSize());
+    const bool bWritten = pProgram != nullptr && WriteTextFile(chosen, XmlToOneLineText(*pProgram));
+    if (bWritten)
+        m_ProgramManager.SetProgramFileName(chosen.getFullPathName().toRawUTF8());
+    m_ProgramManager.Unlock();
+    FinishSave(chosen, false, bWritten);
+}
+
+void CQELCore::SaveBankFile()
+{
+    m_ProgramManager.Lock();
+    char szPath[256] = {};
+    m_ProgramManager.GetBankFileName(szPath);
+    const juce::File proposal = szPath[0] != '\0' ? juce::File(juce::String::fromUTF8(szPath))
+                                                  : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    juce::File chosen;
+    if (!ChooseFileToSave(Text(CoreIds::kiTextSaveBankTitle), proposal, kszFilePattern, chosen))
+    {
+        m_ProgramManager.Unlock();
+        return;
+    }
+    juce::MemoryBlock chunk;
+    std::unique_ptr<juce::XmlElement> pBank;
+    if (GetBankState(chunk))
+        pBank = XmlFromBinary(chunk.getData(), chunk.getSize());
+    const bool bWritten = pBank != nullptr && WriteTextFile(chosen, XmlToOneLineText(*pBank));
+    if (bWritten)
+        m_ProgramManager.SetBankFileName(chosen.getFullPathName().toRawUTF8());
+    m_ProgramManager.Unlock();
+    FinishSave(chosen, true, bWritten);
+}
+
+// A saved file becomes a recent file (a bank also the next start's bank);
+// a failed save changes nothing and says so.
+void CQELCore::FinishSave(const juce::File& file, bool bIsBank, bool bWritten)
+{
+    if (!bWritten)
+    {
+        m_PendingMessage.Post(CoreIds::kiMessageCannotWrite);
+        ReportPending();
+        return;
+    }
+    AddRecentFile(file, bIsBank);
+    BeginEditorUse();
+    PostRedraw(CoreIds::kiWidgetProgramName);
+    EndEditorUse();
+}
+
+bool CQELCore::LoadFile(const juce::File& file)
+{
+    const std::unique_ptr<juce::FileInputStream> pStream = file.createInputStream();
+    if (pStream == nullptr)
+    {
+        m_PendingMessage.PostWithArgument(CoreIds::kiMessageFileNotOpened, file.getFileName());
+        ReportPending();
+        return false;
+    }
+    const juce::String strText = pStream->readEntireStreamAsString();
+    std::unique_ptr<juce::XmlElement> pElement;
+    if (strText.isNotEmpty())
+        pElement = juce::XmlDocument::parse(strText);
+    if (pElement == nullptr)
+    {
+        m_PendingMessage.Post(CoreIds::kiMessageNoProgramData);
+        ReportPending();
+        return false;
+    }
+    const bool bIsBank = pElement->hasTagName("Bank");
+    if (!bIsBank && !pElement->hasTagName("Program"))
+    {
+        // Shown with the next report.
+        m_PendingMessage.Post(CoreIds::kiMessageNoProgramData);
+        return false;
+    }
+    juce::MemoryBlock block;
+    if (!XmlToBinary(*pElement, block))
+        return false;
+    const int cbBlock = static_cast<int>(block.getSize());
+    const juce::String strPath = file.getFullPathName();
+    if (bIsBank)
+    {
+        if (!SetBankState(block.getData(), cbBlock))
+            return false;
+        m_ProgramManager.SetBankFileName(strPath.toRawUTF8());
+    }
+    else
+    {
+        if (!SetProgramState(block.getData(), cbBlock))
+            return false;
+        m_ProgramManager.SetProgramFileName(strPath.toRawUTF8());
+    }
+    updateHostDisplay();
+    AddRecentFile(file, bIsBank);
+    return true;
+}
+
+void CQELCore::OpenManual()
+{
+    for (const char* szPath : krgszManualPaths)
+    {
+        const juce::File manual(szPath);
+        if (manual.existsAsFile())
+        {
+            LaunchDocument(manual);
+            return;
+        }
+    }
+}
+
+void CQELCore::OpenWebsite()
+{
+    LaunchWebPage(juce::URL(juce::String(kszWebsite) + kszWebsiteQuery + juce::String::fromUTF8(g_szProductName)));
+}

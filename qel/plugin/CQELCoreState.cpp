@@ -1,0 +1,318 @@
+// Host parameters, programs and state chunks, and the route every parameter
+// change takes: from the parameter manager to the process, the editor and the
+// current program's modified mark.
+#include "qel/plugin/CQELCore.h"
+
+#include "qel/core/qel_types.h"
+#include "qel/plugin/CoreIds.h"
+#include "qel/state/BinaryXml.h"
+
+#include <cstdlib>
+#include <cstring>
+
+// One exposed parameter as JUCE's hosts and wrappers see it. Values, names,
+// texts, ranges and steps all come from the parameter manager; setting a value
+// is host automation at sample offset 0.
+class CQELCore::CHostParameter : public juce::AudioProcessorParameter
+{
+public:
+    CHostParameter(CParameterManager& parameters, int iIndex) : m_Parameters(parameters), m_iIndex(iIndex) {}
+
+    float getValue() const override { return m_Parameters.GetNormalisedValue(m_iIndex); }
+    void setValue(float fValue) override { m_Parameters.SetParameterValue(0, m_iIndex, fValue); }
+    float getDefaultValue() const override { return m_Parameters.GetDefaultValue(m_iIndex); }
+
+    juce::String getName(int cchMaximum) const override
+    {
+        char szName[16] = {};
+        m_Parameters.GetParameterName(m_iIndex, szName);
+        return juce::String::fromUTF8(szName).substring(0, cchMaximum);
+    }
+
+    juce::String getLabel() const override
+    {
+        char szUnit[8] = {};
+        m_Parameters.GetParameterUnit(m_iIndex, szUnit);
+        return juce::String::fromUTF8(szUnit);
+    }
+
+    // The manager describes its current value, which is the value hosts ask
+    // about; any other value is described by its normalised number.
+    juce::String getText(float fValue, int cchMaximum) const override
+    {
+        if (fValue != getValue())
+            return juce::String(fValue, 3).substring(0, cchMaximum);
+        char szText[16] = {};
+        m_Parameters.GetParameterText(m_iIndex, szText);
+        return juce::String::fromUTF8(szText).substring(0, cchMaximum);
+    }
+
+    float getValueForText(const juce::String& strText) const override
+    {
+        return juce::jlimit(0.0f, 1.0f, strText.getFloatValue());
+    }
+
+    int getNumSteps() const override
+    {
+        const int cValues = m_Parameters.GetEnumValueCount(m_iIndex);
+        return cValues > 1 ? cValues : AudioProcessor::getDefaultNumParameterSteps();
+    }
+
+    bool isDiscrete() const override { return m_Parameters.GetEnumValueCount(m_iIndex) > 1; }
+
+private:
+    CParameterManager& m_Parameters;
+    const int m_iIndex;
+};
+
+void CQELCore::AddHostParameters()
+{
+    for (int i = 0; i < m_ParameterManager.GetExposedParameterCount(); ++i)
+        addParameter(new CHostParameter(m_ParameterManager, i));
+}
+
+void CQELCore::SetParameterNotifyingHost(int iIndex, float fNormalisedValue)
+{
+    if (auto* pParameter = getParameters()[iIndex])
+        pParameter->setValueNotifyingHost(fNormalisedValue);
+}
+
+void CQELCore::BeginParameterChangeGesture(int iIndex)
+{
+    if (auto* pParameter = getParameters()[iIndex])
+        pParameter->beginChangeGesture();
+}
+
+void CQELCore::EndParameterChangeGesture(int iIndex)
+{
+    if (auto* pParameter = getParameters()[iIndex])
+        pParameter->endChangeGesture();
+}
+
+void CQELCore::ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue)
+{
+    m_Process.ParameterChanged(iSampleOffset, iIndex, fPlainValue);
+    BeginEditorUse();
+    if (auto* pListener = dynamic_cast<IParameterChangeListener*>(GetAttachedEditor()))
+        pListener->ParameterChanged(iSampleOffset, iIndex, fPlainValue, fNormalisedValue);
+    MarkModifiedFromEditorChange();
+    EndEditorUse();
+}
+
+// Call inside the editor-use guard. The first change after a program was
+// stored or selected shows the program name's modified mark.
+void CQELCore::MarkModifiedFromEditorChange()
+{
+    const bool bWasModified = m_ProgramManager.IsModified();
+    m_ProgramManager.SetModified();
+    if (!bWasModified)
+        PostRedraw(CoreIds::kiWidgetProgramName);
+}
+
+float CQELCore::GetParameterValue(int iIndex)
+{
+    return m_ParameterManager.GetParameterValue(iIndex);
+}
+
+bool CQELCore::GetInternalParameterValue(int iIndex, int cbData, void* pData)
+{
+    return m_ParameterManager.GetInternalParameterValue(iIndex, cbData, pData);
+}
+
+void CQELCore::InternalParameterChanged(int iIndex, int cbData, const void* pData, bool bNotifyGUI,
+                                        bool bNotifyParameterManager)
+{
+    m_Process.InternalParameterChanged(0, iIndex, cbData, pData);
+    if (bNotifyParameterManager)
+        m_ParameterManager.SetInternalParameterValue(iIndex, cbData, pData);
+    BeginEditorUse();
+    if (bNotifyGUI)
+        if (auto* pListener = dynamic_cast<IInternalParameterChangeNotifier*>(GetAttachedEditor()))
+            pListener->InternalParameterChanged(iIndex, cbData, pData, true, false);
+    MarkModifiedFromEditorChange();
+    EndEditorUse();
+}
+
+float CQELCore::getParameterMinimum(int iIndex)
+{
+    return m_ParameterManager.GetDisplayMinimum(iIndex);
+}
+
+float CQELCore::getParameterMaximum(int iIndex)
+{
+    return m_ParameterManager.GetDisplayMaximum(iIndex);
+}
+
+float CQELCore::getParameterDefaultDisplayValue(int iIndex)
+{
+    return m_ParameterManager.GetDefaultDisplayValue(iIndex);
+}
+
+juce::String CQELCore::getParameterUnitLabel(int iIndex)
+{
+    char szUnit[8] = {};
+    m_ParameterManager.GetParameterUnit(iIndex, szUnit);
+    return juce::String::fromUTF8(szUnit);
+}
+
+void CQELCore::getParameterCurveName(int iIndex, char szName[32])
+{
+    m_ParameterManager.GetParameterCurveName(iIndex, szName);
+}
+
+juce::String CQELCore::getParameterValueText(int iIndex, int iValue)
+{
+    char szText[16] = {};
+    DescribeValue(iIndex, iValue, szText);
+    return juce::String::fromUTF8(szText);
+}
+
+float CQELCore::getParameterDisplayValue(int iIndex)
+{
+    return m_ParameterManager.GetDisplayValue(iIndex);
+}
+
+void CQELCore::setParameterDisplayValue(int iIndex, float fValue)
+{
+    m_ParameterManager.SetDisplayValue(0, iIndex, fValue);
+}
+
+int CQELCore::getNumPrograms()
+{
+    // JUCE's hosts expect at least one program.
+    return juce::jmax(1, GetProgramCount());
+}
+
+int CQELCore::getCurrentProgram()
+{
+    return m_ProgramManager.GetCurrentProgram();
+}
+
+void CQELCore::setCurrentProgram(int iIndex)
+{
+    m_ProgramManager.Lock();
+    const bool bSelected = m_ProgramManager.SelectProgram(iIndex) && m_ProgramManager.ApplyCurrentProgram(true);
+    m_ProgramManager.Unlock();
+    if (bSelected)
+    {
+        m_AudioStream.RequestJump();
+        NotifyProgramChanged();
+        return;
+    }
+    m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
+    ReportPending();
+}
+
+const juce::String CQELCore::getProgramName(int iIndex)
+{
+    char szName[24] = {};
+    m_ProgramManager.GetProgramName(iIndex, szName);
+    return juce::String::fromUTF8(szName);
+}
+
+void CQELCore::changeProgramName(int iIndex, const juce::String& strName)
+{
+    m_ProgramManager.Lock();
+    m_ProgramManager.SetProgramName(iIndex, strName.toRawUTF8());
+    m_ProgramManager.Unlock();
+}
+
+void CQELCore::getStateInformation(juce::MemoryBlock& destination)
+{
+    GetBankState(destination);
+}
+
+void CQELCore::getCurrentProgramStateInformation(juce::MemoryBlock& destination)
+{
+    GetProgramState(destination);
+}
+
+void CQELCore::setStateInformation(const void* pData, int cbData)
+{
+    SetBankState(pData, cbData);
+    NotifyProgramChanged();
+}
+
+void CQELCore::setCurrentProgramStateInformation(const void* pData, int cbData)
+{
+    SetProgramState(pData, cbData);
+    NotifyProgramChanged();
+}
+
+bool CQELCore::GetBankState(juce::MemoryBlock& destination)
+{
+    m_ProgramManager.Lock();
+    int cbData = 0;
+    void* pData = nullptr;
+    const bool bResult = m_ProgramManager.StoreCurrentProgram(true) && m_ProgramManager.GetBankData(&cbData, &pData);
+    m_ProgramManager.Unlock();
+    if (bResult)
+        destination.replaceAll(pData, static_cast<size_t>(cbData));
+    std::free(pData);
+    return bResult;
+}
+
+bool CQELCore::GetProgramState(juce::MemoryBlock& destination)
+{
+    m_ProgramManager.Lock();
+    int cbData = 0;
+    void* pData = nullptr;
+    const bool bResult = m_ProgramManager.GetProgramData(&cbData, &pData);
+    m_ProgramManager.Unlock();
+    if (bResult)
+        destination.replaceAll(pData, static_cast<size_t>(cbData));
+    std::free(pData);
+    return bResult;
+}
+
+bool CQELCore::SetBankState(const void* pData, int cbData)
+{
+    suspendProcessing(true);
+    m_ProgramManager.Lock();
+    const bool bResult = m_ProgramManager.LoadBank(cbData, pData);
+    m_ProgramManager.Unlock();
+    suspendProcessing(false);
+    if (!bResult)
+    {
+        m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
+        ReportPending();
+    }
+    return bResult;
+}
+
+// A program chunk that cannot be applied leaves the current program as it
+// was: its blob is copied first and put back and applied again on failure.
+bool CQELCore::SetProgramState(const void* pData, int cbData)
+{
+    suspendProcessing(true);
+    m_ProgramManager.Lock();
+    int cbOld = 0;
+    const void* pOld = nullptr;
+    bool bResult = false;
+    if (m_ProgramManager.GetCurrentProgramData(&cbOld, &pOld) && pOld != nullptr)
+    {
+        const juce::MemoryBlock copy(pOld, static_cast<size_t>(cbOld));
+        bResult = m_ProgramManager.SetCurrentProgramData(cbData, pData) && m_ProgramManager.ApplyCurrentProgram(true);
+        if (!bResult)
+        {
+            m_ProgramManager.SetCurrentProgramData(static_cast<int>(copy.getSize()), copy.getData());
+            m_ProgramManager.ApplyCurrentProgram(true);
+        }
+        m_AudioStream.RequestJump();
+    }
+    m_ProgramManager.Unlock();
+    suspendProcessing(false);
+    if (!bResult)
+    {
+        m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
+        ReportPending();
+    }
+    return bResult;
+}
+
+void CQELCore::NotifyProgramChanged()
+{
+    BeginEditorUse();
+    m_Process.ProgramChanged(GetAttachedEditor());
+    EndEditorUse();
+}

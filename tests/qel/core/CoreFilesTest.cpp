@@ -1,0 +1,148 @@
+// Program and bank files: saving through the file chooser, opening, recent
+// files and what a failed load or save reports.
+#include "CoreFixture.h"
+
+#include "qel/log/qel_filechooser.h"
+#include "qel/log/qel_language.h"
+
+namespace
+{
+// The chooser's answer for the next dialog, and what the dialog was given.
+struct ChooserScript
+{
+    bool bChoose = true;
+    juce::File answer;
+    juce::String strTitle;
+    juce::File initial;
+    bool bSave = false;
+};
+ChooserScript g_Script;
+
+bool ScriptedChooser(const juce::String& strTitle, const juce::File& initial, const juce::String& strPattern,
+                     bool bSave, juce::File& chosen)
+{
+    g_Script.strTitle = strTitle;
+    g_Script.initial = initial;
+    g_Script.bSave = bSave;
+    EXPECT_EQ(juce::String("*.xml"), strPattern);
+    chosen = g_Script.answer;
+    return g_Script.bChoose;
+}
+
+class FilesFixture : public CoreFixture
+{
+protected:
+    FilesFixture()
+    {
+        SetFileChooserFunction(&ScriptedChooser);
+        g_Script = ChooserScript();
+    }
+    ~FilesFixture() override { SetFileChooserFunction(nullptr); }
+
+    // As written to disk: the preferences save themselves shortly after a
+    // change, from the message loop.
+    juce::String LastOpenedBank() const
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        juce::PropertiesFile written(PreferencesFile(), PreferencesOptions());
+        return written.getValue("LastOpenedBank");
+    }
+};
+
+std::string Text(int iId)
+{
+    return GetLanguageString(iId);
+}
+}
+
+// A program is saved as one line of XML under a name made from the program's
+// name; it becomes a recent file but not the next start's bank. A bank does.
+TEST_F(FilesFixture, SavedFilesBecomeRecentAndABankTheNextStartsBank)
+{
+    auto pCore = MakeCore();
+    pCore->SetCurrentProgramName("../up/and away");
+    const juce::File program = m_Home.getChildFile("program.xml");
+    g_Script.answer = program;
+    EXPECT_TRUE(pCore->HandleCommand(100012, 0));
+    EXPECT_EQ(juce::String("Save Program"), g_Script.strTitle);
+    EXPECT_TRUE(g_Script.bSave);
+    EXPECT_EQ(m_Home, g_Script.initial.getParentDirectory()) << g_Script.initial.getFullPathName();
+    const juce::String strText = program.loadFileAsString();
+    EXPECT_TRUE(strText.startsWith("<Program ")) << strText;
+    EXPECT_FALSE(strText.containsChar('\n'));
+    EXPECT_FALSE(pCore->IsCurrentProgramModified());
+    EXPECT_EQ(program, pCore->GetRecentFiles().getFile(0));
+    EXPECT_EQ(juce::String(), LastOpenedBank());
+
+    // The next proposal is the file just saved.
+    g_Script.bChoose = false;
+    pCore->HandleCommand(100012, 0);
+    EXPECT_EQ(program, g_Script.initial);
+
+    const juce::File bank = m_Home.getChildFile("bank.xml");
+    g_Script = ChooserScript();
+    g_Script.answer = bank;
+    pCore->HandleCommand(100011, 0);
+    EXPECT_EQ(juce::String("Save Bank"), g_Script.strTitle);
+    EXPECT_TRUE(bank.loadFileAsString().startsWith("<Bank "));
+    EXPECT_EQ(bank.getFullPathName(), LastOpenedBank());
+    EXPECT_TRUE(s_vShown.empty());
+}
+
+// F7: a save that cannot write reports it and leaves the file names, the
+// recent files and any old file as they were.
+TEST_F(FilesFixture, FailedSaveReportsAndChangesNothing)
+{
+    auto pCore = MakeCore();
+    const juce::File target = m_Home.getChildFile("blocker").getChildFile("program.xml");
+    g_Script.answer = target;
+    ::testing::internal::CaptureStdout();
+    pCore->HandleCommand(100012, 0);
+    pCore->HandleCommand(100011, 0);
+    EXPECT_EQ(Text(10010) + "\n" + Text(10010) + "\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(0, pCore->GetRecentFiles().getNumFiles());
+    EXPECT_EQ(juce::String(), LastOpenedBank());
+    EXPECT_EQ(juce::String("a file, not a folder"), m_Home.getChildFile("blocker").loadFileAsString());
+}
+
+TEST_F(FilesFixture, OpenedFileIsAppliedAndTellsTheProcess)
+{
+    auto pCore = MakeCore();
+    pCore->setCurrentProgram(0);
+    const juce::File program = m_Home.getChildFile("quiet.xml");
+    g_Script.answer = program;
+    pCore->HandleCommand(100012, 0);
+    pCore->setCurrentProgram(2);
+    pCore->GetProcess().m_vCalls.clear();
+    g_Script = ChooserScript();
+    g_Script.answer = program;
+    pCore->HandleCommand(100010, 0);
+    EXPECT_FALSE(g_Script.bSave);
+    EXPECT_EQ(juce::String("Open Program or Bank"), g_Script.strTitle);
+    EXPECT_FLOAT_EQ(0.25f, pCore->GetParameterValue(tp_gain));
+    EXPECT_EQ(2, pCore->getCurrentProgram());
+    EXPECT_EQ(1u, pCore->GetProcess().CallsOf("ProgramChanged").size());
+}
+
+// A recent file that is gone is named without its folder; a file with another
+// root element says nothing until the next report.
+TEST_F(FilesFixture, UnloadableFilesReportTheirReason)
+{
+    auto pCore = MakeCore();
+    const juce::File gone = m_Home.getChildFile("sub").getChildFile("gone.xml");
+    pCore->AddRecentFile(gone, false);
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(pCore->HandleCommand(100013, 0));
+    std::string strExpected = Text(10009);
+    strExpected.replace(strExpected.find("@@"), 2, "gone.xml");
+    EXPECT_EQ(strExpected + "\n", ::testing::internal::GetCapturedStdout());
+
+    const juce::File other = m_Home.getChildFile("other.xml");
+    other.replaceWithText("<Preset/>");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(pCore->LoadFile(other));
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    ::testing::internal::CaptureStdout();
+    pCore->setCurrentProgram(42);
+    EXPECT_EQ(Text(10007) + "\n", ::testing::internal::GetCapturedStdout());
+}

@@ -1,0 +1,85 @@
+// The product's plug-in core as a host sees it: its parameters and texts,
+// its factory bank and an echo through block processing.
+#include "qel/core/CoreFixture.h"
+
+#include "Velto/process/ParameterIndex.h"
+
+#include <cmath>
+
+namespace
+{
+const double kdRate = 48000.0;
+const int kcBlock = 256;
+}
+
+TEST_F(CoreFixture, ProductCoreShowsItsParametersAndFactoryBank)
+{
+    auto pCore = MakeCore();
+    EXPECT_TRUE(s_vShown.empty());
+    ASSERT_EQ(kcParameters, static_cast<int>(pCore->getParameters().size()));
+    EXPECT_EQ(juce::String("InputGain"), pCore->getParameters()[pi_inputGain]->getName(16));
+    EXPECT_EQ(juce::String("Delay3TimeMod"), pCore->getParameters()[kcParameters - 1]->getName(16));
+    EXPECT_EQ(24, pCore->getNumPrograms());
+    EXPECT_EQ(juce::String("Above and Below"), pCore->getProgramName(0));
+    for (int i = 0; i < 24; ++i)
+        EXPECT_TRUE(pCore->getProgramName(i).isNotEmpty()) << i;
+}
+
+// Hosts get the manager's texts; the editor's texts also pass the product's
+// last word.
+TEST_F(CoreFixture, ProductHostTextsAndEditorTextsDiffer)
+{
+    auto pCore = MakeCore();
+    const struct
+    {
+        int iIndex;
+        float fNormalised;
+        const char* szHost;
+        const char* szEditor;
+    } krgCases[] = {{pi_diatonicScale, 1.0f, "Harmonic Minor", "Hrmnc Min"}, {pi_dryVolume, 0.0f, "-60.00dB", "Off"}};
+    for (const auto& test : krgCases)
+    {
+        auto* pParameter = pCore->getParameters()[test.iIndex];
+        pParameter->setValue(test.fNormalised);
+        EXPECT_EQ(juce::String(test.szHost), pParameter->getCurrentValueAsText());
+        char szText[16] = {};
+        pCore->GetParameterText(test.iIndex, szText);
+        EXPECT_STREQ(test.szEditor, szText);
+    }
+}
+
+// Dry off, one untransposed line at 250 ms: an impulse comes back at the set
+// time.
+TEST_F(CoreFixture, ProductEchoesThroughBlockProcessing)
+{
+    auto pCore = MakeCore();
+    pCore->setParameterDisplayValue(pi_dryVolume, -60.0f);
+    pCore->setParameterDisplayValue(LineParameterIndex(0, lp_time), 250.0f);
+    pCore->setParameterDisplayValue(LineParameterIndex(0, lp_feedback), 0.0f);
+    pCore->getParameters()[LineParameterIndex(0, lp_transpose)]->setValue(0.5f);
+    pCore->setParameterDisplayValue(LineParameterIndex(0, lp_volume), 0.0f);
+    pCore->setParameterDisplayValue(LineParameterIndex(1, lp_volume), -60.0f);
+    pCore->setParameterDisplayValue(LineParameterIndex(2, lp_volume), -60.0f);
+    pCore->prepareToPlay(kdRate, kcBlock);
+    std::vector<float> vOut;
+    juce::MidiBuffer midi;
+    for (int iBlock = 0; iBlock < 100; ++iBlock)
+    {
+        juce::AudioBuffer<float> buffer(2, kcBlock);
+        buffer.clear();
+        if (iBlock == 20)
+            for (int iChannel = 0; iChannel < 2; ++iChannel)
+                buffer.setSample(iChannel, 0, 1.0f);
+        Process(*pCore, buffer, midi);
+        vOut.insert(vOut.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kcBlock);
+    }
+    const int iImpulse = 20 * kcBlock;
+    const int iDelay = static_cast<int>(0.25 * kdRate);
+    float fBefore = 0.0f, fEcho = 0.0f;
+    for (int i = iImpulse; i < iImpulse + iDelay - 10; ++i)
+        fBefore = std::max(fBefore, std::fabs(vOut[i]));
+    for (int i = iImpulse + iDelay - 10; i < iImpulse + iDelay + 200; ++i)
+        fEcho = std::max(fEcho, std::fabs(vOut[i]));
+    EXPECT_LT(fBefore, 1e-4f);
+    EXPECT_GT(fEcho, 0.1f);
+}
