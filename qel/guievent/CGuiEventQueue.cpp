@@ -1,0 +1,67 @@
+#include "qel/guievent/CGuiEventQueue.h"
+
+#include <cstring>
+#include <new>
+
+CGuiEventQueue::~CGuiEventQueue()
+{
+    const juce::ScopedLock lock(m_Lock);
+    m_vGuiEvent.clear();
+}
+
+bool CGuiEventQueue::PushEvent(GuiEvent* pEvent)
+{
+    std::unique_ptr<GuiEvent> event(pEvent);
+    if (event == nullptr)
+        return false;
+    jassert(IsValidGuiEventType(event->get));
+
+    const juce::ScopedLock lock(m_Lock);
+    for (auto& queued : m_vGuiEvent)
+    {
+        if (queued->iWidgetID == event->iWidgetID && queued->get == event->get)
+        {
+            // The queued event keeps its place and its own deferrability.
+            std::memcpy(queued->rgbPayload, event->rgbPayload, sizeof(queued->rgbPayload));
+            queued->nStep = event->nStep;
+            return true;
+        }
+    }
+    try
+    {
+        m_vGuiEvent.push_back(std::move(event));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
+
+bool CGuiEventQueue::PopEvent(GuiEvent*& pEvent)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (m_vGuiEvent.empty())
+    {
+        pEvent = nullptr;
+        return false;
+    }
+    pEvent = m_vGuiEvent.front().release();
+    m_vGuiEvent.erase(m_vGuiEvent.begin());
+    return true;
+}
+
+bool CGuiEventQueue::HasDeferrableEvents() const
+{
+    const juce::ScopedLock lock(m_Lock);
+    for (const auto& queued : m_vGuiEvent)
+        if (queued->bDeferrable)
+            return true;
+    return false;
+}
+
+int CGuiEventQueue::GetEventCount() const
+{
+    const juce::ScopedLock lock(m_Lock);
+    return static_cast<int>(m_vGuiEvent.size());
+}
