@@ -11,7 +11,13 @@ packages=(
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core fontconfig-config
   libgtest-dev libbenchmark-dev
   libaubio-dev libsoundtouch-dev
+<<<<<<< HEAD
   xvfb xauth
+=======
+  # The plug-in's interface headers, and the independent host its tests load
+  # it in (Ardour's scanner and headless Lua session on a JACK dummy server).
+  fst-dev ardour jackd2
+>>>>>>> vst
 )
 
 missing=()
@@ -23,5 +29,8 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to allow realtime scheduling: no (tests run JACK's dummy
+# driver without it).
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,284 @@
+// The built plug-in loaded the way a JUCE host loads it (JUCE's VST hosting):
+// its parameters, its audio, its state and programs, and automation from
+// another thread while audio runs.
+#include "Velto/process/ParameterIndex.h"
+#include "vst/PluginUnderTest.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace
+{
+const double kfSampleRate = 48000.0;
+const int kcBlock = 256;
+
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::VSTPluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile(found, VELTO_PLUGIN_PATH);
+        ASSERT_EQ(found.size(), 1);
+        juce::String error;
+        m_pPlugin = format.createInstanceFromDescription(*found[0], kfSampleRate, kcBlock, error);
+        ASSERT_NE(m_pPlugin, nullptr) << error;
+        m_pPlugin->setPlayConfigDetails(2, 2, kfSampleRate, kcBlock);
+        m_pPlugin->prepareToPlay(kfSampleRate, kcBlock);
+    }
+
+    void TearDown() override
+    {
+        if (m_pPlugin != nullptr)
+            m_pPlugin->releaseResources();
+        m_pPlugin.reset();
+    }
+
+    juce::AudioProcessorParameter& Parameter(int iIndex) { return *m_pPlugin->getParameters()[iIndex]; }
+
+    // The displayed value after setting the parameter to fValue.
+    juce::String TextAt(int iIndex, float fValue)
+    {
+        Parameter(iIndex).setValue(fValue);
+        return Parameter(iIndex).getCurrentValueAsText();
+    }
+
+    // Sets a parameter whose display grows with its value to the value that
+    // displays fTarget (its leading number), by bisection.
+    void SetDisplayed(int iIndex, double fTarget)
+    {
+        float fLow = 0.0f, fHigh = 1.0f;
+        for (int i = 0; i < 40; ++i)
+        {
+            const float fMiddle = 0.5f * (fLow + fHigh);
+            const double fShown = std::strtod(TextAt(iIndex, fMiddle).toRawUTF8(), nullptr);
+            (fShown < fTarget ? fLow : fHigh) = fMiddle;
+        }
+        Parameter(iIndex).setValue(fHigh);
+    }
+
+    // Runs the input through the plug-in block by block.
+    juce::AudioBuffer<float> Process(const juce::AudioBuffer<float>& input)
+    {
+        juce::AudioBuffer<float> output(input);
+        juce::MidiBuffer midi;
+        for (int iStart = 0; iStart < output.getNumSamples(); iStart += kcBlock)
+        {
+            const int cSamples = std::min(kcBlock, output.getNumSamples() - iStart);
+            juce::AudioBuffer<float> block(output.getArrayOfWritePointers(), 2, iStart, cSamples);
+            m_pPlugin->processBlock(block, midi);
+            midi.clear();
+        }
+        return output;
+    }
+
+    juce::MemoryBlock State()
+    {
+        juce::MemoryBlock state;
+        m_pPlugin->getStateInformation(state);
+        return state;
+    }
+
+    juce::MemoryBlock ProgramState()
+    {
+        juce::MemoryBlock state;
+        m_pPlugin->getCurrentProgramStateInformation(state);
+        return state;
+    }
+
+    ScopedHome m_home;
+    juce::ScopedJuceInitialiser_GUI m_juce;
+    std::unique_ptr<juce::AudioPluginInstance> m_pPlugin;
+};
+
+bool ShowsVstWording(const juce::String& text)
+{
+    return text.containsIgnoreCase("vst");
+}
+}
+
+TEST_F(HostedPlugin, ListsItsParametersWithNamesAndValueTexts)
+{
+    ASSERT_EQ(m_pPlugin->getParameters().size(), kcPluginParameters);
+    EXPECT_EQ(m_pPlugin->getName(), "Velto");
+
+    std::set<juce::String> names;
+    for (int i = 0; i < kcPluginParameters; ++i)
+    {
+        const juce::String name = Parameter(i).getName(64);
+        EXPECT_TRUE(name.isNotEmpty()) << i;
+        EXPECT_FALSE(ShowsVstWording(name)) << name;
+        names.insert(name);
+        for (float fValue : {0.0f, 0.5f, 1.0f})
+        {
+            const juce::String text = TextAt(i, fValue);
+            EXPECT_TRUE(text.isNotEmpty()) << name << " at " << fValue;
+            EXPECT_FALSE(ShowsVstWording(text)) << text;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(names.size()), kcPluginParameters) << "parameter names repeat";
+
+    struct Shown
+    {
+        int iIndex;
+        const char* szName;
+        float fValue;
+        const char* szText;
+    };
+    const Shown rgShown[] = {
+        {pi_inputGain, "InputGain", 0.0f, "-60.00dB"},
+        {pi_diatonicKey, "DiatonicKey", 0.0f, "C"},
+        {pi_diatonicKey, "DiatonicKey", 1.0f, "B"},
+        {pi_lfoSyncRate, "LFOSyncRate", 0.0f, "2/1"},
+        {LineParameterIndex(1, lp_syncRate), "Delay2SyncRate", 0.0f, "1/64"},
+        {LineParameterIndex(0, lp_time), "Delay1Time", 0.0f, "100.00ms"},
+        {LineParameterIndex(0, lp_pan), "Delay1Pan", 0.5f, "C"},
+        {pi_trackInput, "TrackInput", 0.5f, "Mix"},
+        {LineParameterIndex(0, lp_mode), "Delay1Mode", 0.0f, "Chromatic"},
+        {LineParameterIndex(1, lp_mode), "Delay2Mode", 0.5f, "Recursive"},
+        {LineParameterIndex(2, lp_mode), "Delay3Mode", 1.0f, "Diatonic"},
+        {LineParameterIndex(2, lp_tempoSync), "Delay3TempoSync", 1.0f, "On"},
+        {LineParameterIndex(0, lp_interval), "Delay1Interval", 0.0f, "-Octave"},
+        {LineParameterIndex(1, lp_interval), "Delay2Interval", 1.0f, "+Octave"},
+    };
+    for (const Shown& shown : rgShown)
+    {
+        EXPECT_EQ(Parameter(shown.iIndex).getName(64), shown.szName);
+        EXPECT_EQ(TextAt(shown.iIndex, shown.fValue), shown.szText) << shown.szName << " at " << shown.fValue;
+    }
+
+    ASSERT_EQ(m_pPlugin->getNumPrograms(), kcPluginPrograms);
+    for (int i = 0; i < kcPluginPrograms; ++i)
+    {
+        EXPECT_TRUE(m_pPlugin->getProgramName(i).isNotEmpty()) << i;
+        EXPECT_FALSE(ShowsVstWording(m_pPlugin->getProgramName(i)));
+    }
+}
+
+TEST_F(HostedPlugin, PassesTheDryPathAndEchoesAtTheSetTime)
+{
+    // Dry signal at unity, one line at unity, centred, in Chromatic mode
+    // untransposed with a 500 ms delay and no feedback, the other two lines
+    // silent.
+    for (int i = 0; i < kcPluginParameters; ++i)
+        Parameter(i).setValue(0.0f);
+    SetDisplayed(pi_inputGain, 0.0);
+    SetDisplayed(pi_masterVolume, 0.0);
+    SetDisplayed(pi_dryVolume, 0.0);
+    SetDisplayed(LineParameterIndex(0, lp_transpose), 0.0);
+    SetDisplayed(LineParameterIndex(0, lp_detune), 0.0);
+    SetDisplayed(LineParameterIndex(0, lp_time), 500.0);
+    SetDisplayed(LineParameterIndex(0, lp_volume), 0.0);
+    Parameter(LineParameterIndex(0, lp_pan)).setValue(0.5f);
+    ASSERT_EQ(Parameter(LineParameterIndex(0, lp_time)).getCurrentValueAsText(), "500.00ms");
+
+    // A 10 ms burst of 1 kHz, then silence, on both channels.
+    const int cBurst = 480;
+    const int cTotal = 48000;
+    juce::AudioBuffer<float> input(2, cTotal);
+    input.clear();
+    for (int i = 0; i < cBurst; ++i)
+        for (int iChannel = 0; iChannel < 2; ++iChannel)
+            input.setSample(iChannel, i, 0.5f * std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / kfSampleRate));
+
+    const juce::AudioBuffer<float> output = Process(input);
+
+    for (int iChannel = 0; iChannel < 2; ++iChannel)
+    {
+        const float* pfOut = output.getReadPointer(iChannel);
+        const float* pfIn = input.getReadPointer(iChannel);
+        float fDryError = 0.0f;
+        for (int i = 0; i < cBurst; ++i)
+            fDryError = std::max(fDryError, std::abs(pfOut[i] - pfIn[i]));
+        EXPECT_LT(fDryError, 1e-3f) << "channel " << iChannel;
+
+        int iEcho = -1;
+        float fEchoPeak = 0.0f;
+        for (int i = cBurst; i < cTotal; ++i)
+        {
+            if (iEcho < 0 && std::abs(pfOut[i]) > 0.05f)
+                iEcho = i;
+            fEchoPeak = std::max(fEchoPeak, std::abs(pfOut[i]));
+        }
+        EXPECT_NEAR(iEcho, 24000, 240) << "channel " << iChannel;
+        EXPECT_GT(fEchoPeak, 0.2f);
+        EXPECT_LT(fEchoPeak, 1.0f);
+    }
+}
+
+TEST_F(HostedPlugin, RestoresStateAndProgramsBitForBit)
+{
+    m_pPlugin->setCurrentProgram(3);
+    Parameter(LineParameterIndex(1, lp_feedback)).setValue(0.7f);
+    Parameter(pi_lfoRate).setValue(0.25f);
+    const juce::MemoryBlock state = State();
+    const juce::MemoryBlock program = ProgramState();
+    ASSERT_GT(state.getSize(), 8u);
+    ASSERT_GT(program.getSize(), 8u);
+
+    // Change everything the chunks hold, then put them back.
+    m_pPlugin->setCurrentProgram(5);
+    for (int i = 0; i < kcPluginParameters; ++i)
+        Parameter(i).setValue(1.0f - Parameter(i).getValue());
+    ASSERT_NE(State(), state);
+
+    m_pPlugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(m_pPlugin->getCurrentProgram(), 3);
+    EXPECT_EQ(State(), state);
+    EXPECT_FLOAT_EQ(Parameter(LineParameterIndex(1, lp_feedback)).getValue(), 0.7f);
+
+    Parameter(pi_lfoRate).setValue(0.9f);
+    ASSERT_NE(ProgramState(), program);
+    m_pPlugin->setCurrentProgramStateInformation(program.getData(), static_cast<int>(program.getSize()));
+    EXPECT_EQ(ProgramState(), program);
+    EXPECT_FLOAT_EQ(Parameter(pi_lfoRate).getValue(), 0.25f);
+}
+
+TEST_F(HostedPlugin, SurvivesAutomationOfEveryParameterFromAnotherThread)
+{
+    std::atomic<bool> bRunning{true};
+    std::atomic<int> cChanges{0};
+    std::thread automation([&] {
+        std::minstd_rand random(7);
+        std::uniform_real_distribution<float> value(0.0f, 1.0f);
+        while (bRunning.load())
+            for (int i = 0; i < kcPluginParameters; ++i)
+            {
+                Parameter(i).setValue(value(random));
+                ++cChanges;
+            }
+    });
+
+    juce::AudioBuffer<float> input(2, kcBlock);
+    juce::MidiBuffer midi;
+    juce::Random noise(11);
+    bool bFinite = true;
+    // At least 400 blocks, and on until every parameter has been moved a
+    // hundred times while audio ran.
+    const int cWanted = 100 * kcPluginParameters;
+    for (int iBlock = 0; iBlock < 400 || cChanges.load() < cWanted; ++iBlock)
+    {
+        for (int iChannel = 0; iChannel < 2; ++iChannel)
+            for (int i = 0; i < kcBlock; ++i)
+                input.setSample(iChannel, i, noise.nextFloat() - 0.5f);
+        m_pPlugin->processBlock(input, midi);
+        for (int iChannel = 0; iChannel < 2; ++iChannel)
+            for (int i = 0; i < kcBlock; ++i)
+                bFinite = bFinite && std::isfinite(input.getSample(iChannel, i));
+    }
+    bRunning = false;
+    automation.join();
+
+    EXPECT_TRUE(bFinite);
+    EXPECT_GE(cChanges.load(), cWanted);
+    // The plug-in still answers after the run.
+    EXPECT_GT(State().getSize(), 8u);
+}
