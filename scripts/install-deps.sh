@@ -11,13 +11,10 @@ packages=(
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core fontconfig-config
   libgtest-dev libbenchmark-dev
   libaubio-dev libsoundtouch-dev
-<<<<<<< HEAD
   xvfb xauth
-=======
   # The plug-in's interface headers, and the independent host its tests load
   # it in (Ardour's scanner and headless Lua session on a JACK dummy server).
   fst-dev ardour jackd2
->>>>>>> vst
 )
 
 missing=()
