@@ -31,7 +31,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" || status=1
 echo "== thread tests under ThreadSanitizer"
 # Only JUCE's library and the thread test programs are built here.
-tsan_tests=(tests/velto_core/velto_core_thread_tests)
+tsan_tests=(tests/velto_core/velto_core_thread_tests tests/widgets/widget_thread_tests)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_TSAN=ON -DVELTO_BENCH=OFF
 cmake --build build/tsan --parallel "$jobs" --target "${tsan_tests[@]##*/}"
 for test in "${tsan_tests[@]}"; do

@@ -1,5 +1,6 @@
 // Cost of the plug-in core around the effect: the whole effect through the
-// core's block processing (as a host calls it, under the callback lock) beside
+// core's block processing (as a host calls it, under the callback lock, with a
+// play head whose transport stands still) beside
 // the engine alone on the same program, stereo 48 kHz, for the default and a
 // busy program in host blocks of 64, 256 and 1024 frames. Both read their
 // input from a host buffer and write their output into it in place. Every
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -24,7 +26,7 @@ struct CScratchHome
 {
     CScratchHome()
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velto-bench", "");
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velto-bench-" + juce::String(getpid()), "");
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
@@ -39,6 +41,22 @@ CScratchHome& ScratchHome()
     static CScratchHome home;
     return home;
 }
+
+// A host's transport standing at 120 beats per minute in 4/4, as the
+// engine-only effect is set up.
+class CStoppedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setBpm(120.0);
+        position.setTimeSignature(TimeSignature{4, 4});
+        position.setPpqPosition(0.0);
+        position.setIsPlaying(false);
+        return position;
+    }
+};
 
 void SetFrameCounter(benchmark::State& state, int cBlock)
 {
@@ -102,6 +120,8 @@ void RunCore(benchmark::State& state, bool bBusy)
             else
                 core.setParameterDisplayValue(iIndex, fDisplay);
         });
+    CStoppedPlayHead playHead;
+    core.setPlayHead(&playHead);
     core.prepareToPlay(EffectSetup::kfRate, static_cast<int>(state.range(0)));
     juce::MidiBuffer midi;
     RunBlocks(state, [&](juce::AudioBuffer<float>& buffer) {

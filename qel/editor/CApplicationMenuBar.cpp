@@ -34,8 +34,9 @@ void CApplicationMenuBar::SetMainMenu(juce::MenuBarModel* pEditorMenus, const ju
 
 void CApplicationMenuBar::ClearMainMenu(juce::MenuBarModel* pEditorMenus)
 {
-    if (pEditorMenus != nullptr && pEditorMenus == m_pEditorMenus)
-        SetMainMenu(nullptr, nullptr);
+    if (g_pApplicationMenuBar != nullptr && pEditorMenus != nullptr
+        && pEditorMenus == g_pApplicationMenuBar->m_pEditorMenus)
+        g_pApplicationMenuBar->SetMainMenu(nullptr, nullptr);
 }
 
 juce::StringArray CApplicationMenuBar::getMenuBarNames()

@@ -20,8 +20,9 @@ public:
     // Shows the editor's menus behind an application menu of the extra items;
     // null for both removes them. A new editor replaces the one before.
     void SetMainMenu(juce::MenuBarModel* pEditorMenus, const juce::PopupMenu* pExtraItems);
-    // Removes the menus only when they are still the editor's.
-    void ClearMainMenu(juce::MenuBarModel* pEditorMenus);
+    // Removes the menus when they are still the editor's; does nothing when
+    // the bar was never made or is gone already.
+    static void ClearMainMenu(juce::MenuBarModel* pEditorMenus);
     juce::MenuBarModel* GetEditorMenus() const { return m_pEditorMenus; }
 
     juce::StringArray getMenuBarNames() override;

@@ -76,8 +76,7 @@ CQELEditorBase::CQELEditorBase(juce::AudioProcessor& core) : juce::AudioProcesso
 CQELEditorBase::~CQELEditorBase()
 {
     stopTimer();
-    if (IsStandaloneBuild())
-        CApplicationMenuBar::GetInstance().ClearMainMenu(this);
+    CApplicationMenuBar::ClearMainMenu(this);
     deleteAllChildren();
 }
 

@@ -1,8 +1,8 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "CQELEditor.h"
-#include "qel/core/qel_editorevents.h"
 #include "qel/core/IQELInternal.h"
+#include "qel/core/qel_editorevents.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_messagebox.h"
 #include "qel/lookandfeel/AutoDeletedLookAndFeel.h"

@@ -177,7 +177,6 @@ public:
     bool SavePreferences();
     bool LoadMidiControllerMap();
     bool AddRecentFile(const juce::File& file, bool bIsBank);
-    bool HasPreferences() const { return m_pPropertiesFile != nullptr; }
 
     // The free-running position while the host transport stands still: the
     // last host position advanced by the samples since, wrapped into [0, w).

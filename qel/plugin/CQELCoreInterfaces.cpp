@@ -4,7 +4,6 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "qel/core/IStateChangeNotifier.h"
-#include "qel/core/qel_types.h"
 #include "qel/plugin/CoreIds.h"
 
 #include <cstring>

@@ -3,12 +3,9 @@
 // current program's modified mark.
 #include "qel/plugin/CQELCore.h"
 
-#include "qel/core/qel_types.h"
 #include "qel/plugin/CoreIds.h"
-#include "qel/state/BinaryXml.h"
 
 #include <cstdlib>
-#include <cstring>
 
 // One exposed parameter as JUCE's hosts and wrappers see it. Values, names,
 // texts, ranges and steps all come from the parameter manager; setting a value

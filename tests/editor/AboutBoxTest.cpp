@@ -59,6 +59,7 @@ TEST(AboutBox, DrawsEachLineThirteenPixelsBelowTheLastFromItsOwnCopyOfTheSheet)
 
 TEST(AboutBox, AClickAnywhereClosesItsDialogWithOne)
 {
+    REQUIRE_DISPLAY();
     for (const bool bOnText : {false, true})
     {
         CAboutDialogComponent about("1.2.5", nullptr);

@@ -82,6 +82,12 @@ public:
     int m_cRuns = 0;
 };
 
+// Windows and modal loops need an X display: under scripts/test.sh the tests
+// run on Xvfb. Without one a test fails at once instead of crashing.
+#define REQUIRE_DISPLAY()                                                                                    \
+    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())                      \
+        << "this test opens windows: run it under xvfb-run"
+
 // The component of the class inside a dialog window's content.
 template <typename T>
 T* FindContent(juce::Component& window)

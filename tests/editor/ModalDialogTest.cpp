@@ -19,6 +19,7 @@ int RunDialog(juce::Component& content)
 
 TEST(ModalDialogWindow, ClosingAndEscapeEndWithZeroAndTheContentEndsWithItsOwnResult)
 {
+    REQUIRE_DISPLAY();
     struct Case
     {
         const char* szName;
@@ -46,6 +47,7 @@ TEST(ModalDialogWindow, ClosingAndEscapeEndWithZeroAndTheContentEndsWithItsOwnRe
 
 TEST(ModalDialogWindow, TheContentIsBorrowedCentredOnTheScreenAndCanRunAgain)
 {
+    REQUIRE_DISPLAY();
     ScriptedModalLoops loops;
     Content content;
     juce::Rectangle<int> windowBounds;

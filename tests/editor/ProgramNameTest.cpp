@@ -116,6 +116,7 @@ TEST_F(ProgramNameTest, ASecondClickKeepsTheOneEditorAndTypingStopsAt23Bytes)
 
 TEST_F(ProgramNameTest, ALongerNameIsCutAtACharacterBoundaryWhenCommitted)
 {
+    REQUIRE_DISPLAY();
     g_bModalPopupDialogs = true;
     ScriptedModalLoops loops;
     loops.m_Action = [](juce::Component& window) {
@@ -130,6 +131,7 @@ TEST_F(ProgramNameTest, ALongerNameIsCutAtACharacterBoundaryWhenCommitted)
 
 TEST_F(ProgramNameTest, TheModalDialogCommitsOnlyAnAcceptedChangedName)
 {
+    REQUIRE_DISPLAY();
     g_bModalPopupDialogs = true;
     struct Case
     {
@@ -192,6 +194,7 @@ TEST_F(ProgramNameTest, TheModalDialogCommitsOnlyAnAcceptedChangedName)
 
 TEST_F(ProgramNameTest, AWidgetDeletedWhileItsDialogIsOpenCommitsNothing)
 {
+    REQUIRE_DISPLAY();
     g_bModalPopupDialogs = true;
     ScriptedModalLoops loops;
     loops.m_Action = [this](juce::Component& window) {

@@ -10,6 +10,67 @@ namespace
 {
 const double kdRate = 48000.0;
 const int kcBlock = 256;
+
+// A host transport that stands still at a tempo.
+class CStoppedPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit CStoppedPlayHead(double dBeatsPerMinute) : m_dBeatsPerMinute(dBeatsPerMinute) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setBpm(m_dBeatsPerMinute);
+        position.setIsPlaying(false);
+        return position;
+    }
+
+private:
+    double m_dBeatsPerMinute;
+};
+
+// Dry off, line 1 alone, untransposed, no feedback.
+void SoloFirstLine(CQELCore& core)
+{
+    core.setParameterDisplayValue(pi_dryVolume, -60.0f);
+    core.setParameterDisplayValue(LineParameterIndex(0, lp_feedback), 0.0f);
+    core.getParameters()[LineParameterIndex(0, lp_transpose)]->setValue(0.5f);
+    core.setParameterDisplayValue(LineParameterIndex(0, lp_volume), 0.0f);
+    core.setParameterDisplayValue(LineParameterIndex(1, lp_volume), -60.0f);
+    core.setParameterDisplayValue(LineParameterIndex(2, lp_volume), -60.0f);
+}
+
+// Left output of an impulse at block 20 through 160 blocks (0.85 s).
+std::vector<float> ImpulseResponse(CQELCore& core)
+{
+    core.prepareToPlay(kdRate, kcBlock);
+    std::vector<float> vOut;
+    juce::MidiBuffer midi;
+    for (int iBlock = 0; iBlock < 160; ++iBlock)
+    {
+        juce::AudioBuffer<float> buffer(2, kcBlock);
+        buffer.clear();
+        if (iBlock == 20)
+            for (int iChannel = 0; iChannel < 2; ++iChannel)
+                buffer.setSample(iChannel, 0, 1.0f);
+        const juce::ScopedLock lock(core.getCallbackLock());
+        core.processBlock(buffer, midi);
+        vOut.insert(vOut.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kcBlock);
+    }
+    return vOut;
+}
+
+// Samples from the impulse to the first output reaching a tenth of the peak.
+int EchoDelay(const std::vector<float>& vOut)
+{
+    float fPeak = 0.0f;
+    for (float f : vOut)
+        fPeak = std::max(fPeak, std::fabs(f));
+    for (size_t i = 20 * kcBlock; i < vOut.size(); ++i)
+        if (std::fabs(vOut[i]) >= 0.1f * fPeak && fPeak > 0.05f)
+            return static_cast<int>(i) - 20 * kcBlock;
+    return -1;
+}
 }
 
 TEST_F(CoreFixture, ProductCoreShowsItsParametersAndFactoryBank)
@@ -53,33 +114,38 @@ TEST_F(CoreFixture, ProductHostTextsAndEditorTextsDiffer)
 TEST_F(CoreFixture, ProductEchoesThroughBlockProcessing)
 {
     auto pCore = MakeCore();
-    pCore->setParameterDisplayValue(pi_dryVolume, -60.0f);
+    SoloFirstLine(*pCore);
     pCore->setParameterDisplayValue(LineParameterIndex(0, lp_time), 250.0f);
-    pCore->setParameterDisplayValue(LineParameterIndex(0, lp_feedback), 0.0f);
-    pCore->getParameters()[LineParameterIndex(0, lp_transpose)]->setValue(0.5f);
-    pCore->setParameterDisplayValue(LineParameterIndex(0, lp_volume), 0.0f);
-    pCore->setParameterDisplayValue(LineParameterIndex(1, lp_volume), -60.0f);
-    pCore->setParameterDisplayValue(LineParameterIndex(2, lp_volume), -60.0f);
-    pCore->prepareToPlay(kdRate, kcBlock);
-    std::vector<float> vOut;
-    juce::MidiBuffer midi;
-    for (int iBlock = 0; iBlock < 100; ++iBlock)
-    {
-        juce::AudioBuffer<float> buffer(2, kcBlock);
-        buffer.clear();
-        if (iBlock == 20)
-            for (int iChannel = 0; iChannel < 2; ++iChannel)
-                buffer.setSample(iChannel, 0, 1.0f);
-        Process(*pCore, buffer, midi);
-        vOut.insert(vOut.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kcBlock);
-    }
-    const int iImpulse = 20 * kcBlock;
-    const int iDelay = static_cast<int>(0.25 * kdRate);
+    const std::vector<float> vOut = ImpulseResponse(*pCore);
     float fBefore = 0.0f, fEcho = 0.0f;
+    const int iImpulse = 20 * kcBlock, iDelay = static_cast<int>(0.25 * kdRate);
     for (int i = iImpulse; i < iImpulse + iDelay - 10; ++i)
         fBefore = std::max(fBefore, std::fabs(vOut[i]));
     for (int i = iImpulse + iDelay - 10; i < iImpulse + iDelay + 200; ++i)
         fEcho = std::max(fEcho, std::fabs(vOut[i]));
     EXPECT_LT(fBefore, 1e-4f);
     EXPECT_GT(fEcho, 0.1f);
+}
+
+// A tempo-synced eighth note follows the host's tempo; a tempo of 0 or less
+// counts as 120.
+TEST_F(CoreFixture, TempoFromThePlayHeadReachesTheEngine)
+{
+    const struct
+    {
+        double dBeatsPerMinute;
+        double dSeconds;
+    } krgCases[] = {{120.0, 0.25}, {60.0, 0.5}, {0.0, 0.25}, {-30.0, 0.25}};
+    for (const auto& test : krgCases)
+    {
+        auto pCore = MakeCore();
+        SoloFirstLine(*pCore);
+        pCore->getParameters()[LineParameterIndex(0, lp_tempoSync)]->setValue(1.0f);
+        CStoppedPlayHead playHead(test.dBeatsPerMinute);
+        pCore->setPlayHead(&playHead);
+        const int iDelay = EchoDelay(ImpulseResponse(*pCore));
+        // The grain transposer's second voice may start up to 99 samples later.
+        EXPECT_GE(iDelay, static_cast<int>(test.dSeconds * kdRate) - 3) << test.dBeatsPerMinute;
+        EXPECT_LE(iDelay, static_cast<int>(test.dSeconds * kdRate) + 100) << test.dBeatsPerMinute;
+    }
 }

@@ -5,6 +5,7 @@
 #include "qel/plugin/qel_preferences.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 std::vector<std::string> CoreFixture::s_vShown;
 std::vector<std::string> CoreFixture::s_vLaunched;
@@ -25,7 +26,9 @@ bool RecordLaunch(const juce::String& strTarget, bool)
 
 CoreFixture::CoreFixture()
 {
-    m_Home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velto-core", "");
+    // Test programs run side by side: the folder's name is this process's own.
+    m_Home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getNonexistentChildFile("velto-core-" + juce::String(getpid()), "");
     m_Home.createDirectory();
     if (const char* szHome = std::getenv("HOME"))
         m_strOldHome = szHome;

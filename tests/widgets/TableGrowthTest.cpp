@@ -1,0 +1,99 @@
+// The binding and widget tables when they cannot grow: the entries already
+// made stay and only the new one is refused. Allocations fail on request
+// through this program's replacement of the global operator new.
+#include "qel/guievent/CGuiEventListener.h"
+#include "qel/widget/CQELRotary.h"
+#include "qel/widget/CWidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace
+{
+thread_local bool t_bFailAllocations = false;
+
+// Runs the call with every allocation of this thread failing.
+template <typename Call>
+auto WithFailingAllocations(Call call)
+{
+    t_bFailAllocations = true;
+    const auto result = call();
+    t_bFailAllocations = false;
+    return result;
+}
+} // namespace
+
+void* operator new(std::size_t cb)
+{
+    if (t_bFailAllocations)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(cb != 0 ? cb : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+// The replaced operator new takes its memory from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+TEST(TableGrowth, AFullTableKeepsItsEntriesAndRefusesOnlyTheNewOne)
+{
+    constexpr int kcKnobs = 64;
+    constexpr int kcFirstFailing = 5;
+    std::vector<std::unique_ptr<CQELRotary>> knobs;
+    for (int i = 0; i < kcKnobs; ++i)
+    {
+        knobs.push_back(std::make_unique<CQELRotary>());
+        knobs.back()->SetWidgetID(100 + i);
+    }
+    CWidgetManager widgets;
+    CGuiEventListener bindings;
+    bindings.Init(&widgets, nullptr);
+
+    // Entries go in normally, then with every allocation failing: those that
+    // still fit are taken until one needs a larger table.
+    int cWidgets = 0;
+    int iRefused = -1;
+    for (int i = 0; i < kcKnobs && iRefused < 0; ++i)
+    {
+        auto add = [&] { return widgets.AddWidget(knobs[static_cast<size_t>(i)].get(), 0, 0, 0, 1, 1, true); };
+        if (i < kcFirstFailing ? add() : WithFailingAllocations(add))
+            ++cWidgets;
+        else
+            iRefused = i;
+    }
+    ASSERT_GE(iRefused, kcFirstFailing);
+    EXPECT_EQ(widgets.GetWidgetCount(), cWidgets);
+    EXPECT_EQ(widgets.FindWidget(100), knobs[0].get());
+    EXPECT_EQ(widgets.GetWidgetAt(cWidgets - 1), knobs[static_cast<size_t>(cWidgets - 1)].get());
+    EXPECT_EQ(widgets.FindWidget(100 + iRefused), nullptr);
+
+    int cBindings = 0;
+    bool bRefused = false;
+    for (int i = 0; i < kcKnobs && !bRefused; ++i)
+    {
+        auto add = [&] { return bindings.AddListener(5, 100); };
+        if (i < kcFirstFailing ? add() : WithFailingAllocations(add))
+            ++cBindings;
+        else
+            bRefused = true;
+    }
+    ASSERT_TRUE(bRefused);
+    EXPECT_EQ(bindings.GetBindingCount(), cBindings);
+    EXPECT_TRUE(bindings.ParameterChanged(5, 0.5f));
+    EXPECT_FLOAT_EQ(knobs[0]->GetValue(), 0.5f);
+}
