@@ -11,7 +11,9 @@
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/EditorPlatform.h"
 #include "qel/editor/ModalLoopHook.h"
+#include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CQELCore.h"
+#include "qel/plugin/qel_preferences.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -287,4 +289,36 @@ TEST_F(StandaloneWindowTest, WithoutACoreTheWindowHoldsNothing)
     EXPECT_EQ(window.GetDeviceManager(), nullptr);
     EXPECT_EQ(window.getContentComponent(), nullptr);
     window.showAudioSettingsDialog();
+}
+
+namespace
+{
+std::vector<juce::String> g_vMessages;
+
+void RecordMessage(const juce::String&, const juce::String& strText)
+{
+    g_vMessages.push_back(strText);
+}
+} // namespace
+
+// A core that cannot keep preferences (its home folder cannot be made) still
+// runs in the window with its editor, and taking the window down stores
+// nothing and does not crash. What the core says about it goes to a recorder,
+// not to a box that waits for a click.
+TEST_F(StandaloneWindowTest, ACoreWithoutPreferencesStillRunsInTheWindow)
+{
+    const juce::File blocker = m_Home.GetPreferencesFile().getParentDirectory().getSiblingFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("a file, not a folder"));
+    const juce::String strHome = blocker.getChildFile("home").getFullPathName();
+    setenv("HOME", strHome.toRawUTF8(), 1);
+    SetAllUsersPreferencesFile(blocker.getChildFile("all-users/Velto.xml"));
+    g_vMessages.clear();
+    const MessageBoxFunction pfnBefore = SetMessageBoxFunction(&RecordMessage);
+    {
+        StandaloneFilterWindow window("Velto", juce::Colour(255, 128, 64));
+        ASSERT_NE(window.GetFilter(), nullptr);
+        EXPECT_NE(dynamic_cast<juce::AudioProcessorEditor*>(window.getContentComponent()), nullptr);
+    }
+    SetMessageBoxFunction(pfnBefore);
+    EXPECT_FALSE(juce::File(strHome).exists());
 }
