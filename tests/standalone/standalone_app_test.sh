@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The built application on a private JACK server with the dummy driver, on the
-# tests' X display. First start, with no preferences: the window opens with
+# The built application on the tests' X display. With no audio device at all,
+# its window says that no device is open. Then on a private JACK server with
+# the dummy driver. First start, with no preferences: the window opens with
 # the editor at its size, a tone burst played into its JACK inputs comes back
 # with each delay line's echo at its time and pitch, and SIGINT quits it
 # cleanly, leaving its window position in the preferences. Second start, with
@@ -134,6 +135,19 @@ run() {
     "$1"
   fi
 }
+
+# No JACK server is running yet; on a machine without sound cards (as CI
+# machines are) ALSA has no device either.
+if [ -n "$(grep -v -s 'no soundcards' /proc/asound/cards)" ]; then
+  echo "== (this machine has sound cards: the start with no audio device is left out)"
+else
+  echo "== with no audio device: the window says so"
+  "$app" >"$work/app-no-device.log" 2>&1 &
+  app_pid=$!
+  wait_for "[ -n \"\$(window_id 'Velto - no audio device is open')\" ]" 60 || fail "no window saying that no device is open"
+  quit
+  rm -rf "$HOME/.Harlun"
+fi
 
 echo "== first start: window, editor, echoes, SIGINT"
 run first_start
