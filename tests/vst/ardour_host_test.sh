@@ -48,7 +48,12 @@ run_phase() {
   local phase=$1 log=$work/$1.log
   jackd -r -t 5000 -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd-$phase.log" 2>&1 &
   jack_pid=$!
-  JACK_DEFAULT_SERVER=$server timeout 20 jack_wait -w >/dev/null 2>&1
+  if ! jack_wait -s "$server" -w -t 10 >/dev/null 2>&1; then
+    echo "VELTO-NOSTART the JACK server did not start" >"$log"
+    stop_jack
+    cat "$log" "$work/jackd-$phase.log"
+    return 1
+  fi
   local status=0
   JACK_DEFAULT_SERVER=$server LXVST_PATH=$work/plugins VELTO_PHASE=$phase VELTO_SESSION=$work/session \
     timeout 120 ardour7-lua "$here/ardour_session.lua" >"$log" 2>&1 || status=$?
@@ -59,7 +64,8 @@ run_phase() {
 }
 
 # About one start in fifteen of the Lua session fails on a JACK callback
-# error; such a phase runs once more. A failed check of ours is never retried.
+# error: a phase that failed before its checks ran (no server, no session, a
+# crash) runs once more. A failed check is never retried.
 run_with_retry() {
   local phase=$1
   echo "== ardour7-lua: $phase"

@@ -5,7 +5,9 @@
 --     plug-in, sets parameters to marked values and saves the session.
 --   VELTO_PHASE=reload: loads the saved session and checks that the marked
 --     values and the signal came back.
--- Prints "VELTO-OK <phase>" on success, "VELTO-FAIL <reason>" on a failed check.
+-- Prints "VELTO-OK <phase>" on success, "VELTO-FAIL <reason>" on a failed
+-- check, "VELTO-NOSTART <reason>" when the session could not be opened on the
+-- server (which the driving script retries).
 
 local phase = os.getenv("VELTO_PHASE")
 local folder = os.getenv("VELTO_SESSION")
@@ -25,15 +27,29 @@ local function check(ok, what)
   end
 end
 
+-- Ends the script here (ardour7-lua's quit() only ends it after the last line).
+local function stop()
+  error("stopped", 0)
+end
+
+local function no_start(what)
+  print("VELTO-NOSTART " .. what)
+  stop()
+end
+
 local function settle()
   ARDOUR.LuaAPI.usleep(600000)
 end
 
--- The highest peak of the bus output over half a second, in dBFS.
+-- The highest peak of the bus output over half a second, in dBFS. A JACK
+-- server that stopped calling the engine shows silence too: that is not the
+-- plug-in's fault, and ends the run as one that did not start.
 local function level(bus)
   local meter = bus:peak_meter()
+  local before = AudioEngine:processed_samples()
   meter:reset_max()
   ARDOUR.LuaAPI.usleep(500000)
+  if AudioEngine:processed_samples() - before < 4800 then no_start("the engine does not process") end
   return math.max(meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak),
                   meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak))
 end
@@ -64,14 +80,13 @@ end
 AudioEngine:set_backend("JACK", "", "")
 
 if phase == "create" then
-  check(create_session(folder, name, 48000) ~= nil, "cannot create the session")
-  if failed then quit() end
+  if create_session(folder, name, 48000) == nil then no_start("cannot create the session") end
   local bus = Session:new_audio_route(2, 2, nil, 1, "Velto Bus", ARDOUR.PresentationInfo.Flag.AudioBus,
                                       ARDOUR.PresentationInfo.max_order):front()
   local noise = ARDOUR.LuaAPI.new_plugin(Session, "ACE Noise", ARDOUR.PluginType.Lua, "")
   local proc = ARDOUR.LuaAPI.new_plugin(Session, "Velto", ARDOUR.PluginType.LXVST, "")
   check(not noise:isnil() and not proc:isnil(), "cannot make the noise generator or the plug-in")
-  if failed then quit() end
+  if failed then stop() end
   check(bus:add_processor_by_index(noise, 0, nil, true) == 0, "cannot add the noise generator")
   check(bus:add_processor_by_index(proc, 1, nil, true) == 0, "cannot add the plug-in")
   check(proc:to_insert():plugin(0):parameter_count() == 46, "the plug-in does not show 46 parameters")
@@ -90,14 +105,13 @@ if phase == "create" then
   settle()
   check(Session:save_state("", false, false, false, false, false) == 0, "cannot save the session")
 elseif phase == "reload" then
-  check(load_session(folder, name) ~= nil, "cannot load the session")
-  if failed then quit() end
+  if load_session(folder, name) == nil then no_start("cannot load the session") end
   local bus = Session:route_by_name("Velto Bus")
   check(not bus:isnil(), "the bus is gone")
-  if failed then quit() end
+  if failed then stop() end
   local proc = bus:nth_plugin(1)
   check(not proc:isnil() and proc:name() == "Velto", "the plug-in is gone")
-  if failed then quit() end
+  if failed then stop() end
   for index, value in pairs(kMarked) do
     local restored = get(proc, index)
     check(math.abs(restored - value) < 1e-6,
