@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   libaubio-dev libsoundtouch-dev
   xvfb xauth
+  # The standalone application's test finds its window (xwininfo).
+  x11-utils
   # The plug-in's interface headers, and the independent host its tests load
   # it in (Ardour's scanner and headless Lua session on a JACK dummy server).
   fst-dev ardour jackd2

@@ -19,11 +19,13 @@ echo "== tests"
 # Editor and window tests need an X display: the tests run on a private Xvfb
 # server that xvfb-run starts and stops (the machine's display is not used).
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude ardour || status=1
-# The plug-in in Ardour on a JACK dummy server, alone: JACK's dummy driver
-# drops clients that a loaded machine keeps waiting.
-echo "== plug-in in Ardour"
-ctest --test-dir build/test --output-on-failure --label-regex ardour || status=1
+  ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude 'ardour|jack' || status=1
+# The plug-in in Ardour and the standalone application, each on a JACK dummy
+# server of its own, one at a time: JACK's dummy driver drops clients that a
+# loaded machine keeps waiting. The application opens its window on Xvfb.
+echo "== on JACK: the plug-in in Ardour, the standalone application"
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  ctest --test-dir build/test --output-on-failure --label-regex 'ardour|jack' || status=1
 echo "== JUCE-free tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" || status=1

@@ -19,18 +19,24 @@ void DrawCentredText(juce::Graphics& g, const juce::String& text, const juce::Fo
     g.drawSingleLineText(text, iCentreX - iWidth / 2, iBaseline);
 }
 
-// The product's mark, three rising bars for three transposed echoes, then
-// its name; returns the x where the name ends.
-int DrawLogo(juce::Graphics& g, int x, int iBaseline, float fEm)
+// The product's mark: three rising bars for three transposed echoes,
+// standing on the baseline; it is fEm * 0.88 wide and fEm * 0.75 high.
+void DrawLogoMark(juce::Graphics& g, float x, float fBaseline, float fEm)
 {
     const float fBar = fEm * 0.16f;
     for (int i = 0; i < 3; ++i)
     {
         const float fHeight = fEm * (0.35f + 0.2f * static_cast<float>(i));
         g.setColour(palette::kAccent.withAlpha(0.55f + 0.225f * static_cast<float>(i)));
-        g.fillRoundedRectangle(static_cast<float>(x) + i * fBar * 1.7f, static_cast<float>(iBaseline) - fHeight,
-                               fBar, fHeight, fBar * 0.3f);
+        g.fillRoundedRectangle(x + i * fBar * 1.7f, fBaseline - fHeight, fBar, fHeight, fBar * 0.3f);
     }
+}
+
+// The mark, then the product's name; returns the x where the name ends.
+int DrawLogo(juce::Graphics& g, int x, int iBaseline, float fEm)
+{
+    const float fBar = fEm * 0.16f;
+    DrawLogoMark(g, static_cast<float>(x), static_cast<float>(iBaseline), fEm);
     const int iNameX = x + static_cast<int>(fBar * 5.1f + fEm * 0.3f);
     const juce::Font font = SkinFont(true, fEm, 0.12f);
     g.setFont(font);
@@ -199,5 +205,21 @@ juce::Image DrawAboutImage()
         g.setColour(palette::kAccent.withAlpha(0.12f + 0.4f * i / 20.0f));
         g.drawLine(juce::Line<float>(centre + direction * 14.0f, centre + direction * 19.0f), 1.2f);
     }
+    return image;
+}
+
+juce::Image DrawApplicationIcon()
+{
+    constexpr int kcSize = 256;
+    constexpr float kfEm = 180.0f;
+    juce::Image image(juce::Image::ARGB, kcSize, kcSize, true);
+    juce::Graphics g(image);
+    const juce::Rectangle<float> tile(8.0f, 8.0f, kcSize - 16.0f, kcSize - 16.0f);
+    g.setGradientFill(juce::ColourGradient(palette::kPanelLight, 0.0f, tile.getY(), palette::kRecess, 0.0f,
+                                           tile.getBottom(), false));
+    g.fillRoundedRectangle(tile, 40.0f);
+    g.setColour(palette::kSectionEdge);
+    g.drawRoundedRectangle(tile.reduced(1.0f), 39.0f, 2.0f);
+    DrawLogoMark(g, (kcSize - 0.88f * kfEm) / 2.0f, (kcSize + 0.75f * kfEm) / 2.0f, kfEm);
     return image;
 }

@@ -1,7 +1,7 @@
 // Draws the skin: every framework image at its tabled id, size and layout,
-// the product's panel background and the about image, as PNG files; and, for
-// the documentation, the background beside three knob frames and the panel
-// with its widgets drawn.
+// the product's panel background, the about image and the application icon,
+// as PNG files; and, for the documentation, the background beside three knob
+// frames and the panel with its widgets drawn.
 //
 //   velto_skin_generator <framework image folder> <product image folder>
 //                        [<documentation folder>] [--fonts <DejaVu folder>]
@@ -216,6 +216,8 @@ int main(int argc, char* argv[])
     const juce::Image background = DrawPanelBackground();
     if (!WritePng(background, productFolder.getChildFile("Background.png")))
         return Fail("cannot write the panel background");
+    if (!WritePng(DrawApplicationIcon(), productFolder.getChildFile("ApplicationIcon.png")))
+        return Fail("cannot write the application icon");
 
     if (positional.size() > 2)
     {

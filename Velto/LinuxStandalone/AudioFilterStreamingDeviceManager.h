@@ -1,0 +1,25 @@
+// The standalone application's audio device manager: opens the devices and
+// owns the one streamer that feeds them to the core it is given.
+#pragma once
+
+#include "AudioFilterStreamer.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+class AudioFilterStreamingDeviceManager : public juce::AudioDeviceManager
+{
+public:
+    AudioFilterStreamingDeviceManager();
+    ~AudioFilterStreamingDeviceManager() override;
+
+    // Replaces the streamer: the old one stops receiving audio and MIDI and is
+    // deleted; a core (null for none) gets a new one. Message thread.
+    void setFilter(juce::AudioProcessor* pFilter);
+
+    JUCE_DECLARE_SINGLETON(AudioFilterStreamingDeviceManager, false)
+
+private:
+    std::unique_ptr<AudioFilterStreamer> m_pFilterPlayer;
+};

@@ -1,0 +1,61 @@
+// The standalone application's main window: owns the plug-in core and the
+// audio device manager that streams the computer's devices through it, shows
+// the core's editor as its content, keeps its position and the device set-up
+// in the core's preferences, and shows the audio and MIDI set-up dialog when
+// the core asks for it.
+#pragma once
+
+#include "AudioFilterStreamingDeviceManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class StandaloneFilterWindow : public juce::DocumentWindow, private juce::ChangeListener
+{
+public:
+    // Makes the core the window runs; the caller gets ownership.
+    using FilterFactory = juce::AudioProcessor* (*)();
+    // Tells the user something once, without waiting for an answer.
+    using NoticeFunction = void (*)(const juce::String& strTitle, const juce::String& strText);
+
+    static constexpr int kiNoStoredPosition = -100;
+
+    // The factory is the plug-in core's createPluginFilter unless a test gives
+    // its own.
+    StandaloneFilterWindow(const juce::String& strTitle, juce::Colour backgroundColour,
+                           FilterFactory createFilter = nullptr);
+    ~StandaloneFilterWindow() override;
+
+    void closeButtonPressed() override;
+    // Runs the audio and MIDI set-up dialog; returns when it is closed.
+    virtual void showAudioSettingsDialog();
+    // Stops streaming to the core, lets its editor go and deletes it.
+    void deleteFilter();
+
+    juce::AudioProcessor* GetFilter() const { return m_pFilter.get(); }
+    AudioFilterStreamingDeviceManager* GetDeviceManager() const { return m_pDeviceManager.get(); }
+    // The window's size for an editor of the given size: borders, title bar
+    // and menu bar around it.
+    juce::Rectangle<int> GetWindowSizeFor(int cxContent, int cyContent);
+
+    // The title while no audio device is open.
+    static juce::String NoDeviceTitle(const juce::String& strTitle);
+    // Installs where notices go (null: an asynchronous message box); returns
+    // the one before.
+    static NoticeFunction SetNoticeFunction(NoticeFunction pfnNotice);
+
+private:
+    // Opens the stored set-up, or the default devices when there is none or
+    // it no longer opens (which the user is told once).
+    void OpenDevices(const juce::XmlElement* pStoredSetup);
+    void UpdateTitle();
+    void changeListenerCallback(juce::ChangeBroadcaster* pSource) override;
+
+    juce::String m_strTitle;
+    std::unique_ptr<juce::AudioProcessor> m_pFilter;
+    std::unique_ptr<AudioFilterStreamingDeviceManager> m_pDeviceManager;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StandaloneFilterWindow)
+};
