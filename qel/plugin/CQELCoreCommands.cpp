@@ -10,6 +10,10 @@
 #include "qel/plugin/CoreIds.h"
 #include "qel/state/BinaryXml.h"
 
+#if QEL_STANDALONE
+#include "StandaloneFilterWindow.h"
+#endif
+
 namespace
 {
 // Only these fixed texts ever reach the launcher.
@@ -88,7 +92,12 @@ bool CQELCore::HandleCommand(int iCommandId, int iArgument)
         StopMidiLearn();
         return true;
     case CoreIds::kiCommandAudioSetup:
-        // The standalone window shows its audio set-up itself; plug-ins have none.
+        // Only the standalone application has devices to set up; plug-ins
+        // accept the command and do nothing.
+#if QEL_STANDALONE
+        if (m_pStandaloneWindow != nullptr)
+            m_pStandaloneWindow->showAudioSettingsDialog();
+#endif
         return true;
     case CoreIds::kiCommandManual:
         OpenManual();

@@ -8,11 +8,13 @@
 
 #include "CQELEditor.h"
 #include "qel/core/CQELAudioProcessor.h"
+#include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/EditorPlatform.h"
 #include "qel/editor/ModalLoopHook.h"
 #include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CQELCore.h"
+#include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_preferences.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +107,10 @@ TEST_F(StandaloneWindowTest, ShowsTheEditorSaysNoDeviceIsOpenAndRunsTheSetUpDial
         }
         return 0;
     });
-    window.showAudioSettingsDialog();
+    // The Options menu's item reaches the window through the core's command.
+    auto* pCommands = dynamic_cast<ICommandHandler*>(window.GetFilter());
+    ASSERT_NE(pCommands, nullptr);
+    EXPECT_TRUE(pCommands->HandleCommand(CoreIds::kiCommandAudioSetup, 0));
     EXPECT_EQ(strTitle, "Audio & MIDI Configuration");
     EXPECT_EQ(cxContent, 500);
     EXPECT_TRUE(bEscapeCloses);
