@@ -1,0 +1,150 @@
+// The framework half of every product's editor. It owns the widget registry
+// and kinds, the GUI event queue and parameter bindings, the image manager
+// with the framework's images, the toolbar and its popup menus, and in the
+// standalone application the menu bar. It reaches the core only through the
+// seven interfaces it takes when built (null after Detach), and is the core's
+// view of the editor: the core reports parameter and program-name changes,
+// forwards the commands it does not handle and asks for the event queue.
+// Other threads only post GUI events; the editor's timer performs them on
+// the message thread.
+#pragma once
+
+#include "qel/core/ICommandHandler.h"
+#include "qel/core/IEventQueueAccessor.h"
+#include "qel/core/IParameterChangeListener.h"
+#include "qel/core/IQELInternal.h"
+#include "qel/core/IStateChangeNotifier.h"
+#include "qel/editor/IImageManagerAccessor.h"
+#include "qel/gui/CImageManager.h"
+#include "qel/guievent/CGuiEventListener.h"
+#include "qel/guievent/CGuiEventQueue.h"
+#include "qel/guievent/IGuiEventHandler.h"
+#include "qel/widget/CWidgetFactory.h"
+#include "qel/widget/CWidgetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class CQELWidget;
+class IGetParameterValue;
+class IGetStateValue;
+class IHostParameterChangeNotifier;
+class IInternalParameterChangeNotifier;
+class IKABStatus;
+class IParameterValueDescriber;
+
+class CQELEditorBase : public juce::AudioProcessorEditor,
+                       public IEventQueueAccessor,
+                       public IParameterChangeListener,
+                       public IStateChangeNotifier,
+                       public ICommandHandler,
+                       public IGuiEventHandler,
+                       public juce::Timer,
+                       public IImageManagerAccessor,
+                       public IQELInternal,
+                       public juce::MenuBarModel
+{
+public:
+    // The core also provides the seven interfaces the editor and its widgets
+    // use; a processor lacking one leaves that pointer null.
+    explicit CQELEditorBase(juce::AudioProcessor& core);
+    ~CQELEditorBase() override;
+
+    // IEventQueueAccessor
+    CGuiEventQueue* GetGuiEventQueue() override;
+    // IParameterChangeListener: any thread; only updates bindings and posts.
+    void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue) override;
+    // IStateChangeNotifier: any thread; posts the name to the program field.
+    bool ProgramNameChanged(const char* szProgramName) override;
+    // ICommandHandler: the menu buttons' commands open their menus; the rest
+    // go to HandleEditorCommand.
+    bool HandleCommand(int iCommand, int iArgument) override;
+    // IGuiEventHandler: true keeps the event queued.
+    bool HandleGuiEvent(GuiEvent* pEvent) override;
+    // IImageManagerAccessor
+    CImageManager* GetImageManager() override;
+    // IQELInternal: drops every reference to the core, the widgets' included.
+    void Detach() override;
+
+    // Product hooks.
+    virtual bool HandleEditorCommand(int iCommand, int iArgument);
+    virtual void OnInternalParameterChanged(int iIndex, int cbData, const void* pData);
+    virtual void OnParameterChanged(int iIndex, float fPlainValue, float fNormalisedValue);
+
+    // juce::Timer: performs the queued events; see the .cpp for the rhythm.
+    void timerCallback() override;
+
+    // juce::MenuBarModel: the standalone application's menu bar.
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex(int iMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected(int iMenuItemID, int iMenuIndex) override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Creating widgets; message thread. A parameter of kiParameterUnbound
+    // binds nothing; natural sizes replace the width and height given.
+    CQELWidget* CreateWidget(int iParentID, int iKind, int iWidgetID, int iParameter, int x, int y, int nWidth,
+                             int nHeight, bool bVisible);
+    CQELWidget* CreateVisibleWidget(int iParentID, int iKind, int iWidgetID, int iParameter, int x, int y,
+                                    int nWidth, int nHeight);
+    CQELWidget* CreateHiddenWidget(int iParentID, int iKind, int iWidgetID, int iParameter, int x, int y,
+                                   int nWidth, int nHeight);
+    CQELWidget* CreateByKind(int iKind);
+    bool SetWidgetInterfaces(CQELWidget* pWidget);
+    // Any thread: the widget shows or hides at the next tick.
+    void ShowWidget(int iWidgetID, bool bVisible);
+    // Decodes PNG data and adds it under the id; false when it is no image.
+    bool AddImage(int iImageID, const void* pPNGData, int cbSize);
+    // The core's report of an internal parameter; any thread.
+    void InternalParameterChanged(int iIndex, int cbData, const void* pData);
+    // Performs every queued event, except deferrable ones while held.
+    bool DispatchGuiEvents(bool bHoldDeferrable);
+
+    CWidgetManager& GetWidgetManager() { return m_WidgetManager; }
+
+    static constexpr juce::uint32 kBackgroundColour = 0xffd8d8d8;
+    static constexpr int kFirstTickMs = 10;
+    static constexpr int kDeferredTickMs = 25;
+    static constexpr int kIdleTickMs = 100;
+    static constexpr int kDeferPhases = 4;
+
+protected:
+    // The popup menus of the toolbar's buttons. File and Options return
+    // false without the core's state interface; the other two always true.
+    bool ShowFileMenu();
+    bool ShowProgramMenu();
+    bool ShowStoreToMenu();
+    bool ShowOptionsMenu();
+
+    // The framework's images 10000 to 10018 from the built-in PNG data.
+    bool LoadFrameworkImages();
+    void CreateToolbar();
+
+    CWidgetManager m_WidgetManager;
+    CGuiEventQueue m_GuiEventQueue;
+    CGuiEventListener m_GuiEventListener;
+    CImageManager m_ImageManager;
+    CWidgetFactory m_WidgetFactory;
+    IHostParameterChangeNotifier* m_pHostParameterChangeNotifier = nullptr;
+    IInternalParameterChangeNotifier* m_pInternalParameterChangeNotifier = nullptr;
+    IGetParameterValue* m_pGetParameterValue = nullptr;
+    ICommandHandler* m_pCommandHandler = nullptr;
+    IGetStateValue* m_pGetStateValue = nullptr;
+    IKABStatus* m_pKABStatus = nullptr;
+    IParameterValueDescriber* m_pParameterValueDescriber = nullptr;
+    CQELWidget* m_pRoot = nullptr;
+    int m_iDeferPhase = 0;
+    juce::PopupMenu m_AppleMenuItems;
+    juce::CriticalSection m_DispatchLock;
+
+private:
+    void RegisterWidgetKinds();
+    // Runs the menu on the button with the id through the popup hook: the
+    // chosen item, 0 when dismissed or when the button is missing, and
+    // kiEditorGone when the editor was deleted while the menu was open (then
+    // the caller must not touch the editor any more).
+    int RunMenuOn(int iButtonID, const juce::PopupMenu& menu);
+    static constexpr int kiEditorGone = -1;
+    void SendCommand(int iCommand, int iArgument);
+    void RepaintParent();
+};
