@@ -228,5 +228,5 @@ juce::AudioProcessorEditor* CQELCore::GetAttachedEditor()
 
 void CQELCore::PostRedraw(int iWidgetId)
 {
-    PostEditorEvent(GetAttachedEditor(), kiGuiEventRedrawOnce, iWidgetId);
+    PostEditorEvent(GetAttachedEditor(), get_redrawOnce, iWidgetId);
 }
