@@ -1,53 +1,28 @@
-// The product's editor as the plug-in core sees it: a panel of the product's
-// size that takes the core's interfaces when it is built, hears parameter and
-// program-name changes, lets the core's commands fall through to it and drops
-// the core when the core goes first. The skinned widgets, the toolbar and the
-// GUI event queue join it with the editor base.
+// The product's editor: the framework's editor base with the skinned panel
+// below its top bar. One widget per parameter sits at its place of the panel
+// layout, where two widgets share a place the parameter that decides between
+// them shows one at a time, and four level meters show the engine's input and
+// output result buffers. Toolbar, menus, bindings and drawing are the base's.
 #pragma once
 
-#include "qel/core/ICommandHandler.h"
-#include "qel/core/IEventQueueAccessor.h"
-#include "qel/core/IParameterChangeListener.h"
-#include "qel/core/IQELInternal.h"
-#include "qel/core/IStateChangeNotifier.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#include <atomic>
+#include "qel/editor/CQELEditorBase.h"
 
 class CQELCore;
-class IGetStateValue;
+struct PanelPlace;
 
-class CQELEditor : public juce::AudioProcessorEditor,
-                   public IEventQueueAccessor,
-                   public IParameterChangeListener,
-                   public IStateChangeNotifier,
-                   public ICommandHandler,
-                   public IQELInternal,
-                   private juce::AsyncUpdater
+class CQELEditor : public CQELEditorBase
 {
 public:
-    static const int kcxEditor = 712;
-    static const int kcyEditor = 572;
-
     explicit CQELEditor(CQELCore* pCore);
-    ~CQELEditor() override;
 
-    // IEventQueueAccessor: no queue until the editor base brings one.
-    CGuiEventQueue* GetGuiEventQueue() override;
-    // IParameterChangeListener: may run on any thread; only asks for a repaint.
-    void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue) override;
-    // IStateChangeNotifier
-    bool ProgramNameChanged(const char* szProgramName) override;
-    // ICommandHandler: the product editor handles no command of its own.
-    bool HandleCommand(int iCommandId, int iArgument) override;
-    // IQELInternal
-    void Detach() override;
-
-    void paint(juce::Graphics& g) override;
+    // The panel handles no command of its own.
+    bool HandleEditorCommand(int iCommandId, int iArgument) override;
+    // Any thread: a parameter that decides a shared place queues the show
+    // and hide of its two widgets.
+    void OnParameterChanged(int iIndex, float fPlainValue, float fNormalisedValue) override;
 
 private:
-    void handleAsyncUpdate() override;
-
-    std::atomic<IGetStateValue*> m_pGetStateValue{nullptr};
+    void CreatePanel();
+    void CreateMeters();
+    void ApplyPlace(const PanelPlace& place, float fNormalisedValue);
 };
