@@ -44,7 +44,6 @@ const int kiTextStopLearn = 10022;
 const int kiTextAudioSetup = 10023;
 const int kiTextWebsite = 10024;
 const int kiTextAbout = 10027;
-const int kiTextAboutTitle = 10035;
 
 // File popup menu items; recent files from kiFileMenuFirstRecent on.
 const int kiFileMenuNewBank = 1;

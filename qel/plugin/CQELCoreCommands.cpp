@@ -6,7 +6,6 @@
 #include "qel/core/qel_types.h"
 #include "qel/editor/CAboutDialogComponent.h"
 #include "qel/editor/CQELModalDialogWindow.h"
-#include "qel/editor/EditorIds.h"
 #include "qel/editor/IImageManagerAccessor.h"
 #include "qel/log/qel_language.h"
 #include "qel/log/qel_filechooser.h"
@@ -370,6 +369,6 @@ void CQELCore::ShowAbout()
                                                          pAccessor->GetImageManager());
     EndEditorUse();
     if (pAbout != nullptr)
-        CQELModalDialogWindow::RunModal(Text(EditorIds::kiTextAboutTitle), *pAbout,
+        CQELModalDialogWindow::RunModal(Text(CoreIds::kiTextAboutTitle), *pAbout,
                                         juce::Colour(kAboutBoxColour), true, false, false);
 }
