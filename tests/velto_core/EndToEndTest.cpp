@@ -188,6 +188,34 @@ TEST_F(EndToEnd, SavedBankOpensToTheSameBytes)
     EXPECT_TRUE(s_vShown.empty());
 }
 
+// The Store To button with no slot opens the editor's menu; its third entry
+// copies the edited sound with its name into slot 3, which becomes current.
+TEST_F(EndToEnd, StoreToMenuCopiesTheEditedSoundIntoTheChosenSlot)
+{
+    OpenEditor();
+    m_pCore->SelectProgram(0);
+    char szName[24] = {};
+    m_pCore->GetProgramName(0, szName);
+    Automate(pi_dryVolume, 0.125f);
+    int cItems = 0;
+    SetPopupMenuRunner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            ++cItems;
+        return 3;
+    });
+    EXPECT_TRUE(m_pCore->HandleCommand(100004, 0));
+    EXPECT_EQ(24, cItems);
+    EXPECT_EQ(2, m_pCore->getCurrentProgram());
+    char szStored[24] = {};
+    m_pCore->GetProgramName(2, szStored);
+    EXPECT_STREQ(szName, szStored);
+    EXPECT_FALSE(m_pCore->IsCurrentProgramModified());
+    EXPECT_FLOAT_EQ(0.125f, m_pCore->GetParameterValue(pi_dryVolume));
+    m_pCore->SelectProgram(0);
+    m_pCore->SelectProgram(2);
+    EXPECT_FLOAT_EQ(0.125f, m_pCore->GetParameterValue(pi_dryVolume));
+}
+
 // Learn on, touch a knob, move a controller: the controller is the knob's
 // from then on, also after learning ends, and moves the knob.
 TEST_F(EndToEnd, MidiLearnMapsAControllerThatMovesAKnob)
