@@ -216,6 +216,33 @@ TEST_F(EndToEnd, StoreToMenuCopiesTheEditedSoundIntoTheChosenSlot)
     EXPECT_FLOAT_EQ(0.125f, m_pCore->GetParameterValue(pi_dryVolume));
 }
 
+// The toolbar's compare button swaps the edited sound with the stored one
+// and back; the knob follows each swap. The audio set-up button is the
+// standalone window's: a plug-in's core takes it and does nothing.
+TEST_F(EndToEnd, CompareSwapsStoredAndEditedSoundAndAudioSetupIsTaken)
+{
+    OpenEditor();
+    m_pCore->SelectProgram(1);
+    const float fStored = m_pCore->GetParameterValue(pi_inputGain);
+    const float fEdited = fStored > 0.5f ? 0.25f : 0.75f;
+    Automate(pi_inputGain, fEdited);
+    auto* pCompare = Find<CQELCommand>(100033);
+    ASSERT_NE(nullptr, pCompare);
+    auto* pKnob = Find<CQELRotary>(PanelWidgetOf(pi_inputGain).iWidgetID);
+    for (const float fShown : {fStored, fEdited})
+    {
+        pCompare->mouseDown(MouseAt(*pCompare, 2, 2));
+        pCompare->mouseUp(MouseAt(*pCompare, 2, 2));
+        EXPECT_FLOAT_EQ(fShown, m_pCore->GetParameterValue(pi_inputGain));
+        Dispatch();
+        EXPECT_FLOAT_EQ(fShown, pKnob->GetValue());
+    }
+
+    const juce::MemoryBlock state = State();
+    EXPECT_TRUE(m_pCore->HandleCommand(100019, 0));
+    EXPECT_EQ(state, State());
+}
+
 // Learn on, touch a knob, move a controller: the controller is the knob's
 // from then on, also after learning ends, and moves the knob.
 TEST_F(EndToEnd, MidiLearnMapsAControllerThatMovesAKnob)
