@@ -4,7 +4,9 @@
 // the background from it, so a name always sits over its knob.
 #pragma once
 
+#include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
+#include "kab/flow/CEvent.h"
 
 #include <array>
 
@@ -99,19 +101,22 @@ constexpr std::array<PanelWidget, g_cPanelWidgets> MakePanelWidgets()
 inline constexpr std::array<PanelWidget, g_cPanelWidgets> g_rgPanelWidgets = panel_detail::MakePanelWidgets();
 
 // The four level meters (natural size 5 x 63), in creation order: output
-// left and right, input left and right.
+// left and right, input left and right. Each shows the engine's result
+// buffer of its chain and key; a pair's overload marks clear together.
 struct PanelMeter
 {
     int iWidgetID;
     int iX;
     int iY;
+    int iResultsChain;
+    int iResultsKey;
 };
 
 inline constexpr PanelMeter g_rgPanelMeters[4] = {
-    {20050, 183, 60},
-    {20051, 187, 60},
-    {20048, 97, 60},
-    {20049, 101, 60},
+    {20050, 183, 60, ct_post, gk_outMeterLeft},
+    {20051, 187, 60, ct_post, gk_outMeterRight},
+    {20048, 97, 60, ct_pre, gk_inMeterLeft},
+    {20049, 101, 60, ct_pre, gk_inMeterRight},
 };
 
 // The framed sections of the background, each with its title.

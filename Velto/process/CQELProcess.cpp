@@ -244,7 +244,7 @@ void CQELProcess::ProgramChanged(juce::AudioProcessorEditor* pEditor)
         rgMeters[i] = g_rgPanelMeters[i].iWidgetID;
     std::sort(rgMeters.begin(), rgMeters.end());
     for (int iMeter : rgMeters)
-        PostEditorEvent(pEditor, kiGuiEventResetVUOverload, iMeter);
+        PostEditorEvent(pEditor, get_resetVUOverload, iMeter);
 }
 
 void CQELProcess::Reset()

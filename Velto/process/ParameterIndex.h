@@ -39,7 +39,7 @@ const int kcLines = 3;
 const int kcLineParameters = 12;
 const int kcParameters = pi_firstLine + kcLines * kcLineParameters;
 
-inline int LineParameterIndex(int iLine, int iOffset)
+constexpr int LineParameterIndex(int iLine, int iOffset)
 {
     return pi_firstLine + kcLineParameters * iLine + iOffset;
 }

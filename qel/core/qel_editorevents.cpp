@@ -1,19 +1,23 @@
 #include "qel/core/qel_editorevents.h"
 
 #include "qel/core/IEventQueueAccessor.h"
+#include "qel/guievent/CGuiEventQueue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-bool PostEditorEvent(juce::AudioProcessorEditor* pEditor, int iKind, int iWidgetId, const void* pPayload,
+#include <cstring>
+
+bool PostEditorEvent(juce::AudioProcessorEditor* pEditor, GuiEventType kind, int iWidgetId, const void* pPayload,
                      int cbPayload)
 {
     auto* pAccessor = dynamic_cast<IEventQueueAccessor*>(pEditor);
-    if (pAccessor == nullptr)
+    if (pAccessor == nullptr || !IsValidGuiEventType(kind))
         return false;
     CGuiEventQueue* pQueue = pAccessor->GetGuiEventQueue();
     if (pQueue == nullptr)
         return false;
-    // The queue's event record and push join here with the GUI event queue.
-    juce::ignoreUnused(iKind, iWidgetId, pPayload, cbPayload);
-    return false;
+    auto* pEvent = new GuiEvent(iWidgetId, kind);
+    if (pPayload != nullptr && cbPayload > 0)
+        std::memcpy(pEvent->rgbPayload, pPayload, static_cast<size_t>(juce::jmin(cbPayload, kGuiEventPayloadSize)));
+    return pQueue->PushEvent(pEvent);
 }

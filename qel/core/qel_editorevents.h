@@ -3,17 +3,16 @@
 // editor-use guard. The editor performs the event at its next timer tick.
 #pragma once
 
+#include "qel/guievent/GuiEvent.h"
+
 namespace juce
 {
 class AudioProcessorEditor;
 }
 
-// Kinds of GUI events the core and the process post.
-const int kiGuiEventRedrawOnce = 1;
-const int kiGuiEventFlashImage = 6;
-const int kiGuiEventResetVUOverload = 7;
-
-// False when the editor is null or has no event queue. Payloads beyond the
-// event's 128 bytes are cut.
-bool PostEditorEvent(juce::AudioProcessorEditor* pEditor, int iKind, int iWidgetId, const void* pPayload = nullptr,
-                     int cbPayload = 0);
+// Posts an event of the kind for the widget, not deferrable, with the payload
+// copied in (bytes beyond the event's 128 are cut). False when the editor is
+// null or has no event queue, the kind is not one the editor performs, or
+// the queue refused the event.
+bool PostEditorEvent(juce::AudioProcessorEditor* pEditor, GuiEventType kind, int iWidgetId,
+                     const void* pPayload = nullptr, int cbPayload = 0);

@@ -231,5 +231,5 @@ juce::AudioProcessorEditor* CQELCore::GetAttachedEditor()
 
 void CQELCore::PostRedraw(int iWidgetId)
 {
-    PostEditorEvent(GetAttachedEditor(), kiGuiEventRedrawOnce, iWidgetId);
+    PostEditorEvent(GetAttachedEditor(), get_redrawOnce, iWidgetId);
 }

@@ -171,6 +171,8 @@ public:
     void StopMidiLearn();
     void OpenManual();
     void OpenWebsite();
+    // The about box over the attached editor; nothing without one.
+    void ShowAbout();
 
     // Preferences.
     bool LoadPreferences();

@@ -4,6 +4,9 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "qel/core/qel_types.h"
+#include "qel/editor/CAboutDialogComponent.h"
+#include "qel/editor/CQELModalDialogWindow.h"
+#include "qel/editor/IImageManagerAccessor.h"
 #include "qel/log/qel_language.h"
 #include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_launcher.h"
@@ -23,6 +26,7 @@ const char kszWebsite[] = "https://www.harlun.com/velto";
 const char kszWebsiteQuery[] = "?from=";
 const char kszFilePattern[] = "*.xml";
 const char kszFileExtension[] = ".xml";
+const juce::uint32 kAboutBoxColour = 0xffc0c0c0;
 
 juce::String Text(int iId)
 {
@@ -98,6 +102,9 @@ bool CQELCore::HandleCommand(int iCommandId, int iArgument)
         if (m_pStandaloneWindow != nullptr)
             m_pStandaloneWindow->showAudioSettingsDialog();
 #endif
+        return true;
+    case CoreIds::kiCommandAbout:
+        ShowAbout();
         return true;
     case CoreIds::kiCommandManual:
         OpenManual();
@@ -357,4 +364,20 @@ void CQELCore::OpenManual()
 void CQELCore::OpenWebsite()
 {
     LaunchWebPage(juce::URL(juce::String(kszWebsite) + kszWebsiteQuery + juce::String::fromUTF8(g_szProductName)));
+}
+
+// The box copies the images it draws while the editor is held, and the modal
+// loop runs after the hold ends: a host may close the editor while the box is
+// open, and neither the box nor this function touches the editor after that.
+void CQELCore::ShowAbout()
+{
+    std::unique_ptr<CAboutDialogComponent> pAbout;
+    BeginEditorUse();
+    if (auto* pAccessor = dynamic_cast<IImageManagerAccessor*>(GetAttachedEditor()))
+        pAbout = std::make_unique<CAboutDialogComponent>(juce::String::fromUTF8(m_AudioStream.GetVersion()),
+                                                         pAccessor->GetImageManager());
+    EndEditorUse();
+    if (pAbout != nullptr)
+        CQELModalDialogWindow::RunModal(Text(CoreIds::kiTextAboutTitle), *pAbout,
+                                        juce::Colour(kAboutBoxColour), true, false, false);
 }

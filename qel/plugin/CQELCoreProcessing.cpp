@@ -119,7 +119,7 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     {
         const int32_t rgFlash[3] = {CoreIds::kiImageMidiOn, CoreIds::kiImageMidiOff, CoreIds::kcMidiFlashSteps};
         BeginEditorUse();
-        PostEditorEvent(GetAttachedEditor(), kiGuiEventFlashImage, CoreIds::kiWidgetMidiIndicator, rgFlash,
+        PostEditorEvent(GetAttachedEditor(), get_flashimage, CoreIds::kiWidgetMidiIndicator, rgFlash,
                         sizeof(rgFlash));
         EndEditorUse();
     }

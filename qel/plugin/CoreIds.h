@@ -15,6 +15,7 @@ const int kiMessageCannotWrite = 10010;
 const int kiTextOpenTitle = 10028;
 const int kiTextSaveProgramTitle = 10029;
 const int kiTextSaveBankTitle = 10030;
+const int kiTextAboutTitle = 10035;
 
 // Widgets and images of the editor.
 const int kiWidgetRoot = 100000;

@@ -232,4 +232,6 @@ TEST_F(CoreFixture, DeletedCoreDetachesItsEditor)
     ASSERT_NE(nullptr, pEditor);
     pCore.reset();
     EXPECT_TRUE(pEditor->m_bDetached);
+    // The orphan stays; its timer must not outlive this test's message loop.
+    pEditor->stopTimer();
 }

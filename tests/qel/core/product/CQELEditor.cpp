@@ -2,35 +2,30 @@
 
 #include "qel/plugin/CQELCore.h"
 
-CQELEditor::CQELEditor(CQELCore* pCore) : juce::AudioProcessorEditor(pCore)
+CQELEditor::CQELEditor(CQELCore* pCore) : CQELEditorBase(*pCore)
 {
-    setSize(100, 50);
-}
-
-CGuiEventQueue* CQELEditor::GetGuiEventQueue()
-{
-    ++m_cQueueRequests;
-    return nullptr;
-}
-
-void CQELEditor::ParameterChanged(int, int, float, float)
-{
-    ++m_cParameterChanges;
+    setSize(400, 60);
 }
 
 bool CQELEditor::ProgramNameChanged(const char* szProgramName)
 {
     m_vProgramNames.push_back(szProgramName);
-    return false;
+    return CQELEditorBase::ProgramNameChanged(szProgramName);
 }
 
-bool CQELEditor::HandleCommand(int iCommandId, int)
+bool CQELEditor::HandleEditorCommand(int iCommandId, int)
 {
     m_vCommands.push_back(iCommandId);
     return true;
 }
 
+void CQELEditor::OnParameterChanged(int, float, float)
+{
+    ++m_cParameterChanges;
+}
+
 void CQELEditor::Detach()
 {
+    CQELEditorBase::Detach();
     m_bDetached = true;
 }

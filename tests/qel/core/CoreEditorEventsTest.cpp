@@ -1,0 +1,154 @@
+// What the core posts to its editor's GUI event queue, and the about box it
+// shows over the editor.
+#include "CQELEditor.h"
+#include "CoreFixture.h"
+#include "EditorQueue.h"
+
+#include "qel/core/qel_editorevents.h"
+#include "qel/editor/CAboutDialogComponent.h"
+#include "qel/editor/ModalLoopHook.h"
+
+namespace
+{
+class EditorEventsFixture : public CoreFixture
+{
+protected:
+    EditorEventsFixture()
+    {
+        m_pCore = MakeCore();
+        m_pEditor = dynamic_cast<CQELEditor*>(m_pCore->createEditorIfNeeded());
+        DrainGuiEvents(*m_pEditor->GetGuiEventQueue());
+    }
+    ~EditorEventsFixture() override
+    {
+        if (m_pEditor != nullptr)
+        {
+            m_pCore->ReleaseEditor(m_pEditor);
+            delete m_pEditor;
+        }
+    }
+
+    std::vector<GuiEvent> Posted() { return DrainGuiEvents(*m_pEditor->GetGuiEventQueue()); }
+
+    std::unique_ptr<CQELCore> m_pCore;
+    CQELEditor* m_pEditor = nullptr;
+};
+
+std::vector<std::pair<int, int>> KindsAndWidgets(const std::vector<GuiEvent>& vEvents)
+{
+    std::vector<std::pair<int, int>> v;
+    for (const GuiEvent& event : vEvents)
+        v.emplace_back(event.get, event.iWidgetID);
+    return v;
+}
+} // namespace
+
+// Storing redraws the program name; learn on and off redraw the whole editor
+// so every knob shows or hides its controller.
+TEST_F(EditorEventsFixture, CommandsPostTheirRedraws)
+{
+    const struct
+    {
+        int iCommand;
+        int iArgument;
+        int iWidget;
+    } rgCases[] = {{100003, 0, 100008}, {100004, 3, 100008}, {100017, 0, 100000}, {100018, 0, 100000}};
+    for (const auto& c : rgCases)
+    {
+        EXPECT_TRUE(m_pCore->HandleCommand(c.iCommand, c.iArgument));
+        // Storing to another slot also renames the program first.
+        std::vector<GuiEvent> vEvents = Posted();
+        if (!vEvents.empty() && vEvents.front().get == get_setProgramName)
+            vEvents.erase(vEvents.begin());
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{get_redrawOnce, c.iWidget}}), KindsAndWidgets(vEvents))
+            << c.iCommand;
+        for (const GuiEvent& event : vEvents)
+            EXPECT_FALSE(event.bDeferrable);
+    }
+    m_pCore->HandleCommand(100017, 0);
+    EXPECT_TRUE(m_pCore->IsMidiLearnActive());
+    m_pCore->HandleCommand(100018, 0);
+    EXPECT_FALSE(m_pCore->IsMidiLearnActive());
+}
+
+// A block with MIDI flashes the MIDI indicator: lit image, idle image, steps.
+TEST_F(EditorEventsFixture, MidiBlockFlashesTheIndicator)
+{
+    m_pCore->prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer none;
+    Process(*m_pCore, buffer, none);
+    EXPECT_TRUE(Posted().empty());
+
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 10);
+    Process(*m_pCore, buffer, midi);
+    const std::vector<GuiEvent> vEvents = Posted();
+    ASSERT_EQ(1u, vEvents.size());
+    EXPECT_EQ(get_flashimage, vEvents[0].get);
+    EXPECT_EQ(100024, vEvents[0].iWidgetID);
+    EXPECT_EQ(10001, GetPayloadInt(vEvents[0], kFlashImageA));
+    EXPECT_EQ(10002, GetPayloadInt(vEvents[0], kFlashImageB));
+    EXPECT_EQ(5, GetPayloadInt(vEvents[0], kFlashStepCount));
+}
+
+// Only the kinds an editor performs are posted; a payload longer than the
+// event's is cut to it; an editor without the queue takes nothing.
+TEST_F(EditorEventsFixture, PostingChecksKindEditorAndPayloadSize)
+{
+    EXPECT_FALSE(PostEditorEvent(m_pEditor, static_cast<GuiEventType>(99), 1));
+    EXPECT_FALSE(PostEditorEvent(m_pEditor, get_none, 1));
+    EXPECT_FALSE(PostEditorEvent(nullptr, get_redrawOnce, 1));
+    struct CPlainEditor : juce::AudioProcessorEditor
+    {
+        explicit CPlainEditor(juce::AudioProcessor& core) : juce::AudioProcessorEditor(core) {}
+    } plain(*m_pCore);
+    EXPECT_FALSE(PostEditorEvent(&plain, get_redrawOnce, 1));
+    EXPECT_TRUE(Posted().empty());
+
+    std::vector<uint8_t> vLong(kGuiEventPayloadSize + 40, 0xab);
+    EXPECT_TRUE(PostEditorEvent(m_pEditor, get_redrawOnce, 7, vLong.data(), static_cast<int>(vLong.size())));
+    const std::vector<GuiEvent> vEvents = Posted();
+    ASSERT_EQ(1u, vEvents.size());
+    EXPECT_EQ(0xab, vEvents[0].rgbPayload[kGuiEventPayloadSize - 1]);
+}
+
+// The about box draws from its own copies of the images: the host may close
+// the editor while the box is open, and the box and the core go on safely.
+TEST_F(EditorEventsFixture, AboutBoxOutlivesTheEditorItWasOpenedOver)
+{
+    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+        << "this test opens a window: run it under xvfb-run";
+    int cRuns = 0;
+    juce::String strTitle;
+    const ModalLoopRunner before = SetModalLoopRunner([&](juce::Component& window) {
+        ++cRuns;
+        strTitle = window.getName();
+        auto* pWindow = dynamic_cast<juce::ResizableWindow*>(&window);
+        auto* pAbout = pWindow != nullptr ? dynamic_cast<CAboutDialogComponent*>(pWindow->getContentComponent())
+                                          : nullptr;
+        EXPECT_NE(nullptr, pAbout);
+        if (pAbout == nullptr)
+            return 0;
+        EXPECT_TRUE(pAbout->GetLabel().getText().contains("Audio engine 1.2.5"));
+        // The loop runs outside the editor-use guard, so closing the editor
+        // does not wait for the box.
+        EXPECT_EQ(0, m_pCore->GetEditorUseCount());
+        m_pCore->ReleaseEditor(m_pEditor);
+        delete m_pEditor;
+        m_pEditor = nullptr;
+        const juce::Image image = pAbout->createComponentSnapshot(pAbout->getLocalBounds());
+        EXPECT_TRUE(image.isValid());
+        return 1;
+    });
+    EXPECT_TRUE(m_pCore->HandleCommand(100027, 0));
+    EXPECT_EQ(1, cRuns);
+    EXPECT_EQ(juce::String("About Velto"), strTitle);
+    EXPECT_EQ(0, m_pCore->GetEditorUseCount());
+
+    // Without an editor there is no box.
+    EXPECT_TRUE(m_pCore->HandleCommand(100027, 0));
+    EXPECT_EQ(1, cRuns);
+    SetModalLoopRunner(before);
+}
