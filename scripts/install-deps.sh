@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev fonts-dejavu-core fontconfig-config
   libgtest-dev libbenchmark-dev
   libaubio-dev libsoundtouch-dev
+  libpugixml-dev
 )
 
 missing=()
