@@ -164,13 +164,13 @@ bool CProgramManager::SetCurrentProgramData(int cbData, const void* pData)
     const juce::ScopedLock lock(m_Lock);
     if (m_cPrograms == 0 || cbData < 0 || (cbData > 0 && pData == nullptr))
         return false;
-    juce::MemoryBlock& data = m_vSlots[static_cast<size_t>(m_iCurrentProgram)].data;
+    ProgramSlot& slot = m_vSlots[static_cast<size_t>(m_iCurrentProgram)];
     // The slot's program is kept until the new one has applied: a refused
     // program never stays in the slot.
     if (!m_bCurrentDataUnapplied)
-        m_PreviousCurrentData = data;
+        m_PreviousCurrent = slot;
     m_bCurrentDataUnapplied = true;
-    data.replaceAll(pData, static_cast<size_t>(cbData));
+    slot.data.replaceAll(pData, static_cast<size_t>(cbData));
     return true;
 }
 
@@ -291,8 +291,9 @@ bool CProgramManager::ApplyProgram(int iSlot, bool bDiscardCompare)
     const bool bApplied = ApplySlot(m_vSlots[static_cast<size_t>(iSlot)], bDiscardCompare);
     if (iSlot == m_iCurrentProgram && m_bCurrentDataUnapplied)
     {
+        // Applying may have renamed the slot before it refused the program.
         if (!bApplied)
-            m_vSlots[static_cast<size_t>(iSlot)].data = m_PreviousCurrentData;
+            m_vSlots[static_cast<size_t>(iSlot)] = m_PreviousCurrent;
         ForgetPreviousCurrentData();
     }
     return bApplied;
@@ -618,7 +619,7 @@ float CProgramManager::ReadExposedValue(const juce::XmlElement& parameters, int 
 
 void CProgramManager::ForgetPreviousCurrentData()
 {
-    m_PreviousCurrentData.reset();
+    m_PreviousCurrent = ProgramSlot();
     m_bCurrentDataUnapplied = false;
 }
 

@@ -86,9 +86,10 @@ private:
     int m_cPrograms = 0;
     std::vector<ProgramSlot> m_vSlots;
     ProgramSlot m_CompareSlot;
-    // The current slot's blob before SetCurrentProgramData replaced it, kept
-    // until the new blob has been applied once: a refused one is replaced by it.
-    juce::MemoryBlock m_PreviousCurrentData;
+    // The current slot as it was before SetCurrentProgramData replaced its
+    // blob, kept until the new blob has been applied once: a refused one is
+    // replaced by it.
+    ProgramSlot m_PreviousCurrent;
     bool m_bCurrentDataUnapplied = false;
     CParameterManager* m_pParameterManager = nullptr;
     IHostParameterChangeNotifier* m_pHostNotifier = nullptr;
