@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libaubio-dev libsoundtouch-dev
   libpugixml-dev
+  clang libclang-rt-dev
 )
 
 missing=()

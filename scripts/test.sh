@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs the tests; then runs the
-# JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and each fuzz target for a fixed number of runs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,4 +20,9 @@ ctest --test-dir build/test --output-on-failure --parallel "$jobs" || status=1
 echo "== JUCE-free tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" || status=1
+echo "== fuzz targets, fixed runs and seed"
+export JOBS=$jobs
+scripts/fuzz.sh --seed 1 --runs 50000 chunk_reader wave_reader || status=1
+scripts/fuzz.sh --seed 1 --runs 5000 program_store || status=1
+scripts/fuzz.sh --seed 1 --runs 300 process || status=1
 exit $status
