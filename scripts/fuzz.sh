@@ -37,10 +37,12 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
       -DVELTO_FUZZ=ON -DVELTO_BENCH=OFF > /dev/null
 cmake --build build/fuzz --parallel "${JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
-# Seeds of each target: its own, and the inputs the readers once failed on.
+# Seeds of each target: its own, the inputs the readers once failed on, and
+# for the reader the factory bank.
 seeds_of() {
   case "$1" in
-    chunk_reader|program_store) echo "fuzz/corpus/$1 tests/data/hostile Velto/data" ;;
+    chunk_reader) echo "fuzz/corpus/$1 tests/data/hostile Velto/data" ;;
+    program_store) echo "fuzz/corpus/$1 tests/data/hostile" ;;
     *) echo "fuzz/corpus/$1" ;;
   esac
 }
