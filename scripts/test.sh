@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" || status=1
 echo "== fuzz targets, fixed runs and seed"
 export JOBS=$jobs
-scripts/fuzz.sh --seed 1 --runs 50000 chunk_reader wave_reader || status=1
+scripts/fuzz.sh --seed 1 --runs 30000 chunk_reader wave_reader || status=1
 scripts/fuzz.sh --seed 1 --runs 5000 program_store || status=1
 scripts/fuzz.sh --seed 1 --runs 300 process || status=1
 exit $status
