@@ -47,6 +47,16 @@ seeds_of() {
   esac
 }
 
+# The longest input each target mutates to: the process's inputs are lists of
+# up to 64 six-byte commands; the readers take whole files.
+max_len_of() {
+  case "$1" in
+    chunk_reader) echo 32768 ;;
+    process) echo 384 ;;
+    *) echo 4096 ;;
+  esac
+}
+
 status=0
 for target in "${targets[@]}"; do
   findings="build/fuzz/findings/$target"
@@ -62,8 +72,9 @@ for target in "${targets[@]}"; do
   fi
   # shellcheck disable=SC2046
   if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "build/fuzz/fuzz/fuzz_$target" "${limit[@]}" -seed="$seed" -timeout=30 -print_final_stats=1 \
-       -artifact_prefix="$findings/" "$corpus" $(seeds_of "$target") > "$log" 2>&1; then
+     "build/fuzz/fuzz/fuzz_$target" "${limit[@]}" -seed="$seed" -max_len="$(max_len_of "$target")" \
+       -timeout=30 -print_final_stats=1 -artifact_prefix="$findings/" \
+       "$corpus" $(seeds_of "$target") > "$log" 2>&1; then
     echo "fuzz_$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') runs, no finding"
   else
     echo "fuzz_$target: FINDING (log $log, input in $findings/)"
