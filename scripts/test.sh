@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs the tests; then runs the
 # JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and the thread tests under ThreadSanitizer.
+# the thread tests under ThreadSanitizer, and each fuzz target for a fixed
+# number of runs from its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -38,4 +39,9 @@ cmake --build build/tsan --parallel "$jobs" --target "${tsan_tests[@]##*/}"
 for test in "${tsan_tests[@]}"; do
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/$test" || status=1
 done
+echo "== fuzz targets, fixed runs and seed"
+export JOBS=$jobs
+scripts/fuzz.sh --seed 1 --runs 30000 chunk_reader wave_reader || status=1
+scripts/fuzz.sh --seed 1 --runs 5000 program_store || status=1
+scripts/fuzz.sh --seed 1 --runs 300 process || status=1
 exit $status

@@ -1,5 +1,7 @@
 #include "Velto/dsp/CGrainTransposer.h"
 
+#include "kab/flow/CAudioStream.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -12,8 +14,6 @@ namespace
 // Two fades of 24 ms plus the 5 ms shortest hold.
 const float kFadesAndShortestHold = 48.0f + 5.0f;
 const float kShortestHold = 5.0f;
-// Rates above this (or not above 0) are ignored rather than sized for.
-const float kHighestSampleRate = 1000000.0f;
 
 // Whether cCount floats from p and from q share memory.
 bool Overlap(const float* p, const float* q, int cCount)
@@ -327,7 +327,7 @@ void CGrainTransposer::Reset()
 
 void CGrainTransposer::SetSampleRate(float fSampleRate)
 {
-    if (!(fSampleRate > 0.0f && fSampleRate <= kHighestSampleRate))
+    if (!(fSampleRate > 0.0f && fSampleRate <= CAudioStream::kfHighestSampleRate))
         return;
     const int nLength = BufferLengthFor(fSampleRate, m_fBaseLength);
     std::unique_ptr<float[]> prgBuffer(new float[nLength]());

@@ -29,6 +29,8 @@ class CAudioStream
 public:
     static constexpr int kcMaxBlock = 256;
     static constexpr int kcMaxLayers = 5;
+    // Rates above this (or not above 0) are ignored rather than sized for.
+    static constexpr float kfHighestSampleRate = 1000000.0f;
 
     CAudioStream();
     ~CAudioStream();

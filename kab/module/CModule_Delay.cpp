@@ -1,5 +1,6 @@
 #include "kab/module/CModule_Delay.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
@@ -33,6 +34,29 @@ static float WrapReadPosition(float fPosition, float fLength)
         dWrapped += fLength;
     const float fWrapped = static_cast<float>(dWrapped);
     return fWrapped < fLength ? fWrapped : 0.0f;
+}
+
+// A sample as the line stores it: finite samples bit for bit, anything else
+// as 0, so that no feedback loop through a line can hold NaN or infinity.
+static inline float Storable(float fSample)
+{
+    return std::fabs(fSample) <= FLT_MAX ? fSample : 0.0f;
+}
+
+// Storable over a block, four samples at a time on SSE lanes (a lane keeps
+// its bits where its magnitude is at most FLT_MAX, which NaN never is).
+static void StoreBlock(float* pDestination, const float* pSource, int cCount)
+{
+    const __m128 vMagnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 vLargest = _mm_set1_ps(FLT_MAX);
+    int i = 0;
+    for (; i + 4 <= cCount; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps(pSource + i);
+        _mm_storeu_ps(pDestination + i, _mm_and_ps(v, _mm_cmple_ps(_mm_and_ps(v, vMagnitude), vLargest)));
+    }
+    for (; i < cCount; ++i)
+        pDestination[i] = Storable(pSource[i]);
 }
 
 // Samples of a line of fMaxTime ms at fRate, truncated; 0 when that is not a
@@ -170,7 +194,7 @@ struct CModule_Delay::Line
     template <class TInterpolator>
     float Step(TInterpolator& interpolator, float fInput, float fDelaySamples)
     {
-        pSamples[static_cast<int>(fWritePosition)] = fInput;
+        pSamples[static_cast<int>(fWritePosition)] = Storable(fInput);
         float fRead = fWritePosition - fDelaySamples;
         if (!(fRead >= 0.0f && fRead < fLength))
             fRead = WrapReadPosition(fRead, fLength);
@@ -365,16 +389,15 @@ void CModule_Delay::WriteBlock(int cCount)
     const int cLength = static_cast<int>(m_fLength);
     const int iFirst = static_cast<int>(m_fWritePosition);
     const int cToEnd = cLength - iFirst;
-    const int cbSample = static_cast<int>(sizeof(float));
     if (cCount < cToEnd)
     {
-        FastCopy(m_pBuffer + iFirst, m_pIn0, cCount * cbSample);
+        StoreBlock(m_pBuffer + iFirst, m_pIn0, cCount);
         m_fWritePosition = static_cast<float>(iFirst + cCount);
     }
     else
     {
-        FastCopy(m_pBuffer + iFirst, m_pIn0, cToEnd * cbSample);
-        FastCopy(m_pBuffer, m_pIn0 + cToEnd, (cCount - cToEnd) * cbSample);
+        StoreBlock(m_pBuffer + iFirst, m_pIn0, cToEnd);
+        StoreBlock(m_pBuffer, m_pIn0 + cToEnd, cCount - cToEnd);
         m_fWritePosition = static_cast<float>(cCount - cToEnd);
     }
 }
@@ -426,7 +449,7 @@ void CModule_Delay::Tick()
         int32_t iWrite = m_iReadAheadWrite + (iSample - m_iReadAheadBegin);
         if (iWrite >= cLength)
             iWrite -= cLength;
-        m_pBuffer[iWrite] = fInput;
+        m_pBuffer[iWrite] = Storable(fInput);
         m_fWritePosition = static_cast<float>(iWrite + 1 < cLength ? iWrite + 1 : 0);
     }
     else if (m_pBuffer == nullptr)

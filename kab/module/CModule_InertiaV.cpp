@@ -106,6 +106,10 @@ bool CModule_InertiaV::HandleEvent(const CEvent& event)
     switch (event.etType)
     {
     case et_setValue:
+        // A target that is not a finite number is ignored, as the slew
+        // limiter ignores one: a glide from or to infinity never ends.
+        if (!std::isfinite(event.fValue))
+            return true;
         if (m_pStream->GetJump() || m_bJumpPending)
         {
             m_iState = gs_idle;

@@ -1,9 +1,10 @@
 #include "qel/state/BinaryXml.h"
 
+#include "qel/state/XmlText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -21,20 +22,6 @@ void WriteUInt32LE(unsigned char* pb, uint32_t u)
     pb[1] = static_cast<unsigned char>(u >> 8);
     pb[2] = static_cast<unsigned char>(u >> 16);
     pb[3] = static_cast<unsigned char>(u >> 24);
-}
-
-juce::String DecodeText(const char* pch, size_t cch)
-{
-    // The text ends at the count or at a zero, whichever comes first.
-    cch = static_cast<size_t>(std::find(pch, pch + cch, '\0') - pch);
-    if (cch == 0)
-        return {};
-    if (juce::CharPointer_UTF8::isValidString(pch, static_cast<int>(cch)))
-        return juce::String::fromUTF8(pch, static_cast<int>(cch));
-    std::vector<juce::juce_wchar> vChars(cch + 1, 0);
-    for (size_t i = 0; i < cch; ++i)
-        vChars[i] = static_cast<unsigned char>(pch[i]);
-    return juce::String(juce::CharPointer_UTF32(vChars.data()));
 }
 }
 
@@ -71,14 +58,5 @@ std::unique_ptr<juce::XmlElement> XmlFromBinary(const void* pData, size_t cbData
     const size_t cbCount = ReadUInt32LE(pb + 4);
     if (cbCount == 0)
         return nullptr;
-    const juce::String strText = DecodeText(reinterpret_cast<const char*>(pb + 8), std::min(cbCount, cbData - 8));
-    // JUCE's parser returns what it got so far from cut-off text; a block
-    // that is not whole is no element at all.
-    if (!strText.trimEnd().endsWithChar('>'))
-        return nullptr;
-    juce::XmlDocument document(strText);
-    auto element = document.getDocumentElement();
-    if (document.getLastParseError().isNotEmpty())
-        return nullptr;
-    return element;
+    return XmlFromText(reinterpret_cast<const char*>(pb + 8), std::min(cbCount, cbData - 8));
 }

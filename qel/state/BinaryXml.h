@@ -15,7 +15,6 @@ juce::String XmlToOneLineText(const juce::XmlElement& element);
 bool XmlToBinary(const juce::XmlElement& element, juce::MemoryBlock& block);
 
 // Null for a block of 8 bytes or less, a wrong magic, a count of 0 or text
-// that does not parse whole; a count beyond the block reads what is there, so a
-// block with a trailing zero reads the same. Text that is not UTF-8 is read
-// one byte per character.
+// that XmlFromText refuses; a count beyond the block reads what is there, so a
+// block with a trailing zero reads the same.
 std::unique_ptr<juce::XmlElement> XmlFromBinary(const void* pData, size_t cbData);

@@ -8,6 +8,8 @@
 #include "qel/log/CPendingMessage.h"
 #include "qel/state/BinaryXml.h"
 #include "qel/state/CParameterManager.h"
+#include "qel/state/Utf8Text.h"
+#include "qel/state/XmlNumbers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -114,6 +116,7 @@ bool CProgramManager::SelectProgram(int iIndex)
     const juce::ScopedLock lock(m_Lock);
     if (iIndex < 0 || iIndex >= m_cPrograms)
         return false;
+    ForgetPreviousCurrentData();
     m_iCurrentProgram = iIndex;
     m_szProgramFileName[0] = '\0';
     return true;
@@ -137,7 +140,7 @@ bool CProgramManager::SetProgramName(int iIndex, const char* szName)
     if (iIndex < 0 || iIndex >= m_cPrograms || szName == nullptr)
         return false;
     char* szSlotName = m_vSlots[static_cast<size_t>(iIndex)].szName;
-    CopyText(szSlotName, juce::String::fromUTF8(szName), 24);
+    CopyText(szSlotName, StringFromUtf8(szName), 24);
     if (iIndex == m_iCurrentProgram && m_pStateNotifier != nullptr)
         m_pStateNotifier->ProgramNameChanged(szSlotName);
     return true;
@@ -161,7 +164,13 @@ bool CProgramManager::SetCurrentProgramData(int cbData, const void* pData)
     const juce::ScopedLock lock(m_Lock);
     if (m_cPrograms == 0 || cbData < 0 || (cbData > 0 && pData == nullptr))
         return false;
-    m_vSlots[static_cast<size_t>(m_iCurrentProgram)].data.replaceAll(pData, static_cast<size_t>(cbData));
+    ProgramSlot& slot = m_vSlots[static_cast<size_t>(m_iCurrentProgram)];
+    // The slot's program is kept until the new one has applied: a refused
+    // program never stays in the slot.
+    if (!m_bCurrentDataUnapplied)
+        m_PreviousCurrent = slot;
+    m_bCurrentDataUnapplied = true;
+    slot.data.replaceAll(pData, static_cast<size_t>(cbData));
     return true;
 }
 
@@ -185,7 +194,7 @@ void CProgramManager::GetBankFileName(char szFileName[256])
 void CProgramManager::SetBankFileName(const char* szFileName)
 {
     const juce::ScopedLock lock(m_Lock);
-    CopyText(m_szBankFileName, juce::String::fromUTF8(szFileName != nullptr ? szFileName : ""), 256);
+    CopyText(m_szBankFileName, StringFromUtf8(szFileName), 256);
 }
 
 void CProgramManager::GetProgramFileName(char szFileName[256])
@@ -197,7 +206,7 @@ void CProgramManager::GetProgramFileName(char szFileName[256])
 void CProgramManager::SetProgramFileName(const char* szFileName)
 {
     const juce::ScopedLock lock(m_Lock);
-    CopyText(m_szProgramFileName, juce::String::fromUTF8(szFileName != nullptr ? szFileName : ""), 256);
+    CopyText(m_szProgramFileName, StringFromUtf8(szFileName), 256);
 }
 
 void CProgramManager::SetModified()
@@ -216,6 +225,7 @@ bool CProgramManager::StoreCurrentProgram(bool bDiscardCompare)
     m_bModified = false;
     if (m_cPrograms == 0 || !SerialiseCurrentProgram(m_vSlots[static_cast<size_t>(m_iCurrentProgram)]))
         return false;
+    ForgetPreviousCurrentData();
     if (bDiscardCompare)
         EmptyCompareSlot();
     return true;
@@ -252,9 +262,12 @@ bool CProgramManager::GetBankData(int* pcbData, void** ppData)
     for (const ProgramSlot& slot : m_vSlots)
     {
         // A slot never stored still belongs to the bank: it is written as a
-        // nameless program of defaults.
-        auto program = slot.data.getSize() == 0 ? CreateProgramElement("", true)
-                                                : XmlFromBinary(slot.data.getData(), slot.data.getSize());
+        // nameless program of defaults. A blob that does not read is written
+        // the same way under the slot's name, so no one slot keeps the whole
+        // bank from being saved.
+        auto program = slot.data.getSize() == 0 ? nullptr : XmlFromBinary(slot.data.getData(), slot.data.getSize());
+        if (program == nullptr)
+            program = CreateProgramElement(slot.data.getSize() == 0 ? "" : slot.szName, true);
         if (program == nullptr)
             return false;
         bank.addChildElement(program.release());
@@ -275,7 +288,15 @@ bool CProgramManager::ApplyProgram(int iSlot, bool bDiscardCompare)
     const juce::ScopedLock lock(m_Lock);
     if (iSlot < 0 || iSlot >= m_cPrograms)
         return false;
-    return ApplySlot(m_vSlots[static_cast<size_t>(iSlot)], bDiscardCompare);
+    const bool bApplied = ApplySlot(m_vSlots[static_cast<size_t>(iSlot)], bDiscardCompare);
+    if (iSlot == m_iCurrentProgram && m_bCurrentDataUnapplied)
+    {
+        // Applying may have renamed the slot before it refused the program.
+        if (!bApplied)
+            m_vSlots[static_cast<size_t>(iSlot)] = m_PreviousCurrent;
+        ForgetPreviousCurrentData();
+    }
+    return bApplied;
 }
 
 bool CProgramManager::ApplyCurrentProgram(bool bDiscardCompare)
@@ -296,14 +317,25 @@ bool CProgramManager::LoadBank(int cbData, const void* pData)
         Post(kiMessageNotOurs);
         return false;
     }
-    if (bank->getIntAttribute("Version") > m_iBankVersion)
+    if (ReadIntAttribute(*bank, "Version") > m_iBankVersion)
     {
         Post(kiMessageNewerVersion);
         return false;
     }
-    const int iCurrent = juce::jlimit(0, m_cPrograms - 1, bank->getIntAttribute("CurrentProgram"));
+    const int iCurrent = juce::jlimit(0, m_cPrograms - 1, static_cast<int>(ReadIntAttribute(*bank, "CurrentProgram")));
+
+    // A refused bank changes nothing: the slots, the current program and the
+    // file names come back when the bank's current program does not apply.
+    ForgetPreviousCurrentData();
+    const std::vector<ProgramSlot> vPreviousSlots = m_vSlots;
+    const int iPreviousCurrent = m_iCurrentProgram;
+    char szPreviousBankFileName[256];
+    char szPreviousProgramFileName[256];
+    std::memcpy(szPreviousBankFileName, m_szBankFileName, sizeof m_szBankFileName);
+    std::memcpy(szPreviousProgramFileName, m_szProgramFileName, sizeof m_szProgramFileName);
 
     int iSlot = 0;
+    bool bRead = true;
     for (auto* pChild : bank->getChildIterator())
     {
         if (iSlot >= m_cPrograms)
@@ -312,15 +344,30 @@ bool CProgramManager::LoadBank(int cbData, const void* pData)
             continue;
         juce::MemoryBlock block;
         if (!XmlToBinary(*pChild, block))
-            return false;
+        {
+            bRead = false;
+            break;
+        }
         SetProgramName(iSlot, pChild->getStringAttribute("Name").toRawUTF8());
         m_vSlots[static_cast<size_t>(iSlot)].data = block;
         ++iSlot;
     }
 
-    m_szBankFileName[0] = '\0';
-    SelectProgram(iCurrent);
-    return ApplyCurrentProgram(true);
+    if (bRead)
+    {
+        m_szBankFileName[0] = '\0';
+        SelectProgram(iCurrent);
+        if (ApplyCurrentProgram(true))
+            return true;
+    }
+    m_vSlots = vPreviousSlots;
+    m_iCurrentProgram = iPreviousCurrent;
+    std::memcpy(m_szBankFileName, szPreviousBankFileName, sizeof m_szBankFileName);
+    std::memcpy(m_szProgramFileName, szPreviousProgramFileName, sizeof m_szProgramFileName);
+    // The name shown for the current program was told while the bank filled it.
+    if (iPreviousCurrent < iSlot && m_pStateNotifier != nullptr)
+        m_pStateNotifier->ProgramNameChanged(m_vSlots[static_cast<size_t>(iPreviousCurrent)].szName);
+    return false;
 }
 
 bool CProgramManager::ResetParameters()
@@ -371,7 +418,7 @@ bool CProgramManager::ToggleCompare()
         m_pParameterManager->GetParameterName(i, szName);
         int32_t iCurrent = 0;
         m_pParameterManager->GetInternalParameterValue(i, 4, &iCurrent);
-        bDiffers = pStoredParameters->getIntAttribute(szName) != iCurrent;
+        bDiffers = ReadIntAttribute(*pStoredParameters, szName) != iCurrent;
     }
 
     if (bDiffers)
@@ -471,7 +518,7 @@ bool CProgramManager::ApplySlot(const ProgramSlot& slot, bool bDiscardCompare)
         Post(kiMessageNotOurs);
         return false;
     }
-    const int iVersion = program->getIntAttribute("Version");
+    const int iVersion = ReadIntAttribute(*program, "Version");
     if (iVersion > m_iProgramVersion)
     {
         Post(kiMessageNewerVersion);
@@ -531,7 +578,7 @@ bool CProgramManager::ApplyElement(const juce::XmlElement& program)
                 {
                     if (cbData == 4)
                     {
-                        const int32_t iValue = pParameters->getIntAttribute(szName);
+                        const int32_t iValue = ReadIntAttribute(*pParameters, szName);
                         std::memcpy(block.getData(), &iValue, 4);
                         bFound = true;
                     }
@@ -563,11 +610,17 @@ float CProgramManager::ReadExposedValue(const juce::XmlElement& parameters, int 
     m_pParameterManager->GetParameterName(iIndex, szName);
     if (szName[0] == '\0' || !parameters.hasAttribute(szName))
         return m_pParameterManager->GetDefaultValue(iIndex);
-    const double dValue = parameters.getDoubleAttribute(szName);
+    const double dValue = ReadDoubleAttribute(parameters, szName);
     // A value that is not a number counts as missing.
     if (!std::isfinite(dValue))
         return m_pParameterManager->GetDefaultValue(iIndex);
     return static_cast<float>(juce::jlimit(0.0, 1.0, dValue));
+}
+
+void CProgramManager::ForgetPreviousCurrentData()
+{
+    m_PreviousCurrent = ProgramSlot();
+    m_bCurrentDataUnapplied = false;
 }
 
 void CProgramManager::EmptyCompareSlot()

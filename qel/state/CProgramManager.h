@@ -78,6 +78,7 @@ private:
     bool ApplySlot(const ProgramSlot& slot, bool bDiscardCompare);
     bool ApplyElement(const juce::XmlElement& program);
     float ReadExposedValue(const juce::XmlElement& parameters, int iIndex);
+    void ForgetPreviousCurrentData();
     void EmptyCompareSlot();
     void Post(int iId);
     static bool IsOurApplication(const juce::XmlElement& element);
@@ -85,6 +86,11 @@ private:
     int m_cPrograms = 0;
     std::vector<ProgramSlot> m_vSlots;
     ProgramSlot m_CompareSlot;
+    // The current slot as it was before SetCurrentProgramData replaced its
+    // blob, kept until the new blob has been applied once: a refused one is
+    // replaced by it.
+    ProgramSlot m_PreviousCurrent;
+    bool m_bCurrentDataUnapplied = false;
     CParameterManager* m_pParameterManager = nullptr;
     IHostParameterChangeNotifier* m_pHostNotifier = nullptr;
     IInternalParameterChangeNotifier* m_pInternalNotifier = nullptr;

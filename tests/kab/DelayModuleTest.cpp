@@ -156,6 +156,36 @@ TEST_P(DelayTest, DelaysByTheTimeOfTheModulePlusInput1)
     }
 }
 
+// A sample that is not finite enters the line as 0, so no feedback loop can
+// hold it; finite samples (large, subnormal) read back as before. Both the
+// block and the per-sample writes, with reads far behind the writes and with
+// none.
+TEST_P(DelayTest, NonFiniteSamplesEnterTheLineAsZero)
+{
+    const bool bFeedback = GetParam();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const float rgfPattern[] = {std::numeric_limits<float>::quiet_NaN(), fInf, -fInf, -0.0f, 1e30f, -1e30f,
+                                std::numeric_limits<float>::denorm_min(), 0.0f};
+    const auto fnInput = [&rgfPattern](long n) { return n % 9 == 8 ? Ramp(n) : rgfPattern[n % 9]; };
+    for (int cDelay : {441, 0})
+    {
+        // The line is made when the rate changes.
+        ModuleRig rig(48000.0f);
+        ASSERT_NE(rig.Build<CModule_Delay>(kiDelayType, bFeedback, fnInput), nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 100};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        rig.Stream().SetSampleRate(44100.0f);
+        rig.Send(et_setValue, cDelay == 0 ? 0.0f : 10.0f);
+        const std::vector<float> vOut = rig.RunBlocks(3, 400);
+        for (int n = cDelay; n < 1200; ++n)
+        {
+            const float fIn = fnInput(n - cDelay);
+            const float fStored = std::isfinite(fIn) ? fIn : 0.0f;
+            ASSERT_EQ(vOut[n], Out(fStored, bFeedback)) << "delay " << cDelay << " sample " << n;
+        }
+    }
+}
+
 TEST_P(DelayTest, DelayTimeChangesPerSampleFromInput1)
 {
     const bool bFeedback = GetParam();

@@ -118,6 +118,33 @@ TEST(GlideTimes, DegenerateTimesMoveTheWholeDistanceInOneSample)
     }
 }
 
+// Targets that are not finite numbers are ignored, jumping or gliding: a
+// later normal target still glides from the last finite value and ends.
+TEST(GlideTargets, NonFiniteTargetsAreIgnored)
+{
+    const float rgfBad[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float fBad : rgfBad)
+    {
+        ModuleRig rig(44100.0f);
+        CModule_InertiaV* pGlide = rig.BuildSource<CModule_InertiaV>(kiInertiaType);
+        ASSERT_NE(pGlide, nullptr);
+        rig.Send(et_setValue, fBad);
+        rig.Send(et_setValue, 0.5f, 0, 1);
+        EXPECT_EQ(rig.Run(64)[63], 0.5f) << fBad;
+        rig.Send(et_setSlewUpTime, 1.0f);
+        rig.Send(et_setValue, fBad);
+        for (float fOut : rig.Run(64))
+            ASSERT_EQ(fOut, 0.5f) << fBad;
+        rig.Send(et_setValue, 1.0f);
+        const std::vector<float>& vOut = rig.Run(128);
+        const std::vector<float> vGlide = ExpectedGlide(0.5f, 1.0f, 0.5f / 44.1f, 128);
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ(vOut[i], vGlide[i]) << fBad << " sample " << i;
+        EXPECT_EQ(pGlide->GetState(), CModule_InertiaV::gs_idle);
+    }
+}
+
 TEST_F(GlideTest, FirstValuesJumpUntilTheFirstSubBlock)
 {
     m_pGlide = m_Rig.BuildSource<CModule_InertiaV>(mt_inertiaV);

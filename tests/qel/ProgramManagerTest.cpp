@@ -359,10 +359,15 @@ TEST(ProgramManager, ApplyingAProgramChecksItsOriginAndForm)
             EXPECT_EQ(host.m_Parameters.GetNormalisedValue(tp_time), 0.5f);
         }
     }
-    // A program that lacks its parameters still renames the slot.
+    // A refused program leaves its slot as it was, name and blob, even when
+    // it was refused after its name was read.
     CTestHost host(4);
-    ApplyProgramText(host, "<Program Version=\"1\" Application=\"Velto\" Name=\"Bare\"/>");
-    EXPECT_EQ(Name(host.m_Programs, 0), "Bare");
+    host.m_Programs.SetProgramName(0, "Kept");
+    ApplyProgramText(host, ProgramText("Kept", strParameters));
+    const std::string strKept = CurrentBlobText(host.m_Programs);
+    EXPECT_FALSE(ApplyProgramText(host, "<Program Version=\"1\" Application=\"Velto\" Name=\"Bare\"/>"));
+    EXPECT_EQ(Name(host.m_Programs, 0), "Kept");
+    EXPECT_EQ(CurrentBlobText(host.m_Programs), strKept);
 }
 
 TEST(ProgramManager, MissingOrUnreadableValuesTakeTheirDefaults)

@@ -1,6 +1,8 @@
 #include "ProductRig.h"
 
 #include "Velto/data/FactoryBank.h"
+#include "qel/state/BinaryXml.h"
+#include "qel/state/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +75,9 @@ TEST(FactoryBank, IsOneLineOfBankXmlWithEveryParameterOfEveryProgram)
     EXPECT_EQ(strText.find('\n'), std::string::npos);
     EXPECT_EQ(strText.rfind("<Bank ", 0), 0u);
 
-    std::unique_ptr<juce::XmlElement> bank = juce::parseXML(juce::String::fromUTF8(g_szFactoryBank, g_cchFactoryBank));
+    std::unique_ptr<juce::XmlElement> bank = XmlFromText(g_szFactoryBank, static_cast<size_t>(g_cchFactoryBank));
     ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(XmlToOneLineText(*bank).toStdString(), strText) << "written back as it reads";
     EXPECT_EQ(bank->getStringAttribute("Version"), "1");
     EXPECT_EQ(bank->getStringAttribute("Application"), "Velto");
     EXPECT_EQ(bank->getStringAttribute("CurrentProgram"), "0");

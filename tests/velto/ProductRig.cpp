@@ -1,6 +1,7 @@
 #include "ProductRig.h"
 
 #include "qel/state/BinaryXml.h"
+#include "qel/state/XmlText.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ Rendering CProductRig::Run(int cSamples, const std::function<float(int, int)>& f
 
 bool CProductRig::LoadBankText(const char* szText, int cchText, std::string* pstrMessage)
 {
-    std::unique_ptr<juce::XmlElement> bank = juce::parseXML(juce::String::fromUTF8(szText, cchText));
+    std::unique_ptr<juce::XmlElement> bank = XmlFromText(szText, static_cast<size_t>(cchText));
     bool bLoaded = false;
     if (bank != nullptr)
     {
