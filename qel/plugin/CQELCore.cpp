@@ -10,6 +10,7 @@
 #include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
 #include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_factorybank.h"
+#include "qel/state/XmlText.h"
 #include "qel/state/BinaryXml.h"
 
 bool g_bModalPopupDialogs = false;
@@ -119,10 +120,9 @@ bool CQELCore::LoadFactoryBank()
 {
     m_ProgramManager.Lock();
     bool bResult = true;
-    const juce::String strText = juce::String::fromUTF8(g_szFactoryBank, g_cchFactoryBank);
     std::unique_ptr<juce::XmlElement> pBank;
-    if (strText.isNotEmpty())
-        pBank = juce::XmlDocument::parse(strText);
+    if (g_cchFactoryBank > 0)
+        pBank = XmlFromText(g_szFactoryBank, static_cast<size_t>(g_cchFactoryBank));
     if (pBank == nullptr || !pBank->hasTagName("Bank"))
     {
         bResult = pBank == nullptr;

@@ -12,6 +12,7 @@
 #include "qel/log/qel_launcher.h"
 #include "qel/plugin/CoreIds.h"
 #include "qel/state/BinaryXml.h"
+#include "qel/state/XmlText.h"
 
 #if QEL_STANDALONE
 #include "StandaloneFilterWindow.h"
@@ -309,10 +310,12 @@ bool CQELCore::LoadFile(const juce::File& file)
         ReportPending();
         return false;
     }
-    const juce::String strText = pStream->readEntireStreamAsString();
+    // A file may come from anywhere: the reader of outside text takes its bytes.
+    juce::MemoryBlock text;
+    pStream->readIntoMemoryBlock(text);
     std::unique_ptr<juce::XmlElement> pElement;
-    if (strText.isNotEmpty())
-        pElement = juce::XmlDocument::parse(strText);
+    if (text.getSize() > 0)
+        pElement = XmlFromText(static_cast<const char*>(text.getData()), text.getSize());
     if (pElement == nullptr)
     {
         m_PendingMessage.Post(CoreIds::kiMessageNoProgramData);

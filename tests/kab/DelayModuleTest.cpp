@@ -171,7 +171,7 @@ TEST_P(DelayTest, NonFiniteSamplesEnterTheLineAsZero)
     {
         // The line is made when the rate changes.
         ModuleRig rig(48000.0f);
-        ASSERT_NE(rig.Build<CModule_Delay>(kiDelayType, bFeedback, fnInput), nullptr);
+        ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, fnInput), nullptr);
         int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 100};
         rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
         rig.Stream().SetSampleRate(44100.0f);

@@ -127,7 +127,7 @@ TEST(GlideTargets, NonFiniteTargetsAreIgnored)
     for (float fBad : rgfBad)
     {
         ModuleRig rig(44100.0f);
-        CModule_InertiaV* pGlide = rig.BuildSource<CModule_InertiaV>(kiInertiaType);
+        CModule_InertiaV* pGlide = rig.BuildSource<CModule_InertiaV>(mt_inertiaV);
         ASSERT_NE(pGlide, nullptr);
         rig.Send(et_setValue, fBad);
         rig.Send(et_setValue, 0.5f, 0, 1);
