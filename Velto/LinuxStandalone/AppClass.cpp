@@ -1,6 +1,6 @@
 #include "AppClass.h"
 
-#include "CQELEditor.h"
+#include "Velto/editor/PanelLayout.h"
 #include "Velto/identity/VeltoIdentity.h"
 #include "qel/editor/EditorPlatform.h"
 
@@ -15,7 +15,7 @@ void AppClass::initialise(const juce::String&)
     // field, the audio set-up item and the application menu.
     SetStandaloneBuild(true);
     m_pWindow = std::make_unique<StandaloneFilterWindow>(kszStandaloneTitle, kStartColour);
-    const auto size = m_pWindow->GetWindowSizeFor(CQELEditor::kcxEditor, CQELEditor::kcyEditor);
+    const auto size = m_pWindow->GetWindowSizeFor(g_iPanelEditorWidth, g_iPanelEditorHeight);
     m_pWindow->centreWithSize(size.getWidth(), size.getHeight());
     m_pWindow->setVisible(true);
 }

@@ -7,6 +7,7 @@
 #include "StandaloneFilterWindow.h"
 
 #include "CQELEditor.h"
+#include "Velto/editor/PanelLayout.h"
 #include "qel/core/CQELAudioProcessor.h"
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetStateValue.h"
@@ -78,8 +79,8 @@ TEST_F(StandaloneWindowTest, ShowsTheEditorSaysNoDeviceIsOpenAndRunsTheSetUpDial
     auto* pEditor = dynamic_cast<juce::AudioProcessorEditor*>(window.getContentComponent());
     ASSERT_NE(pEditor, nullptr);
     EXPECT_EQ(window.GetFilter()->getActiveEditor(), pEditor);
-    EXPECT_EQ(pEditor->getWidth(), +CQELEditor::kcxEditor);
-    EXPECT_EQ(pEditor->getHeight(), +CQELEditor::kcyEditor);
+    EXPECT_EQ(pEditor->getWidth(), g_iPanelEditorWidth);
+    EXPECT_EQ(pEditor->getHeight(), g_iPanelEditorHeight);
     ASSERT_NE(window.getMenuBarComponent(), nullptr);
     const auto border = window.getBorderThickness();
     const int cyMenuBar = window.getMenuBarComponent()->getHeight();
