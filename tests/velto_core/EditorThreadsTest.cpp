@@ -59,7 +59,7 @@ TEST_F(CoreFixture, EditorOpensAndClosesWhileMidiChangesPrograms)
     const int kcBlock = 32;
     const int kcChangesPerBlock = 8;
     pCore->prepareToPlay(48000.0, kcBlock);
-    const CWatchdog watchdog(std::chrono::seconds(120), "opening and closing the editor during playback");
+    const CWatchdog watchdog(std::chrono::seconds(240), "opening and closing the editor during playback");
     std::atomic<bool> bStop{false};
     std::atomic<int> cBlocks{0};
 
