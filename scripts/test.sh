@@ -33,7 +33,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== thread tests under ThreadSanitizer"
 # Only the libraries and the thread test programs are built here.
 tsan_tests=(tests/kab/kab_sample_thread_tests tests/velto_core/velto_core_thread_tests
-            tests/widgets/widget_thread_tests tests/au_adapter/au_adapter_tests)
+            tests/velto_core/velto_editor_thread_tests tests/widgets/widget_thread_tests
+            tests/au_adapter/au_adapter_tests)
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_TSAN=ON -DVELTO_BENCH=OFF
 cmake --build build/tsan --parallel "$jobs" --target "${tsan_tests[@]##*/}"
 for test in "${tsan_tests[@]}"; do

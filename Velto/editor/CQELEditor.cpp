@@ -27,6 +27,13 @@ CQELEditor::CQELEditor(CQELCore* pCore) : CQELEditorBase(*pCore)
     DispatchGuiEvents(false);
 }
 
+// Until the processor lets the editor go, another thread may be calling into
+// it: no part of it, the base included, is torn down before.
+CQELEditor::~CQELEditor()
+{
+    ReleaseFromProcessor();
+}
+
 void CQELEditor::CreatePanel()
 {
     int cbBackground = 0;

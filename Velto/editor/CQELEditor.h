@@ -14,6 +14,7 @@ class CQELEditor : public CQELEditorBase
 {
 public:
     explicit CQELEditor(CQELCore* pCore);
+    ~CQELEditor() override;
 
     // The panel handles no command of its own.
     bool HandleEditorCommand(int iCommandId, int iArgument) override;

@@ -58,22 +58,38 @@ void CQELAudioProcessor::EndEditorUse()
     --editorUseCount;
 }
 
+juce::AudioProcessorEditor* CQELAudioProcessor::GetAttachedEditor() const
+{
+    return attachedEditor.load();
+}
+
+void CQELAudioProcessor::AttachEditor(juce::AudioProcessorEditor* pEditor)
+{
+    attachedEditor.store(pEditor);
+}
+
 void CQELAudioProcessor::ReleaseEditor(juce::AudioProcessorEditor* pEditor)
 {
-    // No block runs while the editor is let go; one in progress finishes first.
-    const juce::ScopedLock callbackLock(getCallbackLock());
-    for (int iCheck = 1;; ++iCheck)
     {
-        editorLock.enter();
-        if (editorUseCount <= 0 || iCheck == kcMaxEditorUseChecks)
-            break;
+        // No block runs while the editor is let go; one in progress finishes first.
+        const juce::ScopedLock callbackLock(getCallbackLock());
+        for (int iCheck = 1;; ++iCheck)
+        {
+            editorLock.enter();
+            if (editorUseCount <= 0 || iCheck == kcMaxEditorUseChecks)
+                break;
+            editorLock.exit();
+            juce::Thread::sleep(kmsEditorUsePause);
+        }
+        // editorLock is held: a thread entering the guard from now on finds no editor.
+        juce::AudioProcessorEditor* pExpected = pEditor;
+        attachedEditor.compare_exchange_strong(pExpected, nullptr);
         editorLock.exit();
-        juce::Thread::sleep(kmsEditorUsePause);
     }
-    // editorLock is held: a thread entering the guard from now on finds no editor.
-    if (pEditor != nullptr && getActiveEditor() == pEditor)
+    // Outside our locks: JUCE holds its editor lock while an editor is built,
+    // and the building takes locks that are held around the editor-use guard.
+    if (pEditor != nullptr)
         editorBeingDeleted(pEditor);
-    editorLock.exit();
 }
 
 int CQELAudioProcessor::GetEditorUseCount() const

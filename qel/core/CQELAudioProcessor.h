@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 class CQELAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -24,20 +26,34 @@ public:
     virtual float getParameterDisplayValue(int iIndex);
     virtual void setParameterDisplayValue(int iIndex, float fValue);
 
-    // Every use of the active editor is bracketed by these two: the editor is
-    // read after BeginEditorUse and forgotten before EndEditorUse.
+    // Every use of the attached editor is bracketed by these two: the editor
+    // is read after BeginEditorUse and forgotten before EndEditorUse.
     void BeginEditorUse();
     void EndEditorUse();
 
-    // Called by every holder of an editor before it deletes it. Holds the
-    // callback lock, waits while a thread is inside the editor-use guard (at
-    // most 99 pauses of 5 ms), then forgets the editor if it is the active one.
+    // The editor this processor built, from the end of its construction until
+    // it is released, or null; call inside the editor-use guard. Threads read
+    // it here rather than through getActiveEditor(), whose lock JUCE holds
+    // while it builds an editor: a thread that reaches the editor while
+    // holding a lock the editor's construction takes would deadlock with it.
+    juce::AudioProcessorEditor* GetAttachedEditor() const;
+
+    // Called before an editor is deleted: by its holder, and by the editor
+    // itself as it is destroyed, so twice is harmless. Holds the callback
+    // lock, waits while a thread is inside the editor-use guard (at most 99
+    // pauses of 5 ms), then forgets the editor if it is the attached one, and
+    // then JUCE's active editor if it is that one.
     void ReleaseEditor(juce::AudioProcessorEditor* pEditor);
 
     // Threads inside the editor-use guard right now.
     int GetEditorUseCount() const;
 
+protected:
+    // Called by createEditor once the editor is completely built.
+    void AttachEditor(juce::AudioProcessorEditor* pEditor);
+
 private:
     juce::CriticalSection editorLock;
     int editorUseCount = 0;
+    std::atomic<juce::AudioProcessorEditor*> attachedEditor{nullptr};
 };

@@ -1,5 +1,6 @@
 #include "qel/editor/CQELEditorBase.h"
 
+#include "qel/core/CQELAudioProcessor.h"
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetParameterValue.h"
 #include "qel/core/IGetStateValue.h"
@@ -75,9 +76,16 @@ CQELEditorBase::CQELEditorBase(juce::AudioProcessor& core) : juce::AudioProcesso
 
 CQELEditorBase::~CQELEditorBase()
 {
+    ReleaseFromProcessor();
     stopTimer();
     CApplicationMenuBar::ClearMainMenu(this);
     deleteAllChildren();
+}
+
+void CQELEditorBase::ReleaseFromProcessor()
+{
+    if (auto* pGuarded = dynamic_cast<CQELAudioProcessor*>(&processor))
+        pGuarded->ReleaseEditor(this);
 }
 
 void CQELEditorBase::RegisterWidgetKinds()

@@ -109,6 +109,12 @@ public:
     static constexpr int kDeferPhases = 4;
 
 protected:
+    // Makes the processor forget this editor once no thread is using it.
+    // Some hosts delete the editor without releasing it, so the destructor
+    // does: the product's editor calls this first thing in its own destructor,
+    // before its base is torn down, and the base's destructor calls it again.
+    void ReleaseFromProcessor();
+
     // The popup menus of the toolbar's buttons. File and Options return
     // false without the core's state interface; the other two always true.
     bool ShowFileMenu();

@@ -182,6 +182,7 @@ juce::AudioProcessorEditor* CQELCore::createEditor()
     m_ProgramManager.Lock();
     auto* pEditor = new CQELEditor(this);
     m_ProgramManager.Unlock();
+    AttachEditor(pEditor);
     return pEditor;
 }
 
@@ -222,11 +223,6 @@ bool CQELCore::isOutputChannelStereoPair(int iIndex) const
 void CQELCore::reset()
 {
     m_Process.Reset();
-}
-
-juce::AudioProcessorEditor* CQELCore::GetAttachedEditor()
-{
-    return getActiveEditor();
 }
 
 void CQELCore::PostRedraw(int iWidgetId)

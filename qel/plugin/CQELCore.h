@@ -200,8 +200,6 @@ private:
     void MarkModifiedFromEditorChange();
     void ReportPending();
     void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
-    // Call inside the editor-use guard: the attached editor, or null.
-    juce::AudioProcessorEditor* GetAttachedEditor();
     // Asks the attached editor to redraw a widget; call inside the editor-use
     // guard.
     void PostRedraw(int iWidgetId);

@@ -36,7 +36,9 @@ public:
 
 juce::AudioProcessorEditor* CTestProcessor::createEditor()
 {
-    return new CTestEditor(*this);
+    auto* pEditor = new CTestEditor(*this);
+    AttachEditor(pEditor);
+    return pEditor;
 }
 
 class EditorUseGuardTest : public ::testing::Test
@@ -58,22 +60,27 @@ protected:
 TEST_F(EditorUseGuardTest, WithoutUsersTheEditorIsForgottenAtOnce)
 {
     ASSERT_EQ(m_Processor.getActiveEditor(), m_pEditor.get());
+    ASSERT_EQ(m_Processor.GetAttachedEditor(), m_pEditor.get());
     CTestEditor other(m_Processor);
     m_Processor.ReleaseEditor(&other);
     EXPECT_EQ(m_Processor.getActiveEditor(), m_pEditor.get());
+    EXPECT_EQ(m_Processor.GetAttachedEditor(), m_pEditor.get());
     m_Processor.ReleaseEditor(m_pEditor.get());
     EXPECT_EQ(m_Processor.getActiveEditor(), nullptr);
+    EXPECT_EQ(m_Processor.GetAttachedEditor(), nullptr);
 }
 
 TEST_F(EditorUseGuardTest, ReleaseWaitsUntilTheLastUserHasLeft)
 {
     std::atomic<bool> bEntered{false};
     std::atomic<bool> bLeft{false};
+    juce::AudioProcessorEditor* pSeenLast = nullptr;
     std::thread user([&] {
         m_Processor.BeginEditorUse();
         m_Processor.BeginEditorUse();
         bEntered = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        pSeenLast = m_Processor.GetAttachedEditor();
         m_Processor.EndEditorUse();
         bLeft = true;
         m_Processor.EndEditorUse();
@@ -83,8 +90,11 @@ TEST_F(EditorUseGuardTest, ReleaseWaitsUntilTheLastUserHasLeft)
     m_Processor.ReleaseEditor(m_pEditor.get());
     EXPECT_TRUE(bLeft);
     EXPECT_EQ(m_Processor.getActiveEditor(), nullptr);
+    EXPECT_EQ(m_Processor.GetAttachedEditor(), nullptr);
     EXPECT_EQ(m_Processor.GetEditorUseCount(), 0);
     user.join();
+    // The user found the editor until it left.
+    EXPECT_EQ(pSeenLast, m_pEditor.get());
 }
 
 TEST_F(EditorUseGuardTest, ReleaseWaitsForABlockInProgress)

@@ -114,6 +114,43 @@ TEST_F(EditorEventsFixture, PostingChecksKindEditorAndPayloadSize)
     EXPECT_EQ(0xab, vEvents[0].rgbPayload[kGuiEventPayloadSize - 1]);
 }
 
+// An editor deleted without being released, as JUCE's plug-in wrappers delete
+// it, lets the core go as it is destroyed, like one its holder released: the
+// core's paths to an editor (parameters, programs, MIDI, forwarded commands)
+// find none until the next editor opens, which they reach again.
+TEST_F(EditorEventsFixture, AClosedEditorIsNoLongerReached)
+{
+    const int kiForwardedCommand = 123456;
+    m_pCore->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    for (const bool bReleased : {true, false})
+    {
+        SCOPED_TRACE(bReleased ? "released, then deleted" : "deleted only");
+        EXPECT_EQ(m_pEditor, m_pCore->GetAttachedEditor());
+        if (bReleased)
+            m_pCore->ReleaseEditor(m_pEditor);
+        delete m_pEditor;
+        m_pEditor = nullptr;
+        EXPECT_EQ(nullptr, m_pCore->GetAttachedEditor());
+        EXPECT_EQ(nullptr, m_pCore->getActiveEditor());
+
+        m_pCore->getParameters()[0]->setValueNotifyingHost(0.25f);
+        m_pCore->setCurrentProgram(1);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::programChange(1, 2), 0);
+        Process(*m_pCore, buffer, midi);
+        EXPECT_FALSE(m_pCore->HandleCommand(kiForwardedCommand, 0));
+
+        m_pEditor = dynamic_cast<CQELEditor*>(m_pCore->createEditorIfNeeded());
+        ASSERT_NE(nullptr, m_pEditor);
+        EXPECT_EQ(m_pEditor, m_pCore->GetAttachedEditor());
+        m_pCore->getParameters()[0]->setValueNotifyingHost(0.75f);
+        EXPECT_EQ(1, m_pEditor->m_cParameterChanges.load());
+        EXPECT_TRUE(m_pCore->HandleCommand(kiForwardedCommand, 0));
+        EXPECT_EQ(std::vector<int>{kiForwardedCommand}, m_pEditor->m_vCommands);
+    }
+}
+
 // The about box draws from its own copies of the images: the host may close
 // the editor while the box is open, and the box and the core go on safely.
 TEST_F(EditorEventsFixture, AboutBoxOutlivesTheEditorItWasOpenedOver)

@@ -7,6 +7,13 @@ CQELEditor::CQELEditor(CQELCore* pCore) : CQELEditorBase(*pCore)
     setSize(400, 60);
 }
 
+// Until the processor lets the editor go, another thread may be calling into
+// it: no part of it, the base included, is torn down before.
+CQELEditor::~CQELEditor()
+{
+    ReleaseFromProcessor();
+}
+
 bool CQELEditor::ProgramNameChanged(const char* szProgramName)
 {
     m_vProgramNames.push_back(szProgramName);

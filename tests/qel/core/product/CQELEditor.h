@@ -14,6 +14,7 @@ class CQELEditor : public CQELEditorBase
 {
 public:
     explicit CQELEditor(CQELCore* pCore);
+    ~CQELEditor() override;
 
     bool ProgramNameChanged(const char* szProgramName) override;
     bool HandleEditorCommand(int iCommandId, int iArgument) override;
