@@ -185,6 +185,33 @@ void CQELLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle
     RenderUltraText(g, text, x + 16, y - 1, bActive ? pImageUltraFontWhite.get() : pImageUltraFontDark.get());
 }
 
+// The standalone window's menu bar wears the popup menus' colours, so its
+// titles read like the menus they open (JUCE's own bar is light and shiny,
+// under the menus' white text).
+void CQELLookAndFeel::drawMenuBarBackground(juce::Graphics& g, int iWidth, int iHeight, bool,
+                                            juce::MenuBarComponent&)
+{
+    g.setColour(kPanelGrey);
+    g.fillRect(0, 0, iWidth, iHeight);
+    g.setColour(juce::Colours::black);
+    g.fillRect(0, iHeight - 1, iWidth, 1);
+}
+
+void CQELLookAndFeel::drawMenuBarItem(juce::Graphics& g, int iWidth, int iHeight, int iItemIndex,
+                                      const juce::String& text, bool bMouseOverItem, bool bMenuOpen, bool,
+                                      juce::MenuBarComponent& bar)
+{
+    const bool bEnabled = bar.isEnabled();
+    if (bEnabled && (bMenuOpen || bMouseOverItem))
+    {
+        g.setColour(findColour(juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRect(0, 0, iWidth, iHeight - 1);
+    }
+    g.setColour(bEnabled ? findColour(juce::PopupMenu::textColourId) : juce::Colour(0xff808080));
+    g.setFont(getMenuBarFont(bar, iItemIndex, text));
+    g.drawFittedText(text, 0, 0, iWidth, iHeight, juce::Justification::centred, 1);
+}
+
 juce::Font CQELLookAndFeel::getPopupMenuFont()
 {
     return juce::Font(11.5f, juce::Font::plain);

@@ -35,6 +35,11 @@ public:
                            const juce::String& shortcut, const juce::Drawable* pIcon,
                            const juce::Colour* pTextColour) override;
     juce::Font getPopupMenuFont() override;
+    void drawMenuBarBackground(juce::Graphics& g, int iWidth, int iHeight, bool bMouseOverBar,
+                               juce::MenuBarComponent& bar) override;
+    void drawMenuBarItem(juce::Graphics& g, int iWidth, int iHeight, int iItemIndex, const juce::String& text,
+                         bool bMouseOverItem, bool bMenuOpen, bool bMouseOverBar,
+                         juce::MenuBarComponent& bar) override;
     void getIdealPopupMenuItemSize(const juce::String& text, bool bSeparator, int iStandardHeight,
                                    int& iWidth, int& iHeight) override;
     void drawComboBox(juce::Graphics& g, int iWidth, int iHeight, bool bDown, int iButtonX, int iButtonY,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -302,4 +303,38 @@ TEST(LookAndFeel, TextEditorOutlineOnlyWhileEnabled)
         EXPECT_EQ(canvas.getPixelAt(0, 10) == kMenuGrey, bEnabled);
         EXPECT_EQ(canvas.getPixelAt(20, 10).getAlpha(), 0);
     }
+}
+
+// The standalone window's menu bar: the menus' grey with a black base line,
+// white titles, and the highlight under an open or hovered title.
+TEST(LookAndFeel, MenuBarTitlesAreWhiteOnTheMenusGrey)
+{
+    CQELLookAndFeel lookAndFeel;
+    juce::MenuBarComponent bar;
+    bar.setSize(200, 20);
+    juce::Image canvas(juce::Image::ARGB, 60, 20, true);
+    auto brightest = [&canvas](int xFrom, int xTo) {
+        float fBrightest = 0.0f;
+        for (int y = 0; y < 19; ++y)
+            for (int x = xFrom; x < xTo; ++x)
+                fBrightest = std::max(fBrightest, canvas.getPixelAt(x, y).getBrightness());
+        return fBrightest;
+    };
+    {
+        juce::Graphics g(canvas);
+        lookAndFeel.drawMenuBarBackground(g, 60, 20, false, bar);
+        lookAndFeel.drawMenuBarItem(g, 60, 20, 0, "File", false, false, false, bar);
+    }
+    EXPECT_EQ(canvas.getPixelAt(1, 1), kMenuGrey);
+    EXPECT_EQ(canvas.getPixelAt(30, 19), juce::Colours::black);
+    EXPECT_GT(brightest(10, 50), 0.9f) << "the title is drawn in white";
+
+    canvas.clear(canvas.getBounds());
+    {
+        juce::Graphics g(canvas);
+        lookAndFeel.drawMenuBarBackground(g, 60, 20, true, bar);
+        lookAndFeel.drawMenuBarItem(g, 60, 20, 0, "File", true, true, true, bar);
+    }
+    EXPECT_EQ(canvas.getPixelAt(1, 1), kHighlight);
+    EXPECT_GT(brightest(10, 50), 0.9f);
 }
