@@ -16,8 +16,8 @@ bool PostEditorEvent(juce::AudioProcessorEditor* pEditor, GuiEventType kind, int
     CGuiEventQueue* pQueue = pAccessor->GetGuiEventQueue();
     if (pQueue == nullptr)
         return false;
-    auto* pEvent = new GuiEvent(iWidgetId, kind);
+    GuiEvent event(iWidgetId, kind);
     if (pPayload != nullptr && cbPayload > 0)
-        std::memcpy(pEvent->rgbPayload, pPayload, static_cast<size_t>(juce::jmin(cbPayload, kGuiEventPayloadSize)));
-    return pQueue->PushEvent(pEvent);
+        std::memcpy(event.rgbPayload, pPayload, static_cast<size_t>(juce::jmin(cbPayload, kGuiEventPayloadSize)));
+    return pQueue->Post(event);
 }

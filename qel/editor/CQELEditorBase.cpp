@@ -158,7 +158,7 @@ bool CQELEditorBase::ProgramNameChanged(const char* szProgramName)
 
 void CQELEditorBase::ShowWidget(int iWidgetID, bool bVisible)
 {
-    m_GuiEventQueue.PushEvent(CreateShowEvent(iWidgetID, bVisible));
+    m_GuiEventQueue.Post(MakeShowEvent(iWidgetID, bVisible));
 }
 
 bool CQELEditorBase::HandleCommand(int iCommand, int iArgument)

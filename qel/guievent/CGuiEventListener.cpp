@@ -49,7 +49,7 @@ bool CGuiEventListener::ParameterChanged(int iParameter, float fNormalisedValue)
         auto* pQueue = m_pEventQueueAccessor != nullptr ? m_pEventQueueAccessor->GetGuiEventQueue() : nullptr;
         jassert(m_pEventQueueAccessor == nullptr || pQueue != nullptr);
         if (pQueue != nullptr)
-            pQueue->PushEvent(new GuiEvent(binding.iWidgetID, get_redrawOnce));
+            pQueue->Post(GuiEvent(binding.iWidgetID, get_redrawOnce));
     }
     return true;
 }

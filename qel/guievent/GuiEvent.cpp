@@ -59,9 +59,14 @@ GuiEvent* CreateFlashImageEvent(int32_t iWidgetID, int32_t iImageA, int32_t iIma
     return pEvent;
 }
 
+GuiEvent MakeShowEvent(int32_t iWidgetID, bool bVisible)
+{
+    GuiEvent event(iWidgetID, get_show);
+    event.rgbPayload[0] = bVisible ? 1 : 0;
+    return event;
+}
+
 GuiEvent* CreateShowEvent(int32_t iWidgetID, bool bVisible)
 {
-    auto* pEvent = new GuiEvent(iWidgetID, get_show);
-    pEvent->rgbPayload[0] = bVisible ? 1 : 0;
-    return pEvent;
+    return new GuiEvent(MakeShowEvent(iWidgetID, bVisible));
 }

@@ -53,4 +53,5 @@ const char* GetPayloadText(const GuiEvent& event);
 
 GuiEvent* CreateMoveToEvent(int32_t iWidgetID, int32_t iTargetX, int32_t iTargetY);
 GuiEvent* CreateFlashImageEvent(int32_t iWidgetID, int32_t iImageA, int32_t iImageB, int32_t nSteps);
+GuiEvent MakeShowEvent(int32_t iWidgetID, bool bVisible);
 GuiEvent* CreateShowEvent(int32_t iWidgetID, bool bVisible);

@@ -1,7 +1,9 @@
 // The binding and widget tables when they cannot grow: the entries already
-// made stay and only the new one is refused. Allocations fail on request
-// through this program's replacement of the global operator new.
+// made stay and only the new one is refused; and the event queue, whose
+// repeated posts allocate nothing. Allocations fail on request through this
+// program's replacement of the global operator new.
 #include "qel/guievent/CGuiEventListener.h"
+#include "qel/guievent/CGuiEventQueue.h"
 #include "qel/widget/CQELRotary.h"
 #include "qel/widget/CWidgetManager.h"
 
@@ -96,4 +98,26 @@ TEST(TableGrowth, AFullTableKeepsItsEntriesAndRefusesOnlyTheNewOne)
     EXPECT_EQ(bindings.GetBindingCount(), cBindings);
     EXPECT_TRUE(bindings.ParameterChanged(5, 0.5f));
     EXPECT_FLOAT_EQ(knobs[0]->GetValue(), 0.5f);
+}
+
+// Posts from the audio thread: once a widget's event of a kind is queued,
+// further posts of it until the next tick only update it and allocate
+// nothing; a new pair needs one allocation, and without it is refused.
+TEST(TableGrowth, RepeatedPostsOfAQueuedEventAllocateNothing)
+{
+    CGuiEventQueue queue;
+    GuiEvent flash(100001, get_flashimage);
+    SetPayloadInt(flash, kFlashStepCount, 5);
+    ASSERT_TRUE(queue.Post(flash));
+
+    SetPayloadInt(flash, kFlashStepCount, 9);
+    EXPECT_TRUE(WithFailingAllocations([&] { return queue.Post(flash); }));
+    EXPECT_FALSE(WithFailingAllocations([&] { return queue.Post(GuiEvent(100001, get_redrawOnce)); }));
+    ASSERT_EQ(queue.GetEventCount(), 1);
+
+    GuiEvent* pEvent = nullptr;
+    ASSERT_TRUE(queue.PopEvent(pEvent));
+    std::unique_ptr<GuiEvent> owned(pEvent);
+    EXPECT_EQ(owned->get, get_flashimage);
+    EXPECT_EQ(GetPayloadInt(*owned, kFlashStepCount), 9);
 }
