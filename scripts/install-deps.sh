@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   libaubio-dev libsoundtouch-dev
   xvfb xauth
+  # The Audio Unit view's test holds a mouse button through the X test extension.
+  libxtst-dev
   # The standalone application's test finds its window (xwininfo).
   x11-utils
   # The plug-in's interface headers, and the independent host its tests load

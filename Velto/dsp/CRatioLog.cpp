@@ -97,23 +97,55 @@ __attribute__((target("avx2"))) inline __m128 FourBaseLessLogsAvx(const double* 
     return _mm256_cvtpd_ps(_mm256_sub_pd(vBase, _mm256_mul_pd(vPerLog, vLog)));
 }
 
-__attribute__((target("avx2"))) void BaseLessLogsAvx(const double* prgTable, const float* prgRatio, float fBase,
-                                                     double fPerLog, float* prgOut, int cCount)
+// Runs fnFour on the ratios four at a time, and on the last one to three
+// with their lanes filled up with 1; writes exactly cCount results.
+template <class FourRatios>
+inline void InGroupsOfFour(const float* prgRatio, float* prgOut, int cCount, const FourRatios& fnFour)
 {
-    const __m256d vBase = _mm256_set1_pd(static_cast<double>(fBase));
-    const __m256d vPerLog = _mm256_set1_pd(fPerLog);
     int i = 0;
     for (; i + 4 <= cCount; i += 4)
-        _mm_storeu_ps(prgOut + i, FourBaseLessLogsAvx(prgTable, _mm_loadu_ps(prgRatio + i), vBase, vPerLog));
+        _mm_storeu_ps(prgOut + i, fnFour(_mm_loadu_ps(prgRatio + i)));
     if (i < cCount)
     {
-        // The last one to three ratios, on lanes filled up with 1.
         float rgRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         float rgOut[4];
         std::copy(prgRatio + i, prgRatio + cCount, rgRatio);
-        _mm_storeu_ps(rgOut, FourBaseLessLogsAvx(prgTable, _mm_loadu_ps(rgRatio), vBase, vPerLog));
+        _mm_storeu_ps(rgOut, fnFour(_mm_loadu_ps(rgRatio)));
         std::copy(rgOut, rgOut + (cCount - i), prgOut + i);
     }
+}
+
+// The two kernels with their table and constants, as InGroupsOfFour calls
+// them.
+struct TwoLaneKernel
+{
+    const double* prgTable;
+    __m128d vBase;
+    __m128d vPerLog;
+
+    __m128 operator()(__m128 vRatio) const { return FourBaseLessLogsSse(prgTable, vRatio, vBase, vPerLog); }
+};
+
+struct FourLaneKernel
+{
+    const double* prgTable;
+    __m256d vBase;
+    __m256d vPerLog;
+
+    __attribute__((target("avx2"))) __m128 operator()(__m128 vRatio) const
+    {
+        return FourBaseLessLogsAvx(prgTable, vRatio, vBase, vPerLog);
+    }
+};
+
+// Flattened, so that the kernel, compiled for AVX2, is inlined into the
+// loop, which a plain template, compiled for the default target, does not
+// take in.
+__attribute__((target("avx2"), flatten)) void BaseLessLogsAvx(const double* prgTable, const float* prgRatio,
+                                                              float fBase, double fPerLog, float* prgOut, int cCount)
+{
+    const FourLaneKernel kernel{prgTable, _mm256_set1_pd(static_cast<double>(fBase)), _mm256_set1_pd(fPerLog)};
+    InGroupsOfFour(prgRatio, prgOut, cCount, kernel);
 }
 } // namespace
 
@@ -144,20 +176,9 @@ CRatioLog::CRatioLog()
 void CRatioLog::BaseLessLogsTwoLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut,
                                      int cCount) const
 {
-    const double* const prgTable = &m_rgPoints[0].fReciprocal;
-    const __m128d vBase = _mm_set1_pd(static_cast<double>(fBase));
-    const __m128d vPerLog = _mm_set1_pd(fPerLog);
-    int i = 0;
-    for (; i + 4 <= cCount; i += 4)
-        _mm_storeu_ps(prgOut + i, FourBaseLessLogsSse(prgTable, _mm_loadu_ps(prgRatio + i), vBase, vPerLog));
-    if (i < cCount)
-    {
-        float rgRatio[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        float rgOut[4];
-        std::copy(prgRatio + i, prgRatio + cCount, rgRatio);
-        _mm_storeu_ps(rgOut, FourBaseLessLogsSse(prgTable, _mm_loadu_ps(rgRatio), vBase, vPerLog));
-        std::copy(rgOut, rgOut + (cCount - i), prgOut + i);
-    }
+    const TwoLaneKernel kernel{&m_rgPoints[0].fReciprocal, _mm_set1_pd(static_cast<double>(fBase)),
+                               _mm_set1_pd(fPerLog)};
+    InGroupsOfFour(prgRatio, prgOut, cCount, kernel);
 }
 
 bool CRatioLog::BaseLessLogsFourLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut,

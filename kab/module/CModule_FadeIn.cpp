@@ -2,80 +2,25 @@
 
 #include <new>
 
-#include "kab/flow/CAudioStream.h"
 #include "kab/flow/CEvent.h"
-#include "kab/module/EnvelopeTimes.h"
-#include "kab/module/SampleLoops.h"
 
-CModule_FadeIn::CModule_FadeIn()
-    : m_fTime(15.0f), m_fStep(1.0f), m_iState(fs_silent), m_fGain(0.0f), m_pIn(nullptr),
-      m_pOut(nullptr)
-{
-    m_cInputs = 1;
-    m_cOutputs = 1;
-}
-
-CModule_FadeIn::~CModule_FadeIn() = default;
-
-bool CModule_FadeIn::Init()
-{
-    m_InputPorts.BindInput(0, &m_pIn);
-    m_OutputPorts.BindOutput(0, &m_pOut);
-    return true;
-}
-
-bool CModule_FadeIn::Prepare()
-{
-    if (m_iState == fs_silent)
-        m_OutputPorts.SetZero(0);
-    m_fStep = FadeStep(m_pStream->GetSampleRate(), m_fTime);
-    return true;
-}
-
-void CModule_FadeIn::Process(int cCount)
-{
-    if (m_OutputPorts.IsZero(0))
-        m_OutputPorts.Skip(0, cCount);
-    else if (m_iState == fs_passing)
-        CopySamples(m_pOut, m_pIn, cCount);
-    else
-    {
-        for (int i = 0; i < cCount; ++i)
-        {
-            if (m_iState == fs_fadingIn)
-            {
-                m_fGain += m_fStep;
-                if (m_fGain >= 1.0f)
-                {
-                    m_fGain = 1.0f;
-                    m_iState = fs_passing;
-                }
-                m_pOut[i] = m_fGain * m_pIn[i];
-            }
-            else if (m_iState == fs_passing)
-                m_pOut[i] = m_pIn[i];
-            else
-                m_pOut[i] = 0.0f;
-        }
-        m_pOut += cCount;
-    }
-    m_pIn += cCount;
-}
+CModule_FadeIn::CModule_FadeIn() : CLinearFade(fd_in) {}
 
 bool CModule_FadeIn::HandleEvent(const CEvent& event)
 {
-    switch (event.etType)
-    {
-    case et_setGate:
-        if (event.iValue != 0)
-            m_iState = fs_fadingIn;
+    if (HandleGateEvent(event))
         return true;
-    case et_setAttack:
-        m_fTime = event.fValue;
-        return true;
-    default:
+    if (event.etType != et_setAttack)
         return false;
-    }
+    m_fTime = event.fValue;
+    return true;
+}
+
+// A gate off changes nothing: the input, once faded in, passes.
+void CModule_FadeIn::Gate(bool bOn)
+{
+    if (bOn)
+        m_iState = fs_fading;
 }
 
 void CModule_FadeIn::ActivityChanged(int iReason)

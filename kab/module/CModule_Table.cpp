@@ -27,12 +27,11 @@ static float CurveExponent(float fCurve)
 }
 
 CModule_Table::CModule_Table()
-    : m_pOut(nullptr),
+    : CVoiceEnvelope(ts_running, ts_released, true),
+      m_pOut(nullptr),
       m_Points{},
       m_dTime(0.0),
       m_iIndex(0),
-      m_iState(ts_off),
-      m_iPreviousState(ts_off),
       m_iLoopStart(0),
       m_iLoopEnd(kcPoints - 1),
       m_iReleasePoint(0),
@@ -167,17 +166,7 @@ bool CModule_Table::Prepare()
         m_cSegmentLeft = ComputeSamplesLeft();
     }
 
-    if (m_bVoiceControl)
-    {
-        if (m_iPreviousState == ts_running && m_iState == ts_released)
-            m_pStream->VoiceReleased(m_iChain);
-        if (m_iPreviousState != ts_off && m_iState == ts_off)
-        {
-            m_bFinished = true;
-            m_pStream->VoiceFinished(m_iChain);
-        }
-    }
-    m_iPreviousState = m_iState;
+    ReportVoice();
 
     const TablePoint& point = m_Points[m_iIndex];
     if (m_iState == ts_off || point.iType == pt_end)
@@ -318,30 +307,30 @@ bool CModule_Table::PointIndex(const CEvent& event, int* piPoint)
     return true;
 }
 
+// A gate on plays from point 0; a gate off continues at the release point.
+void CModule_Table::Gate(bool bOn)
+{
+    if (bOn)
+    {
+        m_iState = ts_running;
+        SetTime(0.0);
+        m_iIndex = 0;
+    }
+    else
+    {
+        m_iState = ts_released;
+        m_iIndex = m_iReleasePoint;
+        SetTime(m_Points[m_iIndex].fStart);
+    }
+    StartSegment(m_iIndex);
+}
+
 bool CModule_Table::HandleEvent(const CEvent& event)
 {
+    if (HandleGateEvent(event))
+        return true;
     switch (event.etType)
     {
-    case et_setVoiceControl:
-        m_bVoiceControl = event.iValue != 0;
-        return true;
-    case et_setGate:
-        m_iPreviousState = m_iState;
-        if (event.iValue != 0)
-        {
-            m_bFinished = false;
-            m_iState = ts_running;
-            SetTime(0.0);
-            m_iIndex = 0;
-        }
-        else
-        {
-            m_iState = ts_released;
-            m_iIndex = m_iReleasePoint;
-            SetTime(m_Points[m_iIndex].fStart);
-        }
-        StartSegment(m_iIndex);
-        return true;
     case et_setValue:
         m_fStartValue = event.fValue;
         return true;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kab/module/CModule.h"
+#include "kab/module/VoiceEnvelope.h"
 
 // One point of a table envelope: a segment of a type that reaches fValue in
 // fDuration time units, starting at fStart (the sum of the durations before).
@@ -22,7 +22,7 @@ struct TablePoint
 // continuing from a release point when it closes, until an end point. Times
 // are milliseconds, or thousandths of a beat with tempo sync. With voice
 // control on it reports its release and its end to the stream.
-class CModule_Table : public CModule
+class CModule_Table : public CVoiceEnvelope
 {
 public:
     static constexpr int kcPoints = 128;
@@ -36,7 +36,7 @@ public:
     };
     enum State
     {
-        ts_off = 0,
+        ts_off = kiSilent,
         ts_running = 1,
         ts_released = 2
     };
@@ -64,6 +64,7 @@ private:
         float fExponent;
     };
 
+    void Gate(bool bOn) override;
     void StartSegment(int iIndex);
     void SetTime(double dTime);
     void Elapse(int cSamples);
@@ -82,8 +83,6 @@ private:
     TablePoint m_Points[kcPoints + 1];
     double m_dTime;
     int32_t m_iIndex;
-    int32_t m_iState;
-    int32_t m_iPreviousState;
     int32_t m_iLoopStart;
     int32_t m_iLoopEnd;
     int32_t m_iReleasePoint;

@@ -9,9 +9,11 @@
 #include "qel/core/IHostParameterChangeNotifier.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -259,6 +261,150 @@ TEST_F(ViewTest, GesturesReachTheHostsViewListener)
         EXPECT_EQ(events[size_t(i)].parameter.uScope, kAUScopeGlobal);
         EXPECT_EQ(events[size_t(i)].parameter.uElement, 0u);
     }
+}
+
+namespace
+{
+// Where the mouse moves reached: the screen positions of the moves a
+// component (or, as a listener, a component and its children) received.
+struct MoveRecorder : juce::MouseListener
+{
+    void mouseMove(const juce::MouseEvent& event) override { vMoves.push_back(event.getScreenPosition()); }
+    std::vector<juce::Point<int>> vMoves;
+};
+
+// A plain window of the test's own on the desktop.
+struct ProbeWindow : juce::Component
+{
+    void mouseMove(const juce::MouseEvent& event) override { moves.mouseMove(event); }
+    MoveRecorder moves;
+};
+
+// Records the moves that reach a component and its children while it lives.
+struct ListeningTo
+{
+    ListeningTo(juce::Component& component, MoveRecorder& recorder) : pComponent(&component), pRecorder(&recorder)
+    {
+        component.addMouseListener(&recorder, true);
+    }
+    ~ListeningTo()
+    {
+        if (pComponent != nullptr)
+            pComponent->removeMouseListener(pRecorder);
+    }
+    juce::Component::SafePointer<juce::Component> pComponent;
+    MoveRecorder* pRecorder;
+};
+
+// Holds and lets go of the left button through the X server's test extension,
+// so that the button state the view asks for is the server's own; lets go
+// when it closes.
+class CTestButton
+{
+public:
+    CTestButton() : m_pDisplay(XOpenDisplay(nullptr))
+    {
+        int iEvent = 0, iError = 0, iMajor = 0, iMinor = 0;
+        m_bUsable = m_pDisplay != nullptr && XTestQueryExtension(m_pDisplay, &iEvent, &iError, &iMajor, &iMinor);
+    }
+    ~CTestButton()
+    {
+        if (m_bUsable)
+            Set(false);
+        if (m_pDisplay != nullptr)
+            XCloseDisplay(m_pDisplay);
+    }
+    bool IsUsable() const { return m_bUsable; }
+    void Set(bool bDown)
+    {
+        XTestFakeButtonEvent(m_pDisplay, 1, bDown ? True : False, CurrentTime);
+        XSync(m_pDisplay, False);
+    }
+
+private:
+    Display* m_pDisplay;
+    bool m_bUsable;
+};
+}  // namespace
+
+// The timer's feed, run by calling the view's timer as the 20 ms timer does:
+// a tick after the mouse moved sends one move to the topmost showing desktop
+// window under it (the editor's holder, or a window above it), a tick with the
+// mouse where it was sends none, and none is sent while a button is down
+// (a drag), nor after it at the spot where the drag ended. A move the holder
+// hears restarts the 20 ms timer and counts as seen.
+TEST_F(ViewTest, TheTimerFeedsMovesToTheTopmostWindowUnderTheMouse)
+{
+    CTestButton button;
+    if (!button.IsUsable())
+        GTEST_SKIP() << "the X server has no test extension";
+    ComponentInstance view = nullptr;
+    JuceAUView* pView = OpenView(view);
+    ASSERT_EQ(AUViewCreate(view, m_unit, &m_pane, 10.0f, 20.0f), kAUNoErr);
+    Pump();
+    juce::AudioProcessorEditor* pEditor = pView->GetEditor();
+    ASSERT_NE(pEditor, nullptr);
+    ProbeWindow probe;
+    probe.setBounds(300, 300, 50, 50);
+    probe.addToDesktop(0);
+    probe.setVisible(true);
+    Pump();
+    ASSERT_TRUE(probe.isShowing());
+    // From here on nothing runs the message loop, so the moves the X server
+    // reports wait in its queue: all the windows hear is the timer's feed.
+    MoveRecorder editorMoves;
+    const ListeningTo listening(*pEditor, editorMoves);
+    probe.moves.vMoves.clear();
+
+    struct Step
+    {
+        const char* szWhat;
+        juce::Point<int> mouse;
+        bool bButtonDown;
+        bool bProbeShown;
+        int cEditorMoves;  // moves the editor has had after the tick
+        int cProbeMoves;
+    };
+    const Step steps[] = {
+        {"over the editor", {110, 120}, false, true, 1, 0},
+        {"not moved", {110, 120}, false, true, 1, 0},
+        {"moved by a pixel", {111, 120}, false, true, 2, 0},
+        {"outside every window", {900, 800}, false, true, 2, 0},
+        {"over the window above the editor", {310, 310}, false, true, 2, 1},
+        {"dragging over it", {320, 320}, true, true, 2, 1},
+        {"the drag ended where the mouse is", {320, 320}, false, true, 2, 1},
+        {"the window above hidden", {321, 320}, false, false, 3, 1},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.szWhat);
+        probe.setVisible(step.bProbeShown);
+        juce::Desktop::setMousePosition(step.mouse);
+        button.Set(step.bButtonDown);
+        ASSERT_EQ(juce::Desktop::getMousePosition(), step.mouse);
+        pView->timerCallback();
+        ASSERT_EQ(static_cast<int>(editorMoves.vMoves.size()), step.cEditorMoves);
+        ASSERT_EQ(static_cast<int>(probe.moves.vMoves.size()), step.cProbeMoves);
+    }
+    EXPECT_EQ(editorMoves.vMoves, (std::vector<juce::Point<int>>{{110, 120}, {111, 120}, {321, 320}}));
+    EXPECT_EQ(probe.moves.vMoves, (std::vector<juce::Point<int>>{{310, 310}}));
+    EXPECT_TRUE(pView->isTimerRunning());
+    EXPECT_EQ(pView->getTimerInterval(), JuceAUView::kmsMouseFeed);
+
+    // A move the holder hears (Carbon hosts deliver some): the timer starts
+    // again at 20 ms and the position counts as seen.
+    pView->stopTimer();
+    juce::Desktop::setMousePosition({200, 200});
+    juce::MouseInputSource source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent heard(source, {190.0f, 180.0f}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, pView->GetHolder(),
+                                 pView->GetHolder(), juce::Time::getCurrentTime(), {190.0f, 180.0f},
+                                 juce::Time::getCurrentTime(), 0, false);
+    pView->mouseMove(heard);
+    EXPECT_TRUE(pView->isTimerRunning());
+    EXPECT_EQ(pView->getTimerInterval(), JuceAUView::kmsMouseFeed);
+    pView->timerCallback();
+    EXPECT_EQ(editorMoves.vMoves.size(), 3u);
+
 }
 
 TEST(ViewMouseFeed, MovesAreFedOnlyWhenTheMouseMovedWithNoButtonDown)

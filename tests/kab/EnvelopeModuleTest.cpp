@@ -207,13 +207,17 @@ TEST(FadeIn, FadesInOverItsTimeAfterTheGate)
                                 1024, 100);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(v[i], 0.0f);
+    // The gain of every sample, to the bit: a float sum of the steps.
+    const float fStep = 1.0f / (15.0f / 1000.0f * 48000.0f);
+    EXPECT_FLOAT_EQ(fStep, 1.0f / 720.0f);
     float fGain = 0.0f;
     for (int i = 10; i < 1024; ++i)
     {
-        fGain = std::min(fGain + 1.0f / 720.0f, 1.0f);
-        ASSERT_NEAR(v[i], 0.5f * fGain, 1e-5f) << i;
+        fGain = std::min(fGain + fStep, 1.0f);
+        ASSERT_EQ(v[i], 0.5f * fGain) << i;
     }
-    EXPECT_EQ(v[1023], 0.5f);
+    EXPECT_LT(v[10 + 718], 0.5f);
+    EXPECT_EQ(v[10 + 720], 0.5f);
 }
 
 // Gate off with voice control: released at the next sub-block, a linear fade
@@ -233,11 +237,13 @@ TEST(FadeOut, FadesOutAfterTheGateAndFinishesTheVoice)
                                 1000, 128);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(v[i], 0.5f) << i;
+    const float fStep = 1.0f / (10.0f / 1000.0f * 48000.0f);
+    EXPECT_FLOAT_EQ(fStep, 1.0f / 480.0f);
     float fGain = 1.0f;
     for (int i = 100; i < 1000; ++i)
     {
-        fGain = std::max(fGain - 1.0f / 480.0f, 0.0f);
-        ASSERT_NEAR(v[i], 0.5f * fGain, 1e-5f) << i;
+        fGain = std::max(fGain - fStep, 0.0f);
+        ASSERT_EQ(v[i], 0.5f * fGain) << i;
     }
     EXPECT_EQ(v[999], 0.0f);
     EXPECT_TRUE(pFade->IsFinished());

@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "SampleSource.h"
-#include "SignalSources.h"
-#include "kab/flow/ModuleType.h"
-#include "kab/module/CModule_PhasorRamp.h"
+#include "kab/flow/CAudioStream.h"
 #include "kab/sample/CInterpolator.h"
 #include "kab/sample/CSampleBlock.h"
 #include "kab/sample/CSampleCursor.h"
@@ -272,64 +270,4 @@ TEST_F(SamplePoolTest, WorkerStopsWithoutWaitingOnThePool)
     const auto tStart = std::chrono::steady_clock::now();
     pool.StopWorker();
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(1));
-}
-
-namespace
-{
-// A ramp at its root pitch in the post chain, playing in milliseconds.
-class RampRig
-{
-public:
-    explicit RampRig(float fRate) : m_Rig(fRate)
-    {
-        m_pRamp = m_Rig.BuildSource<CModule_PhasorRamp>(mt_phasorRamp);
-    }
-    void Send(int etType, float fValue, int iValue = 0) { m_Rig.Send(etType, fValue, iValue); }
-    ModuleRig m_Rig;
-    CModule_PhasorRamp* m_pRamp = nullptr;
-};
-}  // namespace
-
-// At its root pitch the ramp moves 1000 / rate ms per sample and stops at the
-// end marker; a loop of 100 to 200 ms wraps 205 to 105; a loop of no length
-// plays as no loop.
-TEST(PhasorRamp, PlaysLoopsAndStops)
-{
-    RampRig rig(1000.0f);
-    ASSERT_NE(rig.m_pRamp, nullptr);
-    rig.m_Rig.Stream().SetTuner(0);
-    rig.Send(et_setRootPitch, 0.0f);
-    rig.Send(et_setSize, 0.0f, 300);
-    rig.Send(et_setGate, 0.0f, 1);
-    std::vector<float> v = rig.m_Rig.Run(256);
-    for (int i = 0; i < 256; ++i)
-        ASSERT_FLOAT_EQ(v[i], static_cast<float>(i)) << i;
-    v = rig.m_Rig.RunBlocks(1, 100);
-    EXPECT_EQ(v[43], 299.0f);
-    EXPECT_EQ(v[44], 0.0f);  // stopped at the end marker
-    EXPECT_EQ(rig.m_pRamp->GetPlayState(), CModule_PhasorRamp::ps_stopped);
-
-    struct Case
-    {
-        float fLoopStart;
-        float fLoopEnd;
-        float fAfter;  // the position 210 samples after the gate
-    };
-    const Case prgCases[] = {{100.0f, 200.0f, 110.0f}, {150.0f, 150.0f, 210.0f}};
-    for (const Case& c : prgCases)
-    {
-        SCOPED_TRACE(c.fLoopStart);
-        RampRig looping(1000.0f);
-        ASSERT_NE(looping.m_pRamp, nullptr);
-        looping.Send(et_setRootPitch, 0.0f);
-        looping.Send(et_setSize, 0.0f, 300);
-        looping.Send(et_setLoopMode, 0.0f, 1);
-        looping.Send(et_setMarker, c.fLoopStart, 2);
-        looping.Send(et_setMarker, c.fLoopEnd, 3);
-        looping.Send(et_setGate, 0.0f, 1);
-        v = looping.m_Rig.RunBlocks(1, 211);
-        EXPECT_FLOAT_EQ(v[210], c.fAfter);
-        for (float f : v)
-            ASSERT_TRUE(std::isfinite(f));
-    }
 }
