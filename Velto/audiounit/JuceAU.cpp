@@ -385,6 +385,13 @@ double JuceAU::GetLatency()
     return m_pCore->getLatencySamples() / dSampleRate;
 }
 
+// The core's tail, as the other forms report it: its repeats ring on for as
+// long as the feedback lets them, and a host told of no tail may cut them.
+double JuceAU::GetTailTime()
+{
+    return m_pCore != nullptr ? m_pCore->getTailLengthSeconds() : 0.0;
+}
+
 uint32_t JuceAU::SupportedNumChannels(const AUChannelInfo** ppInfo)
 {
     if (ppInfo != nullptr)

@@ -64,7 +64,7 @@ public:
     int GetNumCustomUIComponents() override { return 1; }
     void GetUIComponentDescs(ComponentDescription* pDescriptions) override;
     double GetLatency() override;
-    double GetTailTime() override { return 0.0; }
+    double GetTailTime() override;
     bool SupportsTail() override { return true; }
     bool StreamFormatWritable(uint32_t uScope, uint32_t uElement) override { return !IsInitialized(); }
     uint32_t SupportedNumChannels(const AUChannelInfo** ppInfo) override;

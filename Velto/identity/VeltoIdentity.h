@@ -84,8 +84,10 @@ struct CanDoAnswer
     bool bYes;
 };
 
-constexpr int kcVstCanDo = 8;
+// The interface headers the plug-in is built on have no bypass request, so
+// the plug-in cannot bypass itself: hosts that hear "no" bypass it for it.
+constexpr int kcVstCanDo = 9;
 constexpr CanDoAnswer krgVstCanDo[kcVstCanDo] = {
     {"receiveVstEvents", true},     {"receiveVstMidiEvent", true}, {"receiveVstMidiEvents", true},
     {"receiveVstTimeInfo", true},   {"conformsToWindowRules", true}, {"sendVstEvents", false},
-    {"sendVstMidiEvent", false},    {"sendVstMidiEvents", false}};
+    {"sendVstMidiEvent", false},    {"sendVstMidiEvents", false},    {"bypass", false}};

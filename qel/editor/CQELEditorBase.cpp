@@ -55,6 +55,7 @@ CQELEditorBase::CQELEditorBase(juce::AudioProcessor& core) : juce::AudioProcesso
     m_pCommandHandler = dynamic_cast<ICommandHandler*>(&core);
     m_pGetStateValue = dynamic_cast<IGetStateValue*>(&core);
     m_pKABStatus = dynamic_cast<IKABStatus*>(&core);
+    m_pGuardedProcessor = dynamic_cast<CQELAudioProcessor*>(&core);
     jassert(m_pParameterValueDescriber != nullptr && m_pGetParameterValue != nullptr
             && m_pHostParameterChangeNotifier != nullptr && m_pInternalParameterChangeNotifier != nullptr
             && m_pCommandHandler != nullptr && m_pGetStateValue != nullptr && m_pKABStatus != nullptr);
@@ -84,8 +85,8 @@ CQELEditorBase::~CQELEditorBase()
 
 void CQELEditorBase::ReleaseFromProcessor()
 {
-    if (auto* pGuarded = dynamic_cast<CQELAudioProcessor*>(&processor))
-        pGuarded->ReleaseEditor(this);
+    if (m_pGuardedProcessor != nullptr)
+        m_pGuardedProcessor->ReleaseEditor(this);
 }
 
 void CQELEditorBase::RegisterWidgetKinds()
@@ -142,6 +143,11 @@ void CQELEditorBase::ParameterChanged(int, int iIndex, float fPlainValue, float 
 {
     m_GuiEventListener.ParameterChanged(iIndex, fNormalisedValue);
     OnParameterChanged(iIndex, fPlainValue, fNormalisedValue);
+}
+
+void CQELEditorBase::InternalParameterChanged(int iIndex, int cbData, const void* pData, bool, bool)
+{
+    InternalParameterChanged(iIndex, cbData, pData);
 }
 
 void CQELEditorBase::InternalParameterChanged(int iIndex, int cbData, const void* pData)
@@ -246,6 +252,7 @@ void CQELEditorBase::Detach()
     m_pGetStateValue = nullptr;
     m_pKABStatus = nullptr;
     m_pParameterValueDescriber = nullptr;
+    m_pGuardedProcessor = nullptr;
 }
 
 CQELWidget* CQELEditorBase::CreateByKind(int iKind)

@@ -11,6 +11,7 @@
 
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IEventQueueAccessor.h"
+#include "qel/core/IInternalParameterChangeNotifier.h"
 #include "qel/core/IParameterChangeListener.h"
 #include "qel/core/IQELInternal.h"
 #include "qel/core/IStateChangeNotifier.h"
@@ -24,17 +25,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 class CQELWidget;
 class IGetParameterValue;
 class IGetStateValue;
+class CQELAudioProcessor;
 class IHostParameterChangeNotifier;
-class IInternalParameterChangeNotifier;
 class IKABStatus;
 class IParameterValueDescriber;
 
 class CQELEditorBase : public juce::AudioProcessorEditor,
                        public IEventQueueAccessor,
                        public IParameterChangeListener,
+                       public IInternalParameterChangeNotifier,
                        public IStateChangeNotifier,
                        public ICommandHandler,
                        public IGuiEventHandler,
@@ -53,6 +57,11 @@ public:
     CGuiEventQueue* GetGuiEventQueue() override;
     // IParameterChangeListener: any thread; only updates bindings and posts.
     void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue) override;
+    // IInternalParameterChangeNotifier: how the core reports an internal
+    // parameter's new block; the flags are the core's, so only the block
+    // reaches the editor.
+    void InternalParameterChanged(int iIndex, int cbData, const void* pData, bool bNotifyGUI,
+                                  bool bNotifyParameterManager) override;
     // IStateChangeNotifier: any thread; posts the name to the program field.
     bool ProgramNameChanged(const char* szProgramName) override;
     // ICommandHandler: the menu buttons' commands open their menus; the rest
@@ -113,6 +122,7 @@ protected:
     // Some hosts delete the editor without releasing it, so the destructor
     // does: the product's editor calls this first thing in its own destructor,
     // before its base is torn down, and the base's destructor calls it again.
+    // A detached editor has no processor to tell.
     void ReleaseFromProcessor();
 
     // The popup menus of the toolbar's buttons. File and Options return
@@ -138,6 +148,9 @@ protected:
     IGetStateValue* m_pGetStateValue = nullptr;
     IKABStatus* m_pKABStatus = nullptr;
     IParameterValueDescriber* m_pParameterValueDescriber = nullptr;
+    // The processor whose editor-use guard this editor is under; null once
+    // detached, as the processor may be gone then.
+    CQELAudioProcessor* m_pGuardedProcessor = nullptr;
     CQELWidget* m_pRoot = nullptr;
     int m_iDeferPhase = 0;
     juce::PopupMenu m_AppleMenuItems;
@@ -152,5 +165,8 @@ private:
     int RunMenuOn(int iButtonID, const juce::PopupMenu& menu);
     static constexpr int kiEditorGone = -1;
     void SendCommand(int iCommand, int iArgument);
+    // Runs a menu's choice from the message loop, after the command that
+    // opened the menu; not at all when the editor is gone by then.
+    void RunAfterMenu(std::function<void(CQELEditorBase&)> action);
     void RepaintParent();
 };

@@ -114,6 +114,21 @@ void CQELEditorBase::SendCommand(int iCommand, int iArgument)
         m_pCommandHandler->HandleCommand(iCommand, iArgument);
 }
 
+// A menu opened by a toolbar button runs inside the button's command, which
+// the core hands the editor under the processor's editor-use guard. What the
+// chosen item does (a file chooser, the about box, a program change that may
+// report) runs from the message loop once that command has returned and the
+// guard is let go, so a host closing the editor meanwhile does not wait for
+// it. Nothing runs when the editor is gone by then.
+void CQELEditorBase::RunAfterMenu(std::function<void(CQELEditorBase&)> action)
+{
+    juce::MessageManager::callAsync(
+        [pThis = juce::Component::SafePointer<CQELEditorBase>(this), action = std::move(action)] {
+            if (pThis != nullptr)
+                action(*pThis);
+        });
+}
+
 void CQELEditorBase::RepaintParent()
 {
     if (auto* pParent = getParentComponent())
@@ -138,34 +153,47 @@ bool CQELEditorBase::ShowFileMenu()
     const int iChoice = RunMenuOn(kiWidgetFile, builder.GetMenu());
     if (iChoice == kiEditorGone)
         return true;
-    // The command may run a nested loop of its own (a file chooser).
-    const juce::Component::SafePointer<CQELEditorBase> pThis(this);
+    int iCommand = 0;
+    int iArgument = 0;
     switch (iChoice)
     {
     case 0:
         break;
     case kiFileMenuNewBank:
-        SendCommand(CoreIds::kiCommandNewBank, 0);
+        iCommand = CoreIds::kiCommandNewBank;
         break;
     case kiFileMenuNewProgram:
-        SendCommand(CoreIds::kiCommandNewProgram, 0);
+        iCommand = CoreIds::kiCommandNewProgram;
         break;
     case kiFileMenuOpen:
-        SendCommand(CoreIds::kiCommandOpen, 0);
+        iCommand = CoreIds::kiCommandOpen;
         break;
     case kiFileMenuSaveBank:
-        SendCommand(CoreIds::kiCommandSaveBank, 0);
+        iCommand = CoreIds::kiCommandSaveBank;
         break;
     case kiFileMenuSaveProgram:
-        SendCommand(CoreIds::kiCommandSaveProgram, 0);
+        iCommand = CoreIds::kiCommandSaveProgram;
         break;
     default:
         if (iChoice >= kiFileMenuFirstRecent)
-            SendCommand(CoreIds::kiCommandOpenRecent, iChoice - kiFileMenuFirstRecent);
+        {
+            iCommand = CoreIds::kiCommandOpenRecent;
+            iArgument = iChoice - kiFileMenuFirstRecent;
+        }
         break;
     }
-    if (pThis != nullptr)
+    if (iCommand == 0)
+    {
         RepaintParent();
+        return true;
+    }
+    RunAfterMenu([iCommand, iArgument](CQELEditorBase& editor) {
+        // The command may run a nested loop of its own (a file chooser).
+        const juce::Component::SafePointer<CQELEditorBase> pEditor(&editor);
+        editor.SendCommand(iCommand, iArgument);
+        if (pEditor != nullptr)
+            pEditor->RepaintParent();
+    });
     return true;
 }
 
@@ -183,12 +211,16 @@ bool CQELEditorBase::ShowProgramMenu()
         }
     }
     const int iChoice = RunMenuOn(EditorIds::kiWidgetProgramList, builder.GetMenu());
-    if (iChoice <= 0 || m_pGetStateValue == nullptr)
+    if (iChoice <= 0)
         return true;
-    const juce::Component::SafePointer<CQELEditorBase> pThis(this);
-    m_pGetStateValue->SelectProgram(iChoice - 1);
-    if (pThis != nullptr)
-        RepaintParent();
+    RunAfterMenu([iChoice](CQELEditorBase& editor) {
+        if (editor.m_pGetStateValue == nullptr)
+            return;
+        const juce::Component::SafePointer<CQELEditorBase> pEditor(&editor);
+        editor.m_pGetStateValue->SelectProgram(iChoice - 1);
+        if (pEditor != nullptr)
+            pEditor->RepaintParent();
+    });
     return true;
 }
 
@@ -206,7 +238,7 @@ bool CQELEditorBase::ShowStoreToMenu()
     }
     const int iChoice = RunMenuOn(EditorIds::kiWidgetStoreTo, builder.GetMenu());
     if (iChoice > 0)
-        SendCommand(CoreIds::kiCommandStoreTo, iChoice);
+        RunAfterMenu([iChoice](CQELEditorBase& editor) { editor.SendCommand(CoreIds::kiCommandStoreTo, iChoice); });
     return true;
 }
 
@@ -228,33 +260,36 @@ bool CQELEditorBase::ShowOptionsMenu()
     builder.AddItem(kiOptionsAbout, LanguageText(kiTextAbout));
 
     const int iChoice = RunMenuOn(kiWidgetOptions, builder.GetMenu());
-    if (iChoice == kiEditorGone)
-        return true;
-    const juce::Component::SafePointer<CQELEditorBase> pThis(this);
+    int iCommand = 0;
     switch (iChoice)
     {
     case kiOptionsStartLearn:
-        SendCommand(CoreIds::kiCommandLearnOn, 0);
+        iCommand = CoreIds::kiCommandLearnOn;
         break;
     case kiOptionsStopLearn:
-        SendCommand(CoreIds::kiCommandLearnOff, 0);
+        iCommand = CoreIds::kiCommandLearnOff;
         break;
     case kiOptionsAudioSetup:
-        SendCommand(CoreIds::kiCommandAudioSetup, 0);
+        iCommand = CoreIds::kiCommandAudioSetup;
         break;
     case kiOptionsWebsite:
-        SendCommand(CoreIds::kiCommandWebsite, 0);
+        iCommand = CoreIds::kiCommandWebsite;
         break;
     case kiOptionsAbout:
-        SendCommand(CoreIds::kiCommandAbout, 0);
+        iCommand = CoreIds::kiCommandAbout;
         break;
     default:
-        break;
+        // Dismissed, or the editor is gone.
+        return true;
     }
     // The menu bar's "Midi Learn" items are enabled afresh when next shown.
-    if (pThis != nullptr && IsStandaloneBuild()
-        && (iChoice == kiOptionsStartLearn || iChoice == kiOptionsStopLearn))
-        menuItemsChanged();
+    const bool bLearnChanged = iChoice == kiOptionsStartLearn || iChoice == kiOptionsStopLearn;
+    RunAfterMenu([iCommand, bLearnChanged](CQELEditorBase& editor) {
+        const juce::Component::SafePointer<CQELEditorBase> pEditor(&editor);
+        editor.SendCommand(iCommand, 0);
+        if (pEditor != nullptr && bLearnChanged && IsStandaloneBuild())
+            pEditor->menuItemsChanged();
+    });
     return true;
 }
 

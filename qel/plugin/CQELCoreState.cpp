@@ -13,7 +13,10 @@
 class CQELCore::CHostParameter : public juce::AudioProcessorParameter
 {
 public:
-    CHostParameter(CParameterManager& parameters, int iIndex) : m_Parameters(parameters), m_iIndex(iIndex) {}
+    CHostParameter(CQELCore& core, int iIndex)
+        : m_Parameters(core.m_ParameterManager), m_Process(core.m_Process), m_iIndex(iIndex)
+    {
+    }
 
     float getValue() const override { return m_Parameters.GetNormalisedValue(m_iIndex); }
     void setValue(float fValue) override { m_Parameters.SetParameterValue(0, m_iIndex, fValue); }
@@ -33,20 +36,33 @@ public:
         return juce::String::fromUTF8(szUnit);
     }
 
-    // The manager describes its current value, which is the value hosts ask
-    // about; any other value is described by its normalised number.
+    // Any value, the current one or another, as the manager describes it.
     juce::String getText(float fValue, int cchMaximum) const override
     {
-        if (fValue != getValue())
-            return juce::String(fValue, 3).substring(0, cchMaximum);
         char szText[16] = {};
-        m_Parameters.GetParameterText(m_iIndex, szText);
+        m_Parameters.GetValueText(m_iIndex, fValue, szText);
         return juce::String::fromUTF8(szText).substring(0, cchMaximum);
     }
 
+    // Every text the plug-in shows reads back to the value it names: the
+    // manager's texts, and the ends of the range as the editor shows them
+    // after the process renamed them (the lowest volume's "Off"). A text
+    // that names no value gives the current value, so nothing changes.
     float getValueForText(const juce::String& strText) const override
     {
-        return juce::jlimit(0.0f, 1.0f, strText.getFloatValue());
+        float fValue = getValue();
+        if (m_Parameters.ReadValueText(m_iIndex, strText.toRawUTF8(), &fValue))
+            return fValue;
+        const juce::String strTrimmed = strText.trim();
+        for (const float fEnd : {0.0f, 1.0f})
+        {
+            char szShown[16] = {};
+            m_Parameters.GetValueText(m_iIndex, fEnd, szShown);
+            m_Process.AdjustDisplayText(m_iIndex, szShown);
+            if (strTrimmed == juce::String::fromUTF8(szShown))
+                return fEnd;
+        }
+        return fValue;
     }
 
     int getNumSteps() const override
@@ -59,13 +75,14 @@ public:
 
 private:
     CParameterManager& m_Parameters;
+    CQELProcess& m_Process;
     const int m_iIndex;
 };
 
 void CQELCore::AddHostParameters()
 {
     for (int i = 0; i < m_ParameterManager.GetExposedParameterCount(); ++i)
-        addParameter(new CHostParameter(m_ParameterManager, i));
+        addParameter(new CHostParameter(*this, i));
 }
 
 void CQELCore::SetParameterNotifyingHost(int iIndex, float fNormalisedValue)

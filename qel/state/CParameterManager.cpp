@@ -6,15 +6,63 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace
 {
 // 1/3 in single precision, widened: the exponent of the cube-root curve.
 const double kdOneThird = static_cast<double>(1.0f / 3.0f);
 const char kszNegativeZero[] = "-0.000000000000000000000000";
+// Floats tried on each side of a value read from a text that does not show
+// that text.
+const int kcNeighbourFloats = 4;
+
+// A value that rounds to zero from below would read "-0.00": drop the sign.
+void DropNegativeZero(char* szText, int cDecimals)
+{
+    const int cchText = static_cast<int>(std::strlen(szText));
+    if (cchText <= 2)
+        return;
+    const int cchCompare = std::min(std::min(cDecimals + 3, cchText), 28);
+    if (cchCompare > 0 && std::strncmp(szText, kszNegativeZero, static_cast<size_t>(cchCompare)) == 0)
+        std::memmove(szText, szText + 1, static_cast<size_t>(cchText));
+}
+
+// The curves whose texts are numbers with decimals and a unit.
+bool ShowsNumber(ScaleType st)
+{
+    switch (st)
+    {
+    case st_linear:
+    case st_squared:
+    case st_squareroot:
+    case st_cubed:
+    case st_cuberoot:
+    case st_logarithm:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsBlank(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+}
+
+// The text without white space at either end.
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
 }
 
 CParameterManager::CParameterManager() = default;
@@ -218,29 +266,54 @@ int CParameterManager::GetEnumValueCount(int iIndex)
 void CParameterManager::GetParameterText(int iIndex, char szText[16])
 {
     const juce::ScopedLock lock(m_Lock);
-    if (!IsExposed(iIndex) || szText == nullptr)
-        return;
+    if (IsExposed(iIndex) && szText != nullptr)
+        WriteText(iIndex, m_prgParameters[iIndex].fValue, szText);
+}
+
+void CParameterManager::GetValueText(int iIndex, float fValue, char szText[16])
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (IsExposed(iIndex) && szText != nullptr && !std::isnan(fValue))
+        WriteText(iIndex, std::clamp(fValue, 0.0f, 1.0f), szText);
+}
+
+bool CParameterManager::ReadValueText(int iIndex, const char* szText, float* pfValue)
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (!IsExposed(iIndex) || szText == nullptr || pfValue == nullptr)
+        return false;
     const ParameterRecord& record = m_prgParameters[iIndex];
-    const float fDisplay = ApplyCurve(record.stDisplay, record.fValue, record.fDisplayMin, record.fDisplayMax);
+    if (ShowsNumber(record.stDisplay))
+    {
+        float fDisplay = 0.0f;
+        if (!ReadNumber(record, szText, &fDisplay))
+            return false;
+        char szShown[16] = {};
+        WriteNumber(record, fDisplay, szShown);
+        *pfValue = FindValueShowing(iIndex, DisplayToNormalised(record, fDisplay), szShown);
+        return true;
+    }
+    if (record.stDisplay == st_enum || record.stDisplay == st_described)
+        return ReadDescribed(iIndex, szText, pfValue);
+    return false;
+}
+
+// Call with the lock held; fValue in [0, 1].
+void CParameterManager::WriteText(int iIndex, float fValue, char szText[16])
+{
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    const float fDisplay = ApplyCurve(record.stDisplay, fValue, record.fDisplayMin, record.fDisplayMax);
+    if (ShowsNumber(record.stDisplay))
+    {
+        WriteNumber(record, fDisplay, szText);
+        return;
+    }
     switch (record.stDisplay)
     {
-    case st_linear:
-    case st_squared:
-    case st_squareroot:
-    case st_cubed:
-    case st_cuberoot:
-    case st_logarithm:
-    {
-        const juce::String strNumber = record.cDecimals != 0 ? juce::String(fDisplay, record.cDecimals)
-                                                             : juce::String(TruncateToInt(fDisplay));
-        SafeStringCopy(szText, (strNumber + juce::String::fromUTF8(record.szUnit)).toRawUTF8(), 16);
-        break;
-    }
     case st_enum:
         if (m_pDescriber != nullptr)
             m_pDescriber->DescribeValue(
-                iIndex,
-                NormalisedToStep(record.fValue, TruncateToInt(record.fDisplayMin), TruncateToInt(record.fDisplayMax)),
+                iIndex, NormalisedToStep(fValue, TruncateToInt(record.fDisplayMin), TruncateToInt(record.fDisplayMax)),
                 szText);
         break;
     case st_described:
@@ -250,15 +323,91 @@ void CParameterManager::GetParameterText(int iIndex, char szText[16])
     default:
         return;
     }
+    DropNegativeZero(szText, record.cDecimals);
+}
 
-    // A value that rounds to zero from below would read "-0.00": drop the sign.
-    const int cchText = static_cast<int>(std::strlen(szText));
-    if (cchText > 2)
+// The number with the record's decimals (whole numbers cut toward zero) and
+// its unit.
+void CParameterManager::WriteNumber(const ParameterRecord& record, float fDisplay, char szText[16]) const
+{
+    const juce::String strNumber = record.cDecimals != 0 ? juce::String(fDisplay, record.cDecimals)
+                                                         : juce::String(TruncateToInt(fDisplay));
+    SafeStringCopy(szText, (strNumber + juce::String::fromUTF8(record.szUnit)).toRawUTF8(), 16);
+    DropNegativeZero(szText, record.cDecimals);
+}
+
+// A number, then the unit or nothing, white space around either; held within
+// the display range.
+bool CParameterManager::ReadNumber(const ParameterRecord& record, const char* szText, float* pfDisplay) const
+{
+    std::string_view text = Trimmed(szText);
+    const std::string_view unit(record.szUnit);
+    if (!unit.empty() && text.size() > unit.size() && text.substr(text.size() - unit.size()) == unit)
+        text = Trimmed(text.substr(0, text.size() - unit.size()));
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    float fNumber = 0.0f;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), fNumber);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(fNumber))
+        return false;
+    *pfDisplay = std::clamp(fNumber, std::min(record.fDisplayMin, record.fDisplayMax),
+                            std::max(record.fDisplayMin, record.fDisplayMax));
+    return true;
+}
+
+// The step or described integer whose text this is; the describer's plain
+// text is what the value shows.
+bool CParameterManager::ReadDescribed(int iIndex, const char* szText, float* pfValue)
+{
+    const std::string_view text = Trimmed(szText);
+    const ParameterRecord& record = m_prgParameters[iIndex];
+    if (text.empty() || m_pDescriber == nullptr)
+        return false;
+    const int iMin = TruncateToInt(record.fDisplayMin);
+    const int iMax = TruncateToInt(record.fDisplayMax);
+    for (long long nValue = std::min(iMin, iMax); nValue <= std::max(iMin, iMax); ++nValue)
     {
-        const int cchCompare = std::min(std::min(record.cDecimals + 3, cchText), 28);
-        if (cchCompare > 0 && std::strncmp(szText, kszNegativeZero, static_cast<size_t>(cchCompare)) == 0)
-            std::memmove(szText, szText + 1, static_cast<size_t>(cchText));
+        const int iValue = static_cast<int>(nValue);
+        char szPlain[16] = {};
+        char szShown[16] = {};
+        m_pDescriber->DescribeValue(iIndex, iValue, szPlain);
+        m_pDescriber->DescribeDisplayValue(iIndex, iValue, szShown);
+        if (szPlain[0] == '\0' || (text != szPlain && text != szShown))
+            continue;
+        // A described value is a whole display value on a straight line.
+        const float fValue = record.stDisplay == st_enum ? StepToNormalised(iValue, iMin, iMax)
+                                                         : DisplayToNormalised(record, static_cast<float>(iValue));
+        DropNegativeZero(szPlain, record.cDecimals);
+        *pfValue = FindValueShowing(iIndex, fValue, szPlain);
+        return true;
     }
+    return false;
+}
+
+// Curves and their inverse meet only within rounding, and a text cut to whole
+// numbers then shows one less: the value read is moved to the nearest float
+// that shows the text, when there is one.
+float CParameterManager::FindValueShowing(int iIndex, float fValue, const char* szText)
+{
+    const auto shows = [&](float fCandidate) {
+        char szShown[16] = {};
+        WriteText(iIndex, fCandidate, szShown);
+        return std::strcmp(szShown, szText) == 0;
+    };
+    if (shows(fValue))
+        return fValue;
+    float fUp = fValue;
+    float fDown = fValue;
+    for (int i = 0; i < kcNeighbourFloats; ++i)
+    {
+        fUp = std::nextafter(fUp, 2.0f);
+        if (fUp <= 1.0f && shows(fUp))
+            return fUp;
+        fDown = std::nextafter(fDown, -1.0f);
+        if (fDown >= 0.0f && shows(fDown))
+            return fDown;
+    }
+    return fValue;
 }
 
 void CParameterManager::SetParameterValue(int iSampleOffset, int iIndex, float fValue)
@@ -303,7 +452,16 @@ void CParameterManager::SetDisplayValue(int iSampleOffset, int iIndex, float fDi
     const float fRange = record.fDisplayMax - record.fDisplayMin;
     if (fRange == 0.0f || std::isnan(fRange))
         return;
-    float x = (fDisplayValue - record.fDisplayMin) / fRange;
+    SetParameterValue(iSampleOffset, iIndex, DisplayToNormalised(record, fDisplayValue));
+}
+
+// The inverse of the display curve, in [0, 1]; 0 for an empty range.
+float CParameterManager::DisplayToNormalised(const ParameterRecord& record, float fDisplay) const
+{
+    const float fRange = record.fDisplayMax - record.fDisplayMin;
+    if (fRange == 0.0f || std::isnan(fRange))
+        return 0.0f;
+    float x = (fDisplay - record.fDisplayMin) / fRange;
     // Clamped first: the root curves have no real inverse outside [0, 1].
     if (!(x > 0.0f))
         x = 0.0f;
@@ -312,21 +470,16 @@ void CParameterManager::SetDisplayValue(int iSampleOffset, int iIndex, float fDi
     switch (record.stDisplay)
     {
     case st_squared:
-        x = static_cast<float>(std::pow(static_cast<double>(x), 0.5));
-        break;
+        return static_cast<float>(std::pow(static_cast<double>(x), 0.5));
     case st_cubed:
-        x = static_cast<float>(std::pow(static_cast<double>(x), kdOneThird));
-        break;
+        return static_cast<float>(std::pow(static_cast<double>(x), kdOneThird));
     case st_squareroot:
-        x = x * x;
-        break;
+        return x * x;
     case st_cuberoot:
-        x = x * x * x;
-        break;
+        return x * x * x;
     default:
-        break;
+        return x;
     }
-    SetParameterValue(iSampleOffset, iIndex, x);
 }
 
 int CParameterManager::GetInternalParameterSize(int iIndex)

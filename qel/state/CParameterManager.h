@@ -48,6 +48,14 @@ public:
     float GetDefaultDisplayValue(int iIndex);
     int GetEnumValueCount(int iIndex);
     void GetParameterText(int iIndex, char szText[16]);
+    // The text of any normalised value, as GetParameterText writes the
+    // current one.
+    void GetValueText(int iIndex, float fValue, char szText[16]);
+    // The normalised value a text names, one that shows that very text: a
+    // number with or without the unit (held within the display range), and
+    // for stepped and described values the describer's text, plain or as
+    // displayed. False, and *pfValue untouched, for any other text.
+    bool ReadValueText(int iIndex, const char* szText, float* pfValue);
 
     void SetParameterValue(int iSampleOffset, int iIndex, float fValue);
     void SetDisplayValue(int iSampleOffset, int iIndex, float fDisplayValue);
@@ -91,6 +99,13 @@ private:
         std::vector<unsigned char> vData;
         std::vector<unsigned char> vDataDefault;
     };
+
+    void WriteText(int iIndex, float fValue, char szText[16]);
+    void WriteNumber(const ParameterRecord& record, float fDisplay, char szText[16]) const;
+    float DisplayToNormalised(const ParameterRecord& record, float fDisplay) const;
+    float FindValueShowing(int iIndex, float fValue, const char* szText);
+    bool ReadNumber(const ParameterRecord& record, const char* szText, float* pfDisplay) const;
+    bool ReadDescribed(int iIndex, const char* szText, float* pfValue);
 
     bool IsExposed(int iIndex) const;
     bool IsInternal(int iIndex) const;

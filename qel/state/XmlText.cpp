@@ -30,6 +30,26 @@ std::string Utf8FromBytes(const char* pch, size_t cb)
     return strOut;
 }
 
+// Whether the bytes were meant as UTF-8 even where they are not: they have
+// its shape, or they hold a byte only UTF-8 writes (0x80 to 0x9f are control
+// codes to a reader of one byte per character, never text) or a lead byte
+// followed by a continuation byte, as a sequence cut short leaves them.
+// Anything else was written one byte per character.
+bool MeantAsUtf8(const char* pch, size_t cb)
+{
+    if (HasUtf8Shape(pch, cb))
+        return true;
+    for (size_t i = 0; i < cb; ++i)
+    {
+        const auto u = static_cast<unsigned char>(pch[i]);
+        if (u >= 0x80 && u <= 0x9f)
+            return true;
+        if (u >= 0xc0 && i + 1 < cb && (static_cast<unsigned char>(pch[i + 1]) & 0xc0) == 0x80)
+            return true;
+    }
+    return false;
+}
+
 bool IsWhiteSpace(const char* sz)
 {
     for (; *sz != '\0'; ++sz)
@@ -136,7 +156,7 @@ std::unique_ptr<juce::XmlElement> XmlFromText(const char* pchText, size_t cbText
     cbText = static_cast<size_t>(std::find(pchText, pchText + cbText, '\0') - pchText);
     if (cbText == 0)
         return nullptr;
-    return ParseUtf8(HasUtf8Shape(pchText, cbText) ? SanitiseUtf8(pchText, cbText) : Utf8FromBytes(pchText, cbText));
+    return ParseUtf8(MeantAsUtf8(pchText, cbText) ? SanitiseUtf8(pchText, cbText) : Utf8FromBytes(pchText, cbText));
 }
 
 std::unique_ptr<juce::XmlElement> XmlFromText(const juce::String& strText)

@@ -15,8 +15,10 @@
 // kcXmlMaxDepth or more than kcXmlMaxAttributes on one element refuse the
 // whole text. Comments are skipped.
 //
-// The bytes are UTF-8 when they have UTF-8's shape (sequences that encode no
-// character read as U+FFFD); other text was written one byte per character
+// The bytes are UTF-8 when they show it: its shape, a byte 0x80 to 0x9f, or
+// a lead byte followed by a continuation byte; then every sequence that
+// encodes no character (cut short, overlong, a surrogate, beyond U+10FFFF, a
+// stray byte) reads as U+FFFD. Other text was written one byte per character
 // and reads so. Attribute values hold valid UTF-8 whatever their character
 // references say. The text ends at the first zero byte.
 std::unique_ptr<juce::XmlElement> XmlFromText(const char* pchText, size_t cbText);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -133,7 +134,8 @@ TEST_F(UnitHostTest, PropertiesHaveTheirSizesAndValues)
     EXPECT_EQ(GetPropertyValue(unit, kAUPropertyLatency, kAUScopeGlobal, 0, dLatency), kAUNoErr);
     EXPECT_EQ(GetPropertyValue(unit, kAUPropertyTailTime, kAUScopeGlobal, 0, dTail), kAUNoErr);
     EXPECT_EQ(dLatency, 0.0);
-    EXPECT_EQ(dTail, 0.0);
+    // Endless, as the VST form reports it: the repeats ring on.
+    EXPECT_EQ(dTail, std::numeric_limits<double>::infinity());
 }
 
 TEST_F(UnitHostTest, InitialisesOnlyTheProductsChannelConfigurations)

@@ -131,6 +131,11 @@ ScriptedModalLoops::~ScriptedModalLoops()
     SetModalLoopRunner(nullptr);
 }
 
+void RunPostedMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
 void EditorTest::SetUp()
 {
     g_bModalPopupDialogs = false;

@@ -97,6 +97,10 @@ T* FindContent(juce::Component& window)
     return nullptr;
 }
 
+// Runs the message loop a little: what was posted to it runs (a choice made
+// in the editor's menus).
+void RunPostedMessages();
+
 // An editor base on a fake core, at the product's size.
 class EditorTest : public ::testing::Test
 {

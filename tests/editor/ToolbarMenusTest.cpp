@@ -51,13 +51,16 @@ std::vector<Placed> Toolbar(bool bStandalone)
 class MenusTest : public EditorTest
 {
 protected:
-    // Presses the menu button and returns the menu it showed.
+    // Presses the menu button and returns the menu it showed. The choice
+    // reaches the core only after the button's command has returned.
     Lines Open(int iButtonID, int iChoice = 0)
     {
         ScriptedMenus menus;
         menus.m_iChoice = iChoice;
         m_Core.m_vLog.clear();
         EXPECT_TRUE(m_pEditor->HandleCommand(iButtonID, 0));
+        EXPECT_TRUE(m_Core.m_vLog.empty());
+        RunPostedMessages();
         if (menus.m_vShown.size() != 1)
             return {"(not shown)"};
         EXPECT_EQ(menus.m_vTargets[0], m_pEditor->GetWidgetManager().FindWidget(iButtonID));
@@ -228,7 +231,7 @@ TEST_F(MenusTest, TheOptionsMenuInBothFormsWithLearnOffAndOn)
     }
 }
 
-TEST_F(MenusTest, AnEditorDeletedWhileAMenuIsOpenSendsNothingAndIsNotTouched)
+TEST_F(MenusTest, AnEditorDeletedWhileAMenuIsOpenOrBeforeItsChoiceRunsSendsNothing)
 {
     m_Core.m_vPrograms = {"A", "B"};
     for (const int iButtonID : {100007, 100009, 100004, 100016})
@@ -241,6 +244,15 @@ TEST_F(MenusTest, AnEditorDeletedWhileAMenuIsOpenSendsNothingAndIsNotTouched)
         CQELEditorBase* pEditor = m_pEditor.get();
         EXPECT_TRUE(pEditor->HandleCommand(iButtonID, 0)) << iButtonID;
         EXPECT_EQ(m_pEditor, nullptr);
+        RunPostedMessages();
+        EXPECT_TRUE(m_Core.m_vLog.empty()) << iButtonID;
+
+        // Deleted after the choice, before the choice runs.
+        MakeEditor();
+        menus.m_WhileOpen = nullptr;
+        EXPECT_TRUE(m_pEditor->HandleCommand(iButtonID, 0)) << iButtonID;
+        m_pEditor.reset();
+        RunPostedMessages();
         EXPECT_TRUE(m_Core.m_vLog.empty()) << iButtonID;
     }
 }

@@ -212,6 +212,60 @@ TEST(ParameterManager, DescribedAndLongTexts)
     EXPECT_EQ(Text(parameters, tp_gain), "1000000000.000s");
 }
 
+// The text of any value reads back to a value that shows the same text;
+// typed numbers may lack the unit or have other decimals and are held within
+// the range; a text that names no value is refused and changes nothing.
+TEST(ParameterManager, ValueTextsReadBackToTheValuesTheyName)
+{
+    CTestHost host;
+    CParameterManager& parameters = host.m_Parameters;
+    parameters.SetParameterValue(0, tp_mode, 0.9f);
+    for (int iIndex = 0; iIndex < kcTestExposed; ++iIndex)
+        for (int i = 0; i <= 1000; ++i)
+        {
+            char szText[16] = {};
+            parameters.GetValueText(iIndex, static_cast<float>(i) / 1000.0f, szText);
+            float fRead = -1.0f;
+            ASSERT_TRUE(parameters.ReadValueText(iIndex, szText, &fRead)) << iIndex << " " << szText;
+            char szAgain[16] = {};
+            parameters.GetValueText(iIndex, fRead, szAgain);
+            ASSERT_STREQ(szText, szAgain) << iIndex << " at " << i;
+        }
+    // Texts of other values leave the current one alone.
+    EXPECT_EQ(Text(parameters, tp_mode), "Diatonic");
+
+    struct Case
+    {
+        int iIndex;
+        const char* szTyped;
+        const char* szShown;
+    };
+    const Case rgCases[] = {
+        {tp_gain, "-2.00dB", "-2.00dB"}, {tp_gain, " -2 dB ", "-2.00dB"}, {tp_gain, "+3.456", "3.46dB"},
+        {tp_gain, "-0.00dB", "0.00dB"},   {tp_gain, "99dB", "12.00dB"},    {tp_gain, "-1e9", "-60.00dB"},
+        {tp_mode, "Recursive", "Recursive"}, {tp_mode, " Diatonic", "Diatonic"},
+        {tp_time, "343ms", "343ms"},      {tp_time, "512.9", "512ms"},    {tp_mix, "12.3%", "12.3%"},
+    };
+    for (const Case& c : rgCases)
+    {
+        float fRead = -1.0f;
+        ASSERT_TRUE(parameters.ReadValueText(c.iIndex, c.szTyped, &fRead)) << c.szTyped;
+        parameters.SetParameterValue(0, c.iIndex, fRead);
+        EXPECT_EQ(Text(parameters, c.iIndex), c.szShown) << c.szTyped;
+    }
+
+    for (const char* szTyped : {"", "  ", "loud", "dB", "3.00ms", "3dBx", "3 3dB", "nan", "inf", "0x10"})
+    {
+        float fRead = -1.0f;
+        EXPECT_FALSE(parameters.ReadValueText(tp_gain, szTyped, &fRead)) << szTyped;
+        EXPECT_EQ(fRead, -1.0f);
+    }
+    float fUnread = -1.0f;
+    for (const char* szTyped : {"Chroma", "1", "chromatic"})
+        EXPECT_FALSE(parameters.ReadValueText(tp_mode, szTyped, &fUnread)) << szTyped;
+    EXPECT_EQ(fUnread, -1.0f);
+}
+
 TEST(ParameterManager, NamesUnitsCurveNamesAndCounts)
 {
     CTestHost host(4, true);

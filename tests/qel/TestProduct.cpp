@@ -117,8 +117,10 @@ CTestProcess::CTestProcess()
 
 bool CTestProcess::DefineParameters()
 {
-    return m_pParameterManager != nullptr && DefineTestParameters(*m_pParameterManager, false);
+    return m_pParameterManager != nullptr && DefineTestParameters(*m_pParameterManager, s_bWithInternal);
 }
+
+bool CTestProcess::s_bWithInternal = false;
 
 bool CTestProcess::DefineChannels()
 {

@@ -85,6 +85,9 @@ public:
 
     bool DefineParameters() override;
     bool DefineChannels() override;
+
+    // Whether processes built from now on define the internal parameters too.
+    static bool s_bWithInternal;
     void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue) override;
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
 

@@ -96,8 +96,15 @@ TEST(XmlText, AttributeValuesAreValidUtf8)
         {"raw surrogate", "<a v=\"\xed\xa0\x80\"/>", "\xef\xbf\xbd"},
         {"overlong <", "<a v=\"\xc0\xbc\"/>", "\xef\xbf\xbd"},
         {"UTF-8", "<a v=\"Caf\xc3\xa9\"/>", "Caf\xc3\xa9"},
+        // A sequence cut short or a byte no text holds one byte per
+        // character shows UTF-8 that went wrong.
+        {"cut at the end", "<a v=\"ab\xe2\x82\"/>", "ab\xef\xbf\xbd"},
+        {"cut after a lead", "<a v=\"ab\xe2\xa2\"/>", "ab\xef\xbf\xbd"},
+        {"cut by a character", "<a v=\"\xf0\x9f\x98x\"/>", "\xef\xbf\xbdx"},
+        {"stray continuation", "<a v=\"a\x85z\"/>", "a\xef\xbf\xbdz"},
         // Text that cannot be UTF-8 was written one byte per character.
         {"one byte per character", "<a v=\"Caf\xe9\"/>", "Caf\xc3\xa9"},
+        {"symbols one byte each", "<a v=\"\xa9 5\xb0\"/>", "\xc2\xa9 5\xc2\xb0"},
         {"zero byte ends the text", std::string("<a v=\"1\"/>\0<b", 13), "1"},
     };
     for (const Case& c : rgCases)

@@ -149,6 +149,7 @@ TEST_F(EndToEnd, ProgramFromTheMenuChangesEveryWidget)
     ASSERT_NE(nullptr, pListButton);
     pListButton->mouseDown(MouseAt(*pListButton, 2, 2));
     pListButton->mouseUp(MouseAt(*pListButton, 2, 2));
+    RunPostedMessages();
     EXPECT_EQ(24, items.size());
     EXPECT_EQ(5, m_pCore->getCurrentProgram());
     EXPECT_NE(vBefore, ParameterValues());
@@ -204,6 +205,7 @@ TEST_F(EndToEnd, StoreToMenuCopiesTheEditedSoundIntoTheChosenSlot)
         return 3;
     });
     EXPECT_TRUE(m_pCore->HandleCommand(100004, 0));
+    RunPostedMessages();
     EXPECT_EQ(24, cItems);
     EXPECT_EQ(2, m_pCore->getCurrentProgram());
     char szStored[24] = {};

@@ -40,18 +40,19 @@ void SoloFirstLine(CQELCore& core)
     core.setParameterDisplayValue(LineParameterIndex(2, lp_volume), -60.0f);
 }
 
-// Left output of an impulse at block 20 through 160 blocks (0.85 s).
-std::vector<float> ImpulseResponse(CQELCore& core)
+// Left output of an impulse at block 20 through 160 blocks (0.85 s), in
+// buffers of the given channel count (the host announces two).
+std::vector<float> ImpulseResponse(CQELCore& core, int cChannels = 2)
 {
     core.prepareToPlay(kdRate, kcBlock);
     std::vector<float> vOut;
     juce::MidiBuffer midi;
     for (int iBlock = 0; iBlock < 160; ++iBlock)
     {
-        juce::AudioBuffer<float> buffer(2, kcBlock);
+        juce::AudioBuffer<float> buffer(cChannels, kcBlock);
         buffer.clear();
         if (iBlock == 20)
-            for (int iChannel = 0; iChannel < 2; ++iChannel)
+            for (int iChannel = 0; iChannel < cChannels; ++iChannel)
                 buffer.setSample(iChannel, 0, 1.0f);
         const juce::ScopedLock lock(core.getCallbackLock());
         core.processBlock(buffer, midi);
@@ -110,21 +111,25 @@ TEST_F(CoreFixture, ProductHostTextsAndEditorTextsDiffer)
 }
 
 // Dry off, one untransposed line at 250 ms: an impulse comes back at the set
-// time.
+// time, also in buffers with fewer channels than the host announced.
 TEST_F(CoreFixture, ProductEchoesThroughBlockProcessing)
 {
-    auto pCore = MakeCore();
-    SoloFirstLine(*pCore);
-    pCore->setParameterDisplayValue(LineParameterIndex(0, lp_time), 250.0f);
-    const std::vector<float> vOut = ImpulseResponse(*pCore);
-    float fBefore = 0.0f, fEcho = 0.0f;
-    const int iImpulse = 20 * kcBlock, iDelay = static_cast<int>(0.25 * kdRate);
-    for (int i = iImpulse; i < iImpulse + iDelay - 10; ++i)
-        fBefore = std::max(fBefore, std::fabs(vOut[i]));
-    for (int i = iImpulse + iDelay - 10; i < iImpulse + iDelay + 200; ++i)
-        fEcho = std::max(fEcho, std::fabs(vOut[i]));
-    EXPECT_LT(fBefore, 1e-4f);
-    EXPECT_GT(fEcho, 0.1f);
+    for (const int cChannels : {2, 1})
+    {
+        auto pCore = MakeCore();
+        SoloFirstLine(*pCore);
+        pCore->setParameterDisplayValue(LineParameterIndex(0, lp_time), 250.0f);
+        ASSERT_EQ(2, pCore->getTotalNumInputChannels());
+        const std::vector<float> vOut = ImpulseResponse(*pCore, cChannels);
+        float fBefore = 0.0f, fEcho = 0.0f;
+        const int iImpulse = 20 * kcBlock, iDelay = static_cast<int>(0.25 * kdRate);
+        for (int i = iImpulse; i < iImpulse + iDelay - 10; ++i)
+            fBefore = std::max(fBefore, std::fabs(vOut[i]));
+        for (int i = iImpulse + iDelay - 10; i < iImpulse + iDelay + 200; ++i)
+            fEcho = std::max(fEcho, std::fabs(vOut[i]));
+        EXPECT_LT(fBefore, 1e-4f) << cChannels;
+        EXPECT_GT(fEcho, 0.1f) << cChannels;
+    }
 }
 
 // A tempo-synced eighth note follows the host's tempo; a tempo of 0 or less

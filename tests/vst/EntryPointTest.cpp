@@ -1,7 +1,9 @@
 // The plug-in's identity as a host reads it through the raw entry point, with
-// no framework in between: the fields of the effect record and the answers to
-// the name, version, category and capability requests.
+// no framework in between: the fields of the effect record, the answers to
+// the name, version, category and capability requests, and parameter values
+// and their texts as hosts ask for them.
 #include "Velto/identity/VeltoIdentity.h"
+#include "Velto/process/ParameterIndex.h"
 #include "vst/PluginUnderTest.h"
 
 #define FST_DONT_DEPRECATE_UNKNOWN 1
@@ -47,9 +49,9 @@ protected:
         // own until the process ends, as hosts let it.
     }
 
-    t_fstPtrInt Dispatch(int iOpcode, int iIndex = 0, t_fstPtrInt value = 0, void* pData = nullptr)
+    t_fstPtrInt Dispatch(int iOpcode, int iIndex = 0, t_fstPtrInt value = 0, void* pData = nullptr, float fOpt = 0.0f)
     {
-        return m_pEffect->dispatcher(m_pEffect, iOpcode, iIndex, value, pData, 0.0f);
+        return m_pEffect->dispatcher(m_pEffect, iOpcode, iIndex, value, pData, fOpt);
     }
 
     std::string Text(int iOpcode, int iIndex = 0)
@@ -58,6 +60,25 @@ protected:
         std::memset(szText, 0, sizeof szText);
         Dispatch(iOpcode, iIndex, 0, szText);
         return szText;
+    }
+
+    float Value(int iParameter) { return m_pEffect->getParameter(m_pEffect, iParameter); }
+    void SetValue(int iParameter, float fValue) { m_pEffect->setParameter(m_pEffect, iParameter, fValue); }
+    // The current value's text.
+    std::string Shown(int iParameter) { return Text(effGetParamDisplay, iParameter); }
+    // Any value's text, through the vendor request some hosts use to label
+    // automation lanes.
+    std::string TextOf(int iParameter, float fValue)
+    {
+        char szText[kcVstNameBuffer + 8];
+        std::memset(szText, 0, sizeof szText);
+        Dispatch(effVendorSpecific, effGetParamDisplay, iParameter, szText, fValue);
+        return szText;
+    }
+    // A text typed into the host's parameter field.
+    void Type(int iParameter, const std::string& strText)
+    {
+        Dispatch(effString2Parameter, iParameter, 0, const_cast<char*>(strText.c_str()));
     }
 
     ScopedHome m_home;
@@ -90,14 +111,95 @@ TEST_F(EntryPoint, AnswersNamesVersionAndCategory)
     EXPECT_EQ(Dispatch(effGetPlugCategory), kVstCategory);
 }
 
+// Bypass among them: the plug-in cannot receive the bypass request, so it
+// leaves bypassing to the host. The older entry point answers alike.
 TEST_F(EntryPoint, CanDoAnswersFollowTheIdentityTable)
 {
+    auto* pfnOlderMain = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(m_pLibrary, "main"));
+    ASSERT_NE(pfnOlderMain, nullptr);
+    AEffect* pOlder = pfnOlderMain(&AnswerAsHost);
+    ASSERT_NE(pOlder, nullptr);
+    pOlder->dispatcher(pOlder, effOpen, 0, 0, nullptr, 0.0f);
     for (const CanDoAnswer& answer : krgVstCanDo)
     {
-        const t_fstPtrInt reply = Dispatch(effCanDo, 0, 0, const_cast<char*>(answer.szQuestion));
+        auto* pQuestion = const_cast<char*>(answer.szQuestion);
+        const t_fstPtrInt reply = Dispatch(effCanDo, 0, 0, pQuestion);
         if (answer.bYes)
             EXPECT_EQ(reply, 1) << answer.szQuestion;
         else
             EXPECT_LE(reply, 0) << answer.szQuestion;
+        EXPECT_EQ(pOlder->dispatcher(pOlder, effCanDo, 0, 0, pQuestion, 0.0f), reply) << answer.szQuestion;
+    }
+    pOlder->dispatcher(pOlder, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// Every parameter: the text of a value, typed back, gives a value that shows
+// the same text.
+TEST_F(EntryPoint, EveryValuesTextReadsBackToAValueShowingIt)
+{
+    for (int i = 0; i < kcPluginParameters; ++i)
+        for (const float fValue : {0.0f, 0.0123f, 0.25f, 0.5f, 0.777f, 0.999f, 1.0f})
+        {
+            const std::string strText = TextOf(i, fValue);
+            ASSERT_FALSE(strText.empty()) << i;
+            SetValue(i, fValue < 0.5f ? 1.0f : 0.0f);
+            Type(i, strText);
+            EXPECT_EQ(Shown(i), strText) << i << " at " << fValue;
+            EXPECT_EQ(TextOf(i, Value(i)), strText) << i << " at " << fValue;
+        }
+}
+
+// Texts as the plug-in shows them (in the host's lists and in its editor) set
+// the values they name; a text that names none changes nothing.
+TEST_F(EntryPoint, TypedTextsSetTheValuesTheyName)
+{
+    struct Case
+    {
+        int iIndex;
+        const char* szTyped;
+        const char* szShown;
+    };
+    const Case rgCases[] = {
+        {LineParameterIndex(0, lp_time), "375.00ms", "375.00ms"},
+        {LineParameterIndex(2, lp_time), "1200ms", "1200.00ms"},
+        {pi_inputGain, "-2.00dB", "-2.00dB"},
+        {pi_lfoRate, "2.5 Hz", "2.50Hz"},
+        {pi_diatonicScale, "Harmonic Minor", "Harmonic Minor"},
+        {pi_diatonicScale, "Hrmnc Min", "Harmonic Minor"},
+        {pi_diatonicKey, "F#", "F#"},
+        {LineParameterIndex(1, lp_pan), "L 60%", "L 60%"},
+        {LineParameterIndex(2, lp_pan), "C", "C"},
+        {LineParameterIndex(0, lp_pan), "R 1%", "R 1%"},
+        {pi_lfoSyncRate, "1/4.", "1/4."},
+        {LineParameterIndex(0, lp_syncRate), "1/4.", "1/4."},
+        {LineParameterIndex(0, lp_detune), "-19cents", "-19cents"},
+        {LineParameterIndex(0, lp_transpose), "-7", "-7"},
+        {LineParameterIndex(1, lp_interval), "+Fifth", "+Fifth"},
+        {pi_dryVolume, "Off", "-60.00dB"},
+    };
+    for (const Case& c : rgCases)
+    {
+        SetValue(c.iIndex, 0.5f);
+        Type(c.iIndex, c.szTyped);
+        EXPECT_EQ(Shown(c.iIndex), c.szShown) << c.szTyped;
+    }
+
+    struct Unread
+    {
+        int iIndex;
+        const char* szTyped;
+    };
+    const Unread rgUnread[] = {
+        {LineParameterIndex(0, lp_time), "fast"}, {LineParameterIndex(0, lp_time), ""},
+        {pi_inputGain, "-2.00ms"},                {pi_diatonicScale, "Harmonic"},
+        {LineParameterIndex(1, lp_pan), "L 160%"}, {pi_masterVolume, "Off"},
+    };
+    for (const Unread& c : rgUnread)
+    {
+        SetValue(c.iIndex, 0.6f);
+        const std::string strBefore = Shown(c.iIndex);
+        Type(c.iIndex, c.szTyped);
+        EXPECT_EQ(Value(c.iIndex), 0.6f) << c.szTyped;
+        EXPECT_EQ(Shown(c.iIndex), strBefore) << c.szTyped;
     }
 }

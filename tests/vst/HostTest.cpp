@@ -1,6 +1,6 @@
 // The built plug-in loaded the way a JUCE host loads it (JUCE's VST hosting):
-// its parameters, its audio, its state and programs, and automation from
-// another thread while audio runs.
+// its parameters, its audio, its state and programs, bypassing, and
+// automation from another thread while audio runs.
 #include "Velto/process/ParameterIndex.h"
 #include "vst/PluginUnderTest.h"
 
@@ -281,4 +281,29 @@ TEST_F(HostedPlugin, SurvivesAutomationOfEveryParameterFromAnotherThread)
     EXPECT_GE(cChanges.load(), cWanted);
     // The plug-in still answers after the run.
     EXPECT_GT(State().getSize(), 8u);
+}
+
+// The plug-in says it cannot bypass itself, so the host bypasses it: a
+// bypassed block keeps its input, which the plug-in, turned down, changes.
+TEST_F(HostedPlugin, LeavesBypassingToTheHost)
+{
+    EXPECT_EQ(m_pPlugin->getBypassParameter(), nullptr);
+    for (int i = 0; i < kcPluginParameters; ++i)
+        Parameter(i).setValue(0.0f);
+    juce::AudioBuffer<float> input(2, kcBlock);
+    juce::Random noise(5);
+    for (int iChannel = 0; iChannel < 2; ++iChannel)
+        for (int i = 0; i < kcBlock; ++i)
+            input.setSample(iChannel, i, noise.nextFloat() - 0.5f);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> processed(input);
+    m_pPlugin->processBlock(processed, midi);
+    EXPECT_NE(processed.getSample(1, kcBlock - 1), input.getSample(1, kcBlock - 1));
+
+    juce::AudioBuffer<float> bypassed(input);
+    m_pPlugin->processBlockBypassed(bypassed, midi);
+    for (int iChannel = 0; iChannel < 2; ++iChannel)
+        for (int i = 0; i < kcBlock; ++i)
+            ASSERT_EQ(bypassed.getSample(iChannel, i), input.getSample(iChannel, i)) << iChannel << " " << i;
 }

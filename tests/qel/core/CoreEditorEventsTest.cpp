@@ -7,6 +7,10 @@
 #include "qel/core/qel_editorevents.h"
 #include "qel/editor/CAboutDialogComponent.h"
 #include "qel/editor/ModalLoopHook.h"
+#include "qel/gui/PopupMenuHook.h"
+#include "qel/log/qel_filechooser.h"
+
+#include <functional>
 
 namespace
 {
@@ -33,6 +37,15 @@ protected:
     std::unique_ptr<CQELCore> m_pCore;
     CQELEditor* m_pEditor = nullptr;
 };
+
+// What a file chooser does while it is open; it is then cancelled.
+std::function<void()> g_WhileChoosing;
+
+bool CancelledChooser(const juce::String&, const juce::File&, const juce::String&, bool, juce::File&)
+{
+    g_WhileChoosing();
+    return false;
+}
 
 std::vector<std::pair<int, int>> KindsAndWidgets(const std::vector<GuiEvent>& vEvents)
 {
@@ -69,6 +82,25 @@ TEST_F(EditorEventsFixture, CommandsPostTheirRedraws)
     EXPECT_TRUE(m_pCore->IsMidiLearnActive());
     m_pCore->HandleCommand(100018, 0);
     EXPECT_FALSE(m_pCore->IsMidiLearnActive());
+}
+
+// A stored program is unmodified: the first change after storing redraws the
+// program name once, to show its modified mark, and later ones do not.
+TEST_F(EditorEventsFixture, FirstChangeAfterStoringRedrawsTheNameOnce)
+{
+    const std::vector<std::pair<int, int>> vNameRedraw = {{get_redrawOnce, 100008}};
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        EXPECT_TRUE(m_pCore->HandleCommand(100003, 0));
+        Posted();
+        EXPECT_FALSE(m_pCore->IsCurrentProgramModified());
+        m_pCore->getParameters()[tp_mix]->setValue(0.25f + 0.5f * static_cast<float>(iRound));
+        EXPECT_EQ(vNameRedraw, KindsAndWidgets(Posted())) << iRound;
+        m_pCore->getParameters()[tp_mix]->setValue(0.125f);
+        m_pCore->getParameters()[tp_gain]->setValue(0.5f + 0.25f * static_cast<float>(iRound));
+        EXPECT_TRUE(Posted().empty()) << iRound;
+        EXPECT_TRUE(m_pCore->IsCurrentProgramModified());
+    }
 }
 
 // A block with MIDI flashes the MIDI indicator: lit image, idle image, steps.
@@ -188,4 +220,59 @@ TEST_F(EditorEventsFixture, AboutBoxOutlivesTheEditorItWasOpenedOver)
     EXPECT_TRUE(m_pCore->HandleCommand(100027, 0));
     EXPECT_EQ(1, cRuns);
     SetModalLoopRunner(before);
+}
+
+// Chosen from the toolbar's menus, the about box and the file choosers open
+// once the command that opened the menu has returned and let the editor-use
+// guard go: a host closing the editor while one is open finds no thread
+// inside the guard, so the processor forgets the editor at once, and audio
+// blocks wait for nothing.
+TEST_F(EditorEventsFixture, DialogsChosenFromMenusRunOutsideTheEditorUseGuard)
+{
+    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+        << "this test opens a window: run it under xvfb-run";
+    int cDialogs = 0;
+    int cUsersWhileOpen = -1;
+    const auto closeTheEditor = [&] {
+        ++cDialogs;
+        cUsersWhileOpen = m_pCore->GetEditorUseCount();
+        m_pCore->ReleaseEditor(m_pEditor);
+        delete m_pEditor;
+        m_pEditor = nullptr;
+    };
+    g_WhileChoosing = closeTheEditor;
+    const ModalLoopRunner modalBefore = SetModalLoopRunner([&](juce::Component&) {
+        closeTheEditor();
+        return 1;
+    });
+    const FileChooserFunction chooserBefore = SetFileChooserFunction(&CancelledChooser);
+
+    const struct
+    {
+        const char* szWhat;
+        int iMenuButton;
+        int iItem;
+    } rgCases[] = {{"about box", 100016, 4}, {"open", 100007, 3}, {"save bank", 100007, 4}, {"save program", 100007, 5}};
+    for (const auto& c : rgCases)
+    {
+        if (m_pEditor == nullptr)
+            m_pEditor = dynamic_cast<CQELEditor*>(m_pCore->createEditorIfNeeded());
+        ASSERT_NE(nullptr, m_pEditor);
+        cDialogs = 0;
+        cUsersWhileOpen = -1;
+        const PopupMenuRunner menuBefore =
+            SetPopupMenuRunner([&c](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return c.iItem; });
+        // The toolbar button's path: the core hands the command to the editor.
+        EXPECT_TRUE(m_pCore->HandleCommand(c.iMenuButton, 0)) << c.szWhat;
+        SetPopupMenuRunner(menuBefore);
+        EXPECT_EQ(0, cDialogs) << c.szWhat;
+        for (int i = 0; i < 100 && cDialogs == 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        EXPECT_EQ(1, cDialogs) << c.szWhat;
+        EXPECT_EQ(0, cUsersWhileOpen) << c.szWhat;
+        EXPECT_EQ(nullptr, m_pEditor) << c.szWhat;
+    }
+    SetFileChooserFunction(chooserBefore);
+    SetModalLoopRunner(modalBefore);
+    g_WhileChoosing = nullptr;
 }

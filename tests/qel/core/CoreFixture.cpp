@@ -74,6 +74,11 @@ std::unique_ptr<CQELCore> CoreFixture::MakeCore()
     return std::unique_ptr<CQELCore>(static_cast<CQELCore*>(createPluginFilter()));
 }
 
+void CoreFixture::RunPostedMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
 void CoreFixture::Process(CQELCore& core, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     // As JUCE's wrappers do: no block while a state is being applied.

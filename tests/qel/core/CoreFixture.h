@@ -34,6 +34,9 @@ protected:
     std::unique_ptr<CQELCore> MakeCore();
     // One block of silence or a constant, stereo, with the given MIDI.
     void Process(CQELCore& core, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // Runs the message loop a little: what was posted to it runs (a choice
+    // made in the editor's menus).
+    static void RunPostedMessages();
 
     juce::ScopedJuceInitialiser_GUI m_Juce;
     juce::File m_Home;

@@ -6,6 +6,10 @@
 #include "qel/log/qel_language.h"
 #include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+
 namespace
 {
 std::string Text(int iId)
@@ -224,14 +228,20 @@ TEST_F(CoreFixture, AllUsersPreferencesAreUsedOnlyWhenTheyExist)
 }
 
 // A core deleted before its editor detaches it; the editor's holder deletes
-// it later (here never: its processor is gone).
+// the orphan later, which then reaches nothing of the core: the core's memory
+// is wiped as soon as it is gone, so any read of it would crash.
 TEST_F(CoreFixture, DeletedCoreDetachesItsEditor)
 {
-    auto pCore = MakeCore();
+    struct alignas(CQELCore) CoreStorage
+    {
+        unsigned char rgb[sizeof(CQELCore)];
+    };
+    const auto pStorage = std::make_unique<CoreStorage>();
+    auto* pCore = new (pStorage->rgb) CQELCore();
     auto* pEditor = dynamic_cast<CQELEditor*>(pCore->createEditorIfNeeded());
     ASSERT_NE(nullptr, pEditor);
-    pCore.reset();
+    pCore->~CQELCore();
+    std::memset(pStorage->rgb, 0, sizeof pStorage->rgb);
     EXPECT_TRUE(pEditor->m_bDetached);
-    // The orphan stays; its timer must not outlive this test's message loop.
-    pEditor->stopTimer();
+    delete pEditor;
 }

@@ -2,6 +2,8 @@
 // MIDI learn, program changes, channel bounds and the free-running position.
 #include "CoreFixture.h"
 
+#include <cmath>
+
 namespace
 {
 class ProcessingFixture : public CoreFixture
@@ -154,6 +156,59 @@ TEST_F(ProcessingFixture, BufferWithFewerChannelsThanAnnouncedIsSafe)
     juce::AudioBuffer<float> none(0, 64);
     Process(*m_pCore, none, midi);
     EXPECT_EQ(2u, Recorded().CallsOf("PreProcessBlock").size());
+}
+
+namespace
+{
+// A host transport whose state the test sets between blocks.
+class CScriptedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setBpm(m_dBeatsPerMinute);
+        position.setIsPlaying(m_bPlaying);
+        position.setPpqPosition(m_dPPQ);
+        return position;
+    }
+
+    double m_dBeatsPerMinute = 120.0;
+    bool m_bPlaying = true;
+    double m_dPPQ = 0.0;
+};
+} // namespace
+
+// While the host plays, the engine takes its position; once it stops (its
+// reported position no longer counts), the position runs on from the last
+// one at the host's tempo and wraps into 16 quarter notes; playing again
+// takes the host's position again.
+TEST_F(ProcessingFixture, PositionFollowsThePlayHeadAndRunsOnWhileStopped)
+{
+    CScriptedPlayHead playHead;
+    m_pCore->setPlayHead(&playHead);
+    m_pCore->prepareToPlay(48000.0, 256);
+    const double dQuarterNotesPerBlock = 256.0 / 48000.0 * 2.0;
+    for (const double dPPQ : {3.0, 5.5})
+    {
+        playHead.m_dPPQ = dPPQ;
+        Run({});
+        EXPECT_EQ(dPPQ, CQELProcess::s_dEnginePosition);
+    }
+
+    playHead.m_bPlaying = false;
+    playHead.m_dPPQ = 100.0;
+    for (int iBlock = 1; iBlock <= 1600; ++iBlock)
+    {
+        Run({});
+        const double dExpected = std::fmod(5.5 + iBlock * dQuarterNotesPerBlock, 16.0);
+        ASSERT_NEAR(dExpected, CQELProcess::s_dEnginePosition, 1e-9) << iBlock;
+    }
+    playHead.m_bPlaying = true;
+    playHead.m_dPPQ = 1.25;
+    Run({});
+    EXPECT_EQ(1.25, CQELProcess::s_dEnginePosition);
+    m_pCore->setPlayHead(nullptr);
 }
 
 TEST(FreeRunningPosition, RunsOnFromTheLastHostPositionAndWrapsIntoTheCounter)

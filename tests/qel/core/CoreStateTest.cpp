@@ -189,6 +189,32 @@ TEST_F(CoreFixture, ProgramSelectionAppliesAndReportsFailure)
     EXPECT_EQ(3, pCore->GetCurrentProgram());
 }
 
+// A new program gives the current slot every default and the initial name,
+// stored, and tells the process; the other slots and the current index stay.
+TEST_F(CoreFixture, NewProgramResetsTheCurrentSlotOnly)
+{
+    auto pCore = MakeCore();
+    pCore->SelectProgram(2);
+    pCore->getParameters()[tp_mix]->setValue(0.3f);
+    pCore->getParameters()[tp_mode]->setValue(1.0f);
+    pCore->GetProcess().m_vCalls.clear();
+    EXPECT_TRUE(pCore->HandleCommand(100015, 0));
+
+    EXPECT_EQ(2, pCore->GetCurrentProgram());
+    for (int i = 0; i < kcTestExposed; ++i)
+        EXPECT_FLOAT_EQ(pCore->GetParameterDefault(i), pCore->GetParameterValue(i)) << i;
+    EXPECT_EQ(Text(10004), pCore->getProgramName(2).toStdString());
+    EXPECT_FALSE(pCore->IsCurrentProgramModified());
+    EXPECT_EQ(1u, pCore->GetProcess().CallsOf("ProgramChanged").size());
+    EXPECT_EQ(juce::String("Second"), pCore->getProgramName(1));
+
+    // Stored: leaving the slot and coming back finds the defaults.
+    pCore->SelectProgram(1);
+    EXPECT_FLOAT_EQ(1.0f, pCore->GetParameterValue(tp_mix));
+    pCore->SelectProgram(2);
+    EXPECT_FLOAT_EQ(pCore->GetParameterDefault(tp_mix), pCore->GetParameterValue(tp_mix));
+}
+
 TEST_F(CoreFixture, RenamingMarksTheProgramModifiedEvenWhenUnchanged)
 {
     auto pCore = MakeCore();
@@ -242,6 +268,41 @@ TEST_F(CoreFixture, EditorReceivesWhatTheCoreRoutesToIt)
     EXPECT_FALSE(pCore->HandleCommand(4243, 1));
     pCore->SelectProgram(1);
     EXPECT_EQ(nullptr, pCore->GetProcess().m_pLastEditor);
+}
+
+// A product with internal parameters: a new block given to the core reaches
+// the attached editor (unless the change asks not to tell it), and so does
+// every block a program selection applies.
+TEST_F(CoreFixture, InternalParameterChangesReachTheEditor)
+{
+    CTestProcess::s_bWithInternal = true;
+    auto pCore = MakeCore();
+    CTestProcess::s_bWithInternal = false;
+    auto* pEditor = dynamic_cast<CQELEditor*>(pCore->createEditorIfNeeded());
+    ASSERT_NE(nullptr, pEditor);
+
+    const std::vector<unsigned char> vKey = {3, 0, 0, 0};
+    pCore->InternalParameterChanged(tp_key, 4, vKey.data(), true, true);
+    ASSERT_EQ(1u, pEditor->m_vInternalChanges.size());
+    EXPECT_EQ(tp_key, pEditor->m_vInternalChanges[0].first);
+    EXPECT_EQ(vKey, pEditor->m_vInternalChanges[0].second);
+    std::vector<unsigned char> vStored(4);
+    EXPECT_TRUE(pCore->GetInternalParameterValue(tp_key, 4, vStored.data()));
+    EXPECT_EQ(vKey, vStored);
+
+    const std::vector<unsigned char> vQuiet = {9, 0, 0, 0};
+    pCore->InternalParameterChanged(tp_key, 4, vQuiet.data(), false, true);
+    EXPECT_EQ(1u, pEditor->m_vInternalChanges.size());
+
+    pEditor->m_vInternalChanges.clear();
+    pCore->SelectProgram(1);
+    ASSERT_EQ(2u, pEditor->m_vInternalChanges.size());
+    EXPECT_EQ(tp_key, pEditor->m_vInternalChanges[0].first);
+    EXPECT_EQ(tp_tag, pEditor->m_vInternalChanges[1].first);
+    EXPECT_EQ(6u, pEditor->m_vInternalChanges[1].second.size());
+
+    pCore->ReleaseEditor(pEditor);
+    delete pEditor;
 }
 
 TEST_F(CoreFixture, WebsiteAndManualGetOnlyFixedTexts)

@@ -31,6 +31,12 @@ void CQELEditor::OnParameterChanged(int, float, float)
     ++m_cParameterChanges;
 }
 
+void CQELEditor::OnInternalParameterChanged(int iIndex, int cbData, const void* pData)
+{
+    const auto* pb = static_cast<const unsigned char*>(pData);
+    m_vInternalChanges.emplace_back(iIndex, std::vector<unsigned char>(pb, pb + cbData));
+}
+
 void CQELEditor::Detach()
 {
     CQELEditorBase::Detach();

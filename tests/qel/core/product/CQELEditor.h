@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CQELCore;
@@ -19,9 +20,12 @@ public:
     bool ProgramNameChanged(const char* szProgramName) override;
     bool HandleEditorCommand(int iCommandId, int iArgument) override;
     void OnParameterChanged(int iIndex, float fPlainValue, float fNormalisedValue) override;
+    void OnInternalParameterChanged(int iIndex, int cbData, const void* pData) override;
     void Detach() override;
 
     std::atomic<int> m_cParameterChanges{0};
+    // Each internal parameter's index and block, in order.
+    std::vector<std::pair<int, std::vector<unsigned char>>> m_vInternalChanges;
     std::vector<std::string> m_vProgramNames;
     std::vector<int> m_vCommands;
     bool m_bDetached = false;

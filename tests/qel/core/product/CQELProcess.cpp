@@ -1,6 +1,59 @@
 #include "CQELProcess.h"
 
+#include "kab/flow/CAudioStream.h"
+#include "kab/flow/CAudioStreamHandle.h"
+#include "kab/flow/CEvent.h"
+#include "kab/module/CModule.h"
 #include "qel/core/qel_types.h"
+
+#include <new>
+
+namespace
+{
+// Publishes the transport position the engine hands its modules, at every
+// pass. Its one output, silent, is the first host output, so that it runs.
+class CModule_PositionProbe : public CModule
+{
+public:
+    CModule_PositionProbe() { m_cOutputs = 1; }
+
+    bool Init() override
+    {
+        m_OutputPorts.BindOutput(0, &m_pOut);
+        return true;
+    }
+
+    bool Prepare() override
+    {
+        CQELProcess::s_dEnginePosition = m_pStream->GetTransport().dPosition;
+        m_OutputPorts.SetZero(0);
+        return true;
+    }
+
+    void Process(int cCount) override { m_OutputPorts.Skip(0, cCount); }
+
+private:
+    float* m_pOut = nullptr;
+};
+
+CModule* CreatePositionProbe()
+{
+    return new (std::nothrow) CModule_PositionProbe;
+}
+
+const int kiPositionProbeType = 0xD0D0;
+const int kiPositionProbeKey = 10002;
+} // namespace
+
+double CQELProcess::s_dEnginePosition = -1.0;
+
+bool CQELProcess::BuildGraph(float)
+{
+    m_pAudioStream->RegisterModule(kiPositionProbeType, &CreatePositionProbe);
+    return m_pAudioStream->AddModule(kiPositionProbeType, ct_post, kiPositionProbeKey)
+        && m_pAudioStream->SetOutputCount(1) && m_pAudioStream->MapOutput(0, kiPositionProbeKey, 0)
+        && m_pAudioStream->Start();
+}
 
 void CQELProcess::ProgramChanged(juce::AudioProcessorEditor* pEditor)
 {

@@ -30,6 +30,11 @@ public:
     bool HandleCommand(int iCommandId, int iArgument) override;
     void AdjustDisplayText(int iIndex, char szText[16]) override;
     bool UpgradeProgram(juce::XmlElement* pProgram, int iFromVersion, int iToVersion) override;
+    // One module in the post chain that publishes the transport position.
+    bool BuildGraph(float fSampleRate) override;
+
+    // The transport position the engine handed its modules in its last pass.
+    static double s_dEnginePosition;
 
     // The calls of one kind, in order.
     std::vector<ProcessCall> CallsOf(const std::string& strHook) const;
