@@ -20,6 +20,10 @@ namespace
 const int kcMaxRecentFiles = 10;
 const int kiProgramVersion = 1;
 const int kcMidiNotes = 128;
+// A bank of every program's every parameter takes tens of kilobytes; the
+// last-opened bank's path comes from the preferences, and a bigger file, a
+// device or a FIFO there is not read.
+const juce::int64 kcbMaxLastOpenedBank = 16 << 20;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -98,7 +102,15 @@ bool CQELCore::LoadInitialBank()
 {
     if (m_strLastOpenedBank.isNotEmpty())
     {
-        if (LoadFile(juce::File(m_strLastOpenedBank)))
+        const bool bReadable = juce::File::isAbsolutePath(m_strLastOpenedBank)
+                            && IsRegularFileOfAtMost(juce::File(m_strLastOpenedBank), kcbMaxLastOpenedBank);
+        if (!bReadable)
+        {
+            m_PendingMessage.PostWithArgument(CoreIds::kiMessageFileNotOpened,
+                                              m_strLastOpenedBank.fromLastOccurrenceOf("/", false, false));
+            ReportPending();
+        }
+        else if (LoadFile(juce::File(m_strLastOpenedBank)))
         {
             NotifyProgramChanged();
             return true;

@@ -22,6 +22,7 @@
 #include "qel/core/IProgramUpgrader.h"
 #include "qel/core/IStateChangeNotifier.h"
 #include "qel/log/CPendingMessage.h"
+#include "qel/plugin/qel_preferences.h"
 #include "qel/state/CMidiControlManager.h"
 #include "qel/state/CParameterManager.h"
 #include "qel/state/CProgramManager.h"
@@ -215,7 +216,7 @@ private:
     int m_cKABOutputs = 0;
     std::unique_ptr<float*[]> m_ppInputs;
     std::unique_ptr<float*[]> m_ppOutputs;
-    std::unique_ptr<juce::PropertiesFile> m_pPropertiesFile;
+    std::unique_ptr<CPreferencesFile> m_pPropertiesFile;
     juce::RecentlyOpenedFilesList m_RecentFiles;
     juce::String m_strLastOpenedBank;
     CMidiControlManager m_MidiControlManager;
