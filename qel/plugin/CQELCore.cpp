@@ -4,6 +4,7 @@
 
 #include "CQELEditor.h"
 #include "qel/core/IQELInternal.h"
+#include "qel/core/qel_assert.h"
 #include "qel/core/qel_editorevents.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_messagebox.h"
@@ -71,6 +72,7 @@ bool CQELCore::Construct()
         m_ppInputs = std::make_unique<float*[]>(static_cast<size_t>(m_cKABInputs));
     if (m_cKABOutputs > 0)
         m_ppOutputs = std::make_unique<float*[]>(static_cast<size_t>(m_cKABOutputs));
+    AssertChannelCounts();
 
     if (!m_ProgramManager.Initialise(m_Process.GetProgramCount(), &m_ParameterManager, this, this, this, this,
                                      &m_PendingMessage))
@@ -151,6 +153,18 @@ bool CQELCore::LoadFactoryBank()
     }
     m_ProgramManager.Unlock();
     return bResult;
+}
+
+void CQELCore::AssertChannelCounts() const
+{
+    qel_assert(m_cKABInputs == m_Process.GetInputCount());
+    qel_assert(m_cKABInputs == m_InputManager.GetChannelCount());
+    qel_assert(m_cKABOutputs == m_Process.GetOutputCount());
+    qel_assert(m_cKABOutputs == m_OutputManager.GetChannelCount());
+#if defined(JucePlugin_MaxNumInputChannels)
+    qel_assert(m_cKABInputs <= JucePlugin_MaxNumInputChannels);
+    qel_assert(m_cKABOutputs <= JucePlugin_MaxNumOutputChannels);
+#endif
 }
 
 void CQELCore::ReportPending()

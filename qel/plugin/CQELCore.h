@@ -200,6 +200,10 @@ private:
     void ChangeProgramFromMidi(int iProgram);
     void MarkModifiedFromEditorChange();
     void ReportPending();
+    // In the builds with assertions: the engine's channel counts agree with
+    // the process and the channel managers, and a plug-in's stay within its
+    // format's maxima.
+    void AssertChannelCounts() const;
     void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
     // Asks the attached editor to redraw a widget; call inside the editor-use
     // guard.

@@ -1,8 +1,10 @@
 // The audio set-up the standalone window reads back from the preferences is
-// outside input like the rest of the file.
+// outside input like the rest of the file; and the standalone form carries
+// none of the framework's assertions.
 #include "StandaloneEnvironment.h"
 #include "StandaloneFilterWindow.h"
 
+#include "qel/core/qel_assert.h"
 #include "qel/editor/EditorPlatform.h"
 #include "qel/log/qel_messagebox.h"
 
@@ -94,4 +96,13 @@ TEST_F(StoredSetUpTest, ASetUpThatDoesNotReadOpensTheDefaultDevices)
             EXPECT_EQ(window.getX(), c.iWindowX) << c.szName;
         }
     }
+}
+
+TEST(StandaloneForm, IsBuiltWithoutAssertions)
+{
+    int cEvaluated = 0;
+    testing::internal::CaptureStderr();
+    qel_assert(++cEvaluated == 2);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(0, cEvaluated);
 }
