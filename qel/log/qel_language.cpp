@@ -34,6 +34,7 @@ const LanguageString krgFrameworkStrings[] = {
     {10029, "Save Program"},
     {10030, "Save Bank"},
     {10035, "About Velto"},
+    {10039, "Velto could not read its preferences file and uses the default settings. The file was kept as '@@'."},
 };
 
 const char* FindText(const LanguageString* prgStrings, int cStrings, int iId)

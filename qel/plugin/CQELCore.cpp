@@ -4,6 +4,7 @@
 
 #include "CQELEditor.h"
 #include "qel/core/IQELInternal.h"
+#include "qel/core/qel_assert.h"
 #include "qel/core/qel_editorevents.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_messagebox.h"
@@ -20,6 +21,10 @@ namespace
 const int kcMaxRecentFiles = 10;
 const int kiProgramVersion = 1;
 const int kcMidiNotes = 128;
+// A bank of every program's every parameter takes tens of kilobytes; the
+// last-opened bank's path comes from the preferences, and a bigger file, a
+// device or a FIFO there is not read.
+const juce::int64 kcbMaxLastOpenedBank = 16 << 20;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
@@ -67,6 +72,7 @@ bool CQELCore::Construct()
         m_ppInputs = std::make_unique<float*[]>(static_cast<size_t>(m_cKABInputs));
     if (m_cKABOutputs > 0)
         m_ppOutputs = std::make_unique<float*[]>(static_cast<size_t>(m_cKABOutputs));
+    AssertChannelCounts();
 
     if (!m_ProgramManager.Initialise(m_Process.GetProgramCount(), &m_ParameterManager, this, this, this, this,
                                      &m_PendingMessage))
@@ -98,7 +104,15 @@ bool CQELCore::LoadInitialBank()
 {
     if (m_strLastOpenedBank.isNotEmpty())
     {
-        if (LoadFile(juce::File(m_strLastOpenedBank)))
+        const bool bReadable = juce::File::isAbsolutePath(m_strLastOpenedBank)
+                            && IsRegularFileOfAtMost(juce::File(m_strLastOpenedBank), kcbMaxLastOpenedBank);
+        if (!bReadable)
+        {
+            m_PendingMessage.PostWithArgument(CoreIds::kiMessageFileNotOpened,
+                                              m_strLastOpenedBank.fromLastOccurrenceOf("/", false, false));
+            ReportPending();
+        }
+        else if (LoadFile(juce::File(m_strLastOpenedBank)))
         {
             NotifyProgramChanged();
             return true;
@@ -139,6 +153,18 @@ bool CQELCore::LoadFactoryBank()
     }
     m_ProgramManager.Unlock();
     return bResult;
+}
+
+void CQELCore::AssertChannelCounts() const
+{
+    qel_assert(m_cKABInputs == m_Process.GetInputCount());
+    qel_assert(m_cKABInputs == m_InputManager.GetChannelCount());
+    qel_assert(m_cKABOutputs == m_Process.GetOutputCount());
+    qel_assert(m_cKABOutputs == m_OutputManager.GetChannelCount());
+#if defined(JucePlugin_MaxNumInputChannels)
+    qel_assert(m_cKABInputs <= JucePlugin_MaxNumInputChannels);
+    qel_assert(m_cKABOutputs <= JucePlugin_MaxNumOutputChannels);
+#endif
 }
 
 void CQELCore::ReportPending()

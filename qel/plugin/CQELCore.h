@@ -22,6 +22,7 @@
 #include "qel/core/IProgramUpgrader.h"
 #include "qel/core/IStateChangeNotifier.h"
 #include "qel/log/CPendingMessage.h"
+#include "qel/plugin/qel_preferences.h"
 #include "qel/state/CMidiControlManager.h"
 #include "qel/state/CParameterManager.h"
 #include "qel/state/CProgramManager.h"
@@ -199,6 +200,10 @@ private:
     void ChangeProgramFromMidi(int iProgram);
     void MarkModifiedFromEditorChange();
     void ReportPending();
+    // In the builds with assertions: the engine's channel counts agree with
+    // the process and the channel managers, and a plug-in's stay within its
+    // format's maxima.
+    void AssertChannelCounts() const;
     void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
     // Asks the attached editor to redraw a widget; call inside the editor-use
     // guard.
@@ -215,7 +220,7 @@ private:
     int m_cKABOutputs = 0;
     std::unique_ptr<float*[]> m_ppInputs;
     std::unique_ptr<float*[]> m_ppOutputs;
-    std::unique_ptr<juce::PropertiesFile> m_pPropertiesFile;
+    std::unique_ptr<CPreferencesFile> m_pPropertiesFile;
     juce::RecentlyOpenedFilesList m_RecentFiles;
     juce::String m_strLastOpenedBank;
     CMidiControlManager m_MidiControlManager;

@@ -3,6 +3,7 @@
 // files, and opening the manual and the maker's web page.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/qel_assert.h"
 #include "qel/core/qel_types.h"
 #include "qel/editor/CAboutDialogComponent.h"
 #include "qel/editor/CQELModalDialogWindow.h"
@@ -98,10 +99,13 @@ bool CQELCore::HandleCommand(int iCommandId, int iArgument)
         return true;
     case CoreIds::kiCommandAudioSetup:
         // Only the standalone application has devices to set up; plug-ins
-        // accept the command and do nothing.
+        // accept the command and do nothing (the builds with assertions
+        // report it).
 #if QEL_STANDALONE
         if (m_pStandaloneWindow != nullptr)
             m_pStandaloneWindow->showAudioSettingsDialog();
+#else
+        qel_assert(m_pStandaloneWindow != nullptr);
 #endif
         return true;
     case CoreIds::kiCommandAbout:

@@ -22,6 +22,7 @@ const char kszControllerSuffix[] = "_CC";
 const char kszNoController[] = "None";
 const int kiNoWindowPosition = -100;
 const int kcRecentKeys = 10;
+const char kszSetAsideSuffix[] = " (unreadable)";
 
 // A folder that exists or can be made, and a file there that may be written.
 bool MayBeWritten(const juce::File& file)
@@ -31,11 +32,25 @@ bool MayBeWritten(const juce::File& file)
         && (!file.exists() || file.existsAsFile()) && file.hasWriteAccess();
 }
 
-std::unique_ptr<juce::PropertiesFile> OpenIfWritable(const juce::File& file)
+// The preferences of a location that may be written, read; null when the
+// location cannot be used. A file there that does not read is moved aside
+// (its new path in strSetAside) and the preferences start empty; a file that
+// cannot be moved aside is left alone and its location not used, so that
+// nothing is written over it.
+std::unique_ptr<CPreferencesFile> OpenIfWritable(const juce::File& file, juce::String& strSetAside)
 {
     if (!MayBeWritten(file))
         return nullptr;
-    return std::make_unique<juce::PropertiesFile>(file, PreferencesOptions());
+    auto pPreferences = std::make_unique<CPreferencesFile>(file);
+    if (pPreferences->Load())
+        return pPreferences;
+    const juce::File setAside =
+        file.getSiblingFile(file.getFileNameWithoutExtension() + kszSetAsideSuffix + file.getFileExtension())
+            .getNonexistentSibling();
+    if (!file.moveFileTo(setAside))
+        return nullptr;
+    strSetAside = setAside.getFullPathName();
+    return pPreferences;
 }
 
 juce::String ControllerKey(CParameterManager& parameters, int iIndex)
@@ -49,12 +64,16 @@ juce::String ControllerKey(CParameterManager& parameters, int iIndex)
 bool CQELCore::LoadPreferences()
 {
     const juce::File allUsers = PreferencesFile(true);
+    juce::String strSetAside;
     if (allUsers.existsAsFile())
-        m_pPropertiesFile = OpenIfWritable(allUsers);
+        m_pPropertiesFile = OpenIfWritable(allUsers, strSetAside);
     if (m_pPropertiesFile == nullptr)
-        m_pPropertiesFile = OpenIfWritable(PreferencesFile(false));
+        m_pPropertiesFile = OpenIfWritable(PreferencesFile(false), strSetAside);
     if (m_pPropertiesFile == nullptr)
-        m_pPropertiesFile = OpenIfWritable(allUsers);
+        m_pPropertiesFile = OpenIfWritable(allUsers, strSetAside);
+    // Said once: the next core finds the defaults written in its place.
+    if (strSetAside.isNotEmpty())
+        ShowMessageWithArgument(CoreIds::kiMessagePreferencesSetAside, strSetAside);
     if (m_pPropertiesFile == nullptr)
     {
         ShowMessage(CoreIds::kiMessageNoPreferences);
@@ -63,7 +82,7 @@ bool CQELCore::LoadPreferences()
 
     m_iWindowX = m_pPropertiesFile->getIntValue(kszKeyWindowX, kiNoWindowPosition);
     m_iWindowY = m_pPropertiesFile->getIntValue(kszKeyWindowY, kiNoWindowPosition);
-    m_pAudioSetup = m_pPropertiesFile->getXmlValue(kszKeyAudioSetup);
+    m_pAudioSetup = m_pPropertiesFile->GetXmlValue(kszKeyAudioSetup);
     m_strLastOpenedBank = m_pPropertiesFile->getValue(kszKeyLastOpenedBank);
     for (int i = kcRecentKeys - 1; i >= 0; --i)
     {

@@ -56,6 +56,7 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 {
     if (!m_bPrepared)
         return;
+    AssertChannelCounts();
     const int cSamples = buffer.getNumSamples();
     const int cBufferChannels = buffer.getNumChannels();
     // A host may hand a buffer with fewer channels than it announced.

@@ -3,6 +3,7 @@
 // current program's modified mark.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CoreIds.h"
 
 #include <cstdlib>
@@ -204,6 +205,7 @@ int CQELCore::getCurrentProgram()
 
 void CQELCore::setCurrentProgram(int iIndex)
 {
+    const CHostCallScope hostCall;
     m_ProgramManager.Lock();
     const bool bSelected = m_ProgramManager.SelectProgram(iIndex) && m_ProgramManager.ApplyCurrentProgram(true);
     m_ProgramManager.Unlock();
@@ -243,12 +245,14 @@ void CQELCore::getCurrentProgramStateInformation(juce::MemoryBlock& destination)
 
 void CQELCore::setStateInformation(const void* pData, int cbData)
 {
+    const CHostCallScope hostCall;
     SetBankState(pData, cbData);
     NotifyProgramChanged();
 }
 
 void CQELCore::setCurrentProgramStateInformation(const void* pData, int cbData)
 {
+    const CHostCallScope hostCall;
     SetProgramState(pData, cbData);
     NotifyProgramChanged();
 }

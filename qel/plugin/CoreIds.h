@@ -12,6 +12,7 @@ const int kiMessageNoProgramData = 10007;
 const int kiMessageProgramNotLoaded = 10008;
 const int kiMessageFileNotOpened = 10009;
 const int kiMessageCannotWrite = 10010;
+const int kiMessagePreferencesSetAside = 10039;
 const int kiTextOpenTitle = 10028;
 const int kiTextSaveProgramTitle = 10029;
 const int kiTextSaveBankTitle = 10030;

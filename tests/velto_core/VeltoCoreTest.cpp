@@ -154,3 +154,14 @@ TEST_F(CoreFixture, TempoFromThePlayHeadReachesTheEngine)
         EXPECT_LE(iDelay, static_cast<int>(test.dSeconds * kdRate) + 100) << test.dBeatsPerMinute;
     }
 }
+
+// The plug-in form of this core carries no assertions: the audio set-up
+// command, which only the standalone application performs, is accepted
+// without a word.
+TEST_F(CoreFixture, ThePlugInFormIsBuiltWithoutAssertions)
+{
+    auto pCore = MakeCore();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(pCore->HandleCommand(100019, 0));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
