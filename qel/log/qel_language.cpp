@@ -34,6 +34,8 @@ const LanguageString krgFrameworkStrings[] = {
     {10029, "Save Program"},
     {10030, "Save Bank"},
     {10035, "About Velto"},
+    {10037, "Velto could not start an application to show '@@'."},
+    {10038, "The Velto manual could not be found."},
     {10039, "Velto could not read its preferences file and uses the default settings. The file was kept as '@@'."},
 };
 

@@ -205,6 +205,8 @@ private:
     // format's maxima.
     void AssertChannelCounts() const;
     void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
+    // Selects and applies the program iStep slots away; nothing beyond either end.
+    void StepProgram(int iStep);
     // Asks the attached editor to redraw a widget; call inside the editor-use
     // guard.
     void PostRedraw(int iWidgetId);

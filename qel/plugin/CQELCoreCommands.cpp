@@ -13,6 +13,7 @@
 #include "qel/log/qel_launcher.h"
 #include "qel/plugin/CoreIds.h"
 #include "qel/state/BinaryXml.h"
+#include "qel/state/ProgramFiles.h"
 #include "qel/state/XmlText.h"
 
 #if QEL_STANDALONE
@@ -21,9 +22,14 @@
 
 namespace
 {
+// The manual where the platform the product was first made for keeps it;
+// then where an install puts documents: below the prefix of the installed
+// program or plug-in, below the user's own prefix, below the configured one.
 // Only these fixed texts ever reach the launcher.
 const char* const krgszManualPaths[] = {"/Library/Documentation/Harlun/Velto Manual.pdf",
                                         "/Library/Documentation/Velto Manual.pdf"};
+const char kszManualName[] = "Velto Manual.pdf";
+const char kszUserPrefix[] = ".local";
 const char kszWebsite[] = "https://www.harlun.com/velto";
 const char kszWebsiteQuery[] = "?from=";
 const char kszFilePattern[] = "*.xml";
@@ -35,19 +41,28 @@ juce::String Text(int iId)
     return juce::String::fromUTF8(GetLanguageString(iId));
 }
 
-// The old file stays whole until the new text is completely written beside it.
-bool WriteTextFile(const juce::File& file, const juce::String& strText)
+juce::File FindManual()
 {
-    juce::TemporaryFile temporary(file);
-    {
-        juce::FileOutputStream stream(temporary.getFile());
-        if (!stream.openedOk() || !stream.writeText(strText, false, false, nullptr))
-            return false;
-        stream.flush();
-        if (stream.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::Array<juce::File> candidates;
+    for (const char* szPath : krgszManualPaths)
+        candidates.add(juce::File(szPath));
+    const juce::File installed = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    for (const juce::File& prefix :
+         {installed.getParentDirectory().getParentDirectory(),
+          juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(kszUserPrefix),
+          juce::File(QEL_INSTALL_PREFIX)})
+        candidates.add(prefix.getChildFile(QEL_INSTALL_DOCDIR).getChildFile(kszManualName));
+    for (const juce::File& manual : candidates)
+        if (manual.existsAsFile())
+            return manual;
+    return {};
+}
+
+// A name typed without an extension gets the one the open dialog lists, so
+// the saved file shows there; any other extension is kept as typed.
+juce::File WithFileExtension(const juce::File& chosen)
+{
+    return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension(kszFileExtension) : chosen;
 }
 }
 
@@ -164,16 +179,38 @@ void CQELCore::StoreProgramTo(int iIndex)
 
 void CQELCore::NextProgram()
 {
-    const int iCurrent = m_ProgramManager.GetCurrentProgram();
-    if (iCurrent < m_ProgramManager.GetProgramCount() - 1)
-        SelectProgram(iCurrent + 1);
+    StepProgram(1);
 }
 
 void CQELCore::PreviousProgram()
 {
-    const int iCurrent = m_ProgramManager.GetCurrentProgram();
-    if (iCurrent > 0)
-        SelectProgram(iCurrent - 1);
+    StepProgram(-1);
+}
+
+// The store stays locked from reading the current index until the new
+// program is applied and announced, so nothing selects in between.
+void CQELCore::StepProgram(int iStep)
+{
+    m_ProgramManager.Lock();
+    const int iTarget = m_ProgramManager.GetCurrentProgram() + iStep;
+    if (iTarget < 0 || iTarget >= m_ProgramManager.GetProgramCount())
+    {
+        m_ProgramManager.Unlock();
+        return;
+    }
+    const bool bSelected = m_ProgramManager.SelectProgram(iTarget) && m_ProgramManager.ApplyCurrentProgram(true);
+    if (bSelected)
+    {
+        m_AudioStream.RequestJump();
+        updateHostDisplay();
+        NotifyProgramChanged();
+    }
+    m_ProgramManager.Unlock();
+    if (!bSelected)
+    {
+        m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
+        ReportPending();
+    }
 }
 
 void CQELCore::NewBank()
@@ -253,12 +290,13 @@ void CQELCore::SaveProgramFile()
         m_ProgramManager.Unlock();
         return;
     }
+    chosen = WithFileExtension(chosen);
     m_ProgramManager.StoreCurrentProgram(true);
     juce::MemoryBlock chunk;
     std::unique_ptr<juce::XmlElement> pProgram;
     if (GetProgramState(chunk))
         pProgram = XmlFromBinary(chunk.getData(), chunk.getSize());
-    const bool bWritten = pProgram != nullptr && WriteTextFile(chosen, XmlToOneLineText(*pProgram));
+    const bool bWritten = pProgram != nullptr && SaveTextFile(chosen, XmlToOneLineText(*pProgram));
     if (bWritten)
         m_ProgramManager.SetProgramFileName(chosen.getFullPathName().toRawUTF8());
     m_ProgramManager.Unlock();
@@ -278,11 +316,12 @@ void CQELCore::SaveBankFile()
         m_ProgramManager.Unlock();
         return;
     }
+    chosen = WithFileExtension(chosen);
     juce::MemoryBlock chunk;
     std::unique_ptr<juce::XmlElement> pBank;
     if (GetBankState(chunk))
         pBank = XmlFromBinary(chunk.getData(), chunk.getSize());
-    const bool bWritten = pBank != nullptr && WriteTextFile(chosen, XmlToOneLineText(*pBank));
+    const bool bWritten = pBank != nullptr && SaveTextFile(chosen, XmlToOneLineText(*pBank));
     if (bWritten)
         m_ProgramManager.SetBankFileName(chosen.getFullPathName().toRawUTF8());
     m_ProgramManager.Unlock();
@@ -307,7 +346,8 @@ void CQELCore::FinishSave(const juce::File& file, bool bIsBank, bool bWritten)
 
 bool CQELCore::LoadFile(const juce::File& file)
 {
-    const std::unique_ptr<juce::FileInputStream> pStream = file.createInputStream();
+    const std::unique_ptr<juce::FileInputStream> pStream =
+        IsRegularFile(file) ? file.createInputStream() : nullptr;
     if (pStream == nullptr)
     {
         m_PendingMessage.PostWithArgument(CoreIds::kiMessageFileNotOpened, file.getFileName());
@@ -357,20 +397,23 @@ bool CQELCore::LoadFile(const juce::File& file)
 
 void CQELCore::OpenManual()
 {
-    for (const char* szPath : krgszManualPaths)
-    {
-        const juce::File manual(szPath);
-        if (manual.existsAsFile())
-        {
-            LaunchDocument(manual);
-            return;
-        }
-    }
+    const juce::File manual = FindManual();
+    if (manual == juce::File())
+        m_PendingMessage.Post(CoreIds::kiMessageNoManual);
+    else if (!LaunchDocument(manual))
+        m_PendingMessage.PostWithArgument(CoreIds::kiMessageNotShown, manual.getFullPathName());
+    else
+        return;
+    ReportPending();
 }
 
 void CQELCore::OpenWebsite()
 {
-    LaunchWebPage(juce::URL(juce::String(kszWebsite) + kszWebsiteQuery + juce::String::fromUTF8(g_szProductName)));
+    const juce::URL website(juce::String(kszWebsite) + kszWebsiteQuery + juce::String::fromUTF8(g_szProductName));
+    if (LaunchWebPage(website))
+        return;
+    m_PendingMessage.PostWithArgument(CoreIds::kiMessageNotShown, website.toString(true));
+    ReportPending();
 }
 
 // The box copies the images it draws while the editor is held, and the modal

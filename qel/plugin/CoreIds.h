@@ -17,6 +17,8 @@ const int kiTextOpenTitle = 10028;
 const int kiTextSaveProgramTitle = 10029;
 const int kiTextSaveBankTitle = 10030;
 const int kiTextAboutTitle = 10035;
+const int kiMessageNoManual = 10038;
+const int kiMessageNotShown = 10037;
 
 // Widgets and images of the editor.
 const int kiWidgetRoot = 100000;

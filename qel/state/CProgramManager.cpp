@@ -42,6 +42,25 @@ void CopyText(char* szDestination, const juce::String& strSource, int cbSize)
         *pchLead = '\0';
 }
 
+// Reads JUCE's base-64 text of a block (the byte count, a full stop, six
+// bits a character) into a block of exactly cbData bytes. JUCE sizes its
+// block by the count before it reads a character, so the count is checked
+// first: one that is not a plain decimal number, that is not cbData, or that
+// the characters after the full stop cannot fill makes the value unreadable.
+bool DecodeBlock(const juce::String& strText, int cbData, juce::MemoryBlock& block)
+{
+    // No more digits than an int's count can have.
+    const int kcMaxCountDigits = 10;
+    const int iDot = strText.indexOfChar('.');
+    if (iDot <= 0 || iDot > kcMaxCountDigits || !strText.substring(0, iDot).containsOnly("0123456789"))
+        return false;
+    const juce::int64 nCount = strText.substring(0, iDot).getLargeIntValue();
+    const juce::int64 nCapacity = static_cast<juce::int64>(strText.length() - iDot - 1) * 6 / 8;
+    if (nCount != cbData || nCount > nCapacity)
+        return false;
+    return block.fromBase64Encoding(strText) && block.getSize() == static_cast<size_t>(cbData);
+}
+
 void* CopyToMalloc(const juce::MemoryBlock& block)
 {
     void* pData = std::malloc(block.getSize() > 0 ? block.getSize() : 1);
@@ -49,6 +68,18 @@ void* CopyToMalloc(const juce::MemoryBlock& block)
         std::memcpy(pData, block.getData(), block.getSize());
     return pData;
 }
+}
+
+CProgramManager::ProgramSlot& CProgramManager::ProgramSlot::operator=(const ProgramSlot& other)
+{
+    if (this == &other)
+        return *this;
+    std::memcpy(szName, other.szName, sizeof szName);
+    if (other.data.isEmpty())
+        data.reset();
+    else
+        data = other.data;
+    return *this;
 }
 
 CProgramManager::CProgramManager() = default;
@@ -585,10 +616,9 @@ bool CProgramManager::ApplyElement(const juce::XmlElement& program)
                     else
                     {
                         juce::MemoryBlock decoded;
-                        if (decoded.fromBase64Encoding(pParameters->getStringAttribute(szName))
-                            && decoded.getSize() == static_cast<size_t>(cbData))
+                        if (DecodeBlock(pParameters->getStringAttribute(szName), cbData, decoded))
                         {
-                            block = decoded;
+                            block.swapWith(decoded);
                             bFound = true;
                         }
                     }

@@ -69,6 +69,14 @@ public:
 private:
     struct ProgramSlot
     {
+        ProgramSlot() = default;
+        ProgramSlot(const ProgramSlot&) = default;
+        ProgramSlot(ProgramSlot&&) = default;
+        // JUCE's copy of a block copies from a null pointer when the block is
+        // empty: an empty slot is copied by emptying the destination.
+        ProgramSlot& operator=(const ProgramSlot& other);
+        ProgramSlot& operator=(ProgramSlot&&) = default;
+
         char szName[24] = {};
         juce::MemoryBlock data;
     };

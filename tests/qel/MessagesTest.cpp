@@ -64,6 +64,8 @@ TEST(LanguageStrings, LookUpByIdInTheFrameworkAndProductTables)
         {10002, "Velto could not be initialised."},
         {10023, "Audio & MIDI Configuration..."},
         {10035, "About Velto"},
+        {10038, "The Velto manual could not be found."},
+        {10037, "Velto could not start an application to show '@@'."},
         {0, "[language strings]"},
         {10025, nullptr},
         {10040, nullptr},

@@ -390,6 +390,73 @@ TEST(ProgramManager, MissingOrUnreadableValuesTakeTheirDefaults)
     EXPECT_EQ(std::memcmp(host.m_Parameters.GetInternalParameterData(tp_tag), rgZeros, 6), 0);
 }
 
+// A block's text carries its byte count before its characters, and JUCE
+// sizes the block by that count before it reads one character: a count that
+// is not the parameter's size, or more than the characters can fill, is an
+// unreadable value and gives the default, whatever memory it would ask for.
+TEST(ProgramManager, InternalBlockTextsAreReadOnlyWhenTheirCountFits)
+{
+    const unsigned char rgTag[6] = {1, 2, 3, 4, 5, 6};
+    const std::string strGood = juce::MemoryBlock(rgTag, sizeof rgTag).toBase64Encoding().toStdString();
+    const std::string strCharacters = strGood.substr(strGood.find('.') + 1);
+    struct Case
+    {
+        const char* szWhat;
+        std::string strTag;
+        bool bRead;
+    };
+    const Case rgCases[] = {
+        {"as written", strGood, true},
+        {"count near SIZE_MAX", "-1." + strCharacters, false},
+        {"negative count", "-6." + strCharacters, false},
+        {"count beyond an int", "18446744073709551615." + strCharacters, false},
+        {"count near INT_MAX", "2147483647." + strCharacters, false},
+        {"signed count", "+6." + strCharacters, false},
+        {"no count", "." + strCharacters, false},
+        {"more than the characters fill", "6.AA", false},
+        {"no characters", "6.", false},
+        {"no full stop", "6", false},
+    };
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        CTestHost host(4, true);
+        const unsigned char rgOld[6] = {9, 9, 9, 9, 9, 9};
+        host.m_Parameters.SetInternalParameterValue(tp_tag, 6, rgOld);
+        EXPECT_NO_THROW(EXPECT_TRUE(ApplyProgramText(host, ProgramText("T", "Tag=\"" + c.strTag + "\""))));
+        const unsigned char rgZeros[6] = {};
+        EXPECT_EQ(std::memcmp(host.m_Parameters.GetInternalParameterData(tp_tag), c.bRead ? rgTag : rgZeros, 6), 0);
+        EXPECT_EQ(Pending(host), "");
+    }
+}
+
+// An empty slot that takes a program which is then refused is empty again,
+// and so are the empty slots a refused bank put back.
+TEST(ProgramManager, RefusedDataLeavesEmptySlotsEmpty)
+{
+    CTestHost host(4);
+    ASSERT_TRUE(host.m_Programs.SelectProgram(2));
+    EXPECT_FALSE(ApplyProgramText(host, ProgramText("X", "", "Version=\"1\" Application=\"Other\"")));
+    int cb = -1;
+    const void* p = &cb;
+    ASSERT_TRUE(host.m_Programs.GetCurrentProgramData(&cb, &p));
+    EXPECT_EQ(cb, 0);
+    EXPECT_EQ(p, nullptr);
+
+    Pending(host);
+    EXPECT_FALSE(LoadBank(host, "<Bank Version=\"1\" Application=\"Velto\" CurrentProgram=\"3\">"
+                                + ProgramText("A", "") + ProgramText("B", "") + ProgramText("C", "")
+                                + ProgramText("D", "", "Version=\"2\" Application=\"Velto\"") + "</Bank>"));
+    EXPECT_EQ(Pending(host), MessageLine(10006));
+    for (int i = 0; i < 4; ++i)
+    {
+        host.m_Programs.SelectProgram(i);
+        host.m_Programs.GetCurrentProgramData(&cb, &p);
+        EXPECT_EQ(cb, 0) << i;
+        EXPECT_EQ(Name(host.m_Programs, i), "") << i;
+    }
+}
+
 TEST(ProgramManager, OlderProgramsNeedTheUpgrader)
 {
     const std::string strOld = ProgramText("Old", "Gain=\"0.25\"", "Version=\"0\" Application=\"Velto\"");

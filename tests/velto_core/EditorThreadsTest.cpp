@@ -9,9 +9,15 @@
 #include "CQELEditor.h"
 #include "Watchdog.h"
 #include "qel/core/CoreFixture.h"
+#include "qel/editor/EditorIds.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 TEST_F(CoreFixture, EditorOpensAndClosesWhileMidiChangesPrograms)
@@ -68,4 +74,52 @@ TEST_F(CoreFixture, EditorOpensAndClosesWhileMidiChangesPrograms)
     EXPECT_EQ(kcOpenings, cOpened);
     EXPECT_GE(cBlocks.load(), 3 * kcOpenings);
     EXPECT_TRUE(s_vShown.empty());
+}
+
+// The open editor's DSP-load meter reads the engine's load on the message
+// thread while the audio thread measures it, with no lock between them.
+TEST_F(CoreFixture, LoadMeterPaintsWhileAudioPlays)
+{
+    auto pCore = MakeCore();
+    const int kcBlock = 64;
+    pCore->prepareToPlay(48000.0, kcBlock);
+    const CWatchdog watchdog(std::chrono::seconds(240), "painting the load meter during playback");
+    const std::unique_ptr<juce::AudioProcessorEditor> pEditor(pCore->createEditorIfNeeded());
+    auto* pBase = dynamic_cast<CQELEditorBase*>(pEditor.get());
+    ASSERT_NE(nullptr, pBase);
+    juce::Component* pMeter = pBase->GetWidgetManager().FindWidget(EditorIds::kiWidgetCPUMeter);
+    ASSERT_NE(nullptr, pMeter);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> cBlocks{0};
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, kcBlock);
+        juce::MidiBuffer midi;
+        while (!bStop)
+        {
+            buffer.clear();
+            Process(*pCore, buffer, midi);
+            ++cBlocks;
+        }
+    });
+
+    // Every paint reads the load; the audio thread keeps measuring between
+    // paints.
+    const int kcPaints = 200;
+    juce::Image image(juce::Image::ARGB, pMeter->getWidth(), pMeter->getHeight(), true);
+    for (int iPaint = 0; iPaint < kcPaints; ++iPaint)
+    {
+        const int cUntil = cBlocks + 1;
+        while (cBlocks < cUntil)
+            std::this_thread::yield();
+        juce::Graphics g(image);
+        pMeter->paintEntireComponent(g, false);
+    }
+    bStop = true;
+    audio.join();
+    EXPECT_GE(cBlocks.load(), kcPaints);
+    const float fLoad = pCore->GetDSPLoad();
+    EXPECT_TRUE(fLoad > 0.0f && fLoad < 1000.0f) << fLoad;
+    // The meter drew its background at least.
+    EXPECT_NE(juce::Colours::transparentBlack, image.getPixelAt(0, 0));
 }

@@ -5,6 +5,11 @@
 #include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_language.h"
 
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace
 {
 // The chooser's answer for the next dialog, and what the dialog was given.
@@ -15,6 +20,8 @@ struct ChooserScript
     juce::String strTitle;
     juce::File initial;
     bool bSave = false;
+    // Runs while the dialog is open.
+    std::function<void()> whileOpen;
 };
 ChooserScript g_Script;
 
@@ -25,6 +32,8 @@ bool ScriptedChooser(const juce::String& strTitle, const juce::File& initial, co
     g_Script.initial = initial;
     g_Script.bSave = bSave;
     EXPECT_EQ(juce::String("*.xml"), strPattern);
+    if (g_Script.whileOpen)
+        g_Script.whileOpen();
     chosen = g_Script.answer;
     return g_Script.bChoose;
 }
@@ -105,6 +114,88 @@ TEST_F(FilesFixture, FailedSaveReportsAndChangesNothing)
     EXPECT_EQ(juce::String("a file, not a folder"), m_Home.getChildFile("blocker").loadFileAsString());
 }
 
+// A name typed without an extension is saved with the one the open dialog
+// lists, so the file shows there; another extension stays as typed.
+TEST_F(FilesFixture, SavedNamesWithoutExtensionGetXml)
+{
+    struct Case
+    {
+        const char* szTyped;
+        const char* szWritten;
+        int iCommand;
+        const char* szRoot;
+    };
+    const Case rgCases[] = {
+        {"mybank", "mybank.xml", 100011, "<Bank "},
+        {"mybank.bak", "mybank.bak", 100011, "<Bank "},
+        {"my program", "my program.xml", 100012, "<Program "},
+        {"program.txt", "program.txt", 100012, "<Program "},
+    };
+    auto pCore = MakeCore();
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.szTyped);
+        g_Script.answer = m_Home.getChildFile(c.szTyped);
+        pCore->HandleCommand(c.iCommand, 0);
+        const juce::File written = m_Home.getChildFile(c.szWritten);
+        EXPECT_TRUE(written.loadFileAsString().startsWith(c.szRoot));
+        EXPECT_EQ(written, pCore->GetRecentFiles().getFile(0));
+        if (written != g_Script.answer)
+        {
+            EXPECT_FALSE(g_Script.answer.exists());
+        }
+    }
+    EXPECT_TRUE(s_vShown.empty());
+}
+
+// A save through a link writes the file the link names and keeps the link;
+// a FIFO is no file to save into and stays as it is.
+TEST_F(FilesFixture, SavesFollowLinksAndRefuseWhatIsNoFile)
+{
+    auto pCore = MakeCore();
+    const juce::File banks = m_Home.getChildFile("banks");
+    ASSERT_TRUE(banks.createDirectory());
+    const juce::File named = banks.getChildFile("live.xml");
+    named.replaceWithText("old");
+    const juce::File link = m_Home.getChildFile("current.xml");
+    ASSERT_EQ(0, symlink("banks/live.xml", link.getFullPathName().toRawUTF8()));
+    g_Script.answer = link;
+    pCore->HandleCommand(100011, 0);
+    EXPECT_TRUE(link.isSymbolicLink());
+    EXPECT_TRUE(named.loadFileAsString().startsWith("<Bank "));
+    EXPECT_EQ(1, banks.getNumberOfChildFiles(juce::File::findFilesAndDirectories));
+
+    const juce::File fifo = m_Home.getChildFile("fifo.xml");
+    ASSERT_EQ(0, mkfifo(fifo.getFullPathName().toRawUTF8(), 0600));
+    g_Script.answer = fifo;
+    ::testing::internal::CaptureStdout();
+    pCore->HandleCommand(100012, 0);
+    EXPECT_EQ(Text(10010) + "\n", ::testing::internal::GetCapturedStdout());
+    struct stat status = {};
+    ASSERT_EQ(0, lstat(fifo.getFullPathName().toRawUTF8(), &status));
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// Next reads the current program under the store's lock: a program selected
+// while the lock is held elsewhere (here by the open Save dialog) is where
+// Next starts from.
+TEST_F(FilesFixture, NextProgramStartsWhereTheStoreWasLeft)
+{
+    auto pCore = MakeCore();
+    pCore->setCurrentProgram(0);
+    std::thread next;
+    g_Script.bChoose = false;
+    g_Script.whileOpen = [&] {
+        next = std::thread([&] { pCore->NextProgram(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pCore->setCurrentProgram(1);
+    };
+    pCore->HandleCommand(100012, 0);
+    next.join();
+    EXPECT_EQ(2, pCore->getCurrentProgram());
+    EXPECT_TRUE(s_vShown.empty());
+}
+
 TEST_F(FilesFixture, OpenedFileIsAppliedAndTellsTheProcess)
 {
     auto pCore = MakeCore();
@@ -135,6 +226,15 @@ TEST_F(FilesFixture, UnloadableFilesReportTheirReason)
     EXPECT_TRUE(pCore->HandleCommand(100013, 0));
     std::string strExpected = Text(10009);
     strExpected.replace(strExpected.find("@@"), 2, "gone.xml");
+    EXPECT_EQ(strExpected + "\n", ::testing::internal::GetCapturedStdout());
+
+    // A folder is no file to open.
+    const juce::File folder = m_Home.getChildFile("folder.xml");
+    ASSERT_TRUE(folder.createDirectory());
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(pCore->LoadFile(folder));
+    strExpected = Text(10009);
+    strExpected.replace(strExpected.find("@@"), 2, "folder.xml");
     EXPECT_EQ(strExpected + "\n", ::testing::internal::GetCapturedStdout());
 
     const juce::File other = m_Home.getChildFile("other.xml");

@@ -5,6 +5,7 @@
 #include "CQELEditor.h"
 
 #include "qel/log/qel_language.h"
+#include "qel/log/qel_launcher.h"
 #include "qel/state/BinaryXml.h"
 
 #include <cstring>
@@ -14,6 +15,29 @@ namespace
 std::string Text(int iId)
 {
     return GetLanguageString(iId);
+}
+
+// Counts how often the host is told to refresh what it shows of the plug-in.
+class CHostDisplay : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override { ++m_cUpdates; }
+
+    int m_cUpdates = 0;
+};
+
+bool RefuseLaunch(const juce::String& strTarget, bool)
+{
+    CoreFixture::s_vLaunched.push_back(strTarget.toStdString());
+    return false;
+}
+
+std::string WithArgument(int iId, const std::string& strArgument)
+{
+    std::string strText = GetLanguageString(iId);
+    strText.replace(strText.find("@@"), 2, strArgument);
+    return strText;
 }
 
 uint32_t ReadLittleEndian(const juce::MemoryBlock& block, size_t iOffset)
@@ -215,6 +239,29 @@ TEST_F(CoreFixture, NewProgramResetsTheCurrentSlotOnly)
     EXPECT_FLOAT_EQ(pCore->GetParameterDefault(tp_mix), pCore->GetParameterValue(tp_mix));
 }
 
+// Each step applies the program, tells the process and tells the host once;
+// at either end nothing happens and nothing is said.
+TEST_F(CoreFixture, NextAndPreviousTellTheHostOnce)
+{
+    auto pCore = MakeCore();
+    pCore->setCurrentProgram(0);
+    CHostDisplay display;
+    pCore->addListener(&display);
+    pCore->GetProcess().m_vCalls.clear();
+    ::testing::internal::CaptureStdout();
+    pCore->HandleCommand(100006, 0);
+    EXPECT_EQ(1, pCore->getCurrentProgram());
+    EXPECT_EQ(1, display.m_cUpdates);
+    EXPECT_EQ(1u, pCore->GetProcess().CallsOf("ProgramChanged").size());
+    pCore->HandleCommand(100005, 0);
+    pCore->HandleCommand(100005, 0);
+    EXPECT_EQ(0, pCore->getCurrentProgram());
+    EXPECT_EQ(2, display.m_cUpdates);
+    EXPECT_EQ(2u, pCore->GetProcess().CallsOf("ProgramChanged").size());
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    pCore->removeListener(&display);
+}
+
 TEST_F(CoreFixture, RenamingMarksTheProgramModifiedEvenWhenUnchanged)
 {
     auto pCore = MakeCore();
@@ -305,11 +352,31 @@ TEST_F(CoreFixture, InternalParameterChangesReachTheEditor)
     delete pEditor;
 }
 
-TEST_F(CoreFixture, WebsiteAndManualGetOnlyFixedTexts)
+// The web page and the manual reach the launcher as fixed texts; a manual
+// that is nowhere, or a launcher that finds no application, is said.
+TEST_F(CoreFixture, WebsiteAndManualAreShownOrTheUserIsTold)
 {
     auto pCore = MakeCore();
+    const std::string strWebsite = "https://www.harlun.com/velto?from=Velto";
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(pCore->HandleCommand(100032, 0));
     EXPECT_TRUE(pCore->HandleCommand(100029, 0));
-    ASSERT_EQ(1u, s_vLaunched.size()) << "no manual is installed here";
-    EXPECT_EQ("https://www.harlun.com/velto?from=Velto", s_vLaunched[0]);
+    EXPECT_EQ(Text(10038) + "\n", ::testing::internal::GetCapturedStdout()) << "no manual is installed here";
+    EXPECT_EQ(std::vector<std::string>{strWebsite}, s_vLaunched);
+
+    // Installed for this user, as the README's install command puts it.
+    const juce::File manual = m_Home.getChildFile(".local/share/doc/Velto/Velto Manual.pdf");
+    ASSERT_TRUE(manual.create());
+    s_vLaunched.clear();
+    ::testing::internal::CaptureStdout();
+    pCore->HandleCommand(100029, 0);
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(std::vector<std::string>{manual.getFullPathName().toStdString()}, s_vLaunched);
+
+    SetLaunchFunction(&RefuseLaunch);
+    ::testing::internal::CaptureStdout();
+    pCore->HandleCommand(100029, 0);
+    pCore->HandleCommand(100032, 0);
+    EXPECT_EQ(WithArgument(10037, manual.getFullPathName().toStdString()) + "\n" + WithArgument(10037, strWebsite) + "\n",
+              ::testing::internal::GetCapturedStdout());
 }
