@@ -22,6 +22,10 @@ target_compile_definitions(velto_juce
     JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
   INTERFACE
     $<TARGET_PROPERTY:velto_juce,COMPILE_DEFINITIONS>)
+# JACK lists the programs by client name: the standalone application's is the
+# product's. Only JUCE's audio device module reads it.
+set_property(SOURCE ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp
+  APPEND PROPERTY COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"${PROJECT_NAME}\"")
 target_include_directories(velto_juce
   INTERFACE $<TARGET_PROPERTY:velto_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(velto_juce PROPERTIES

@@ -1,6 +1,5 @@
 #include "AppClass.h"
 
-#include "Velto/editor/PanelLayout.h"
 #include "Velto/identity/VeltoIdentity.h"
 #include "qel/editor/EditorPlatform.h"
 
@@ -14,9 +13,9 @@ void AppClass::initialise(const juce::String&)
     // Before any editor exists: the editors of this program show the tempo
     // field, the audio set-up item and the application menu.
     SetStandaloneBuild(true);
+    // The window sizes itself around the editor and opens where it was last
+    // closed, or centred the first time.
     m_pWindow = std::make_unique<StandaloneFilterWindow>(kszStandaloneTitle, kStartColour);
-    const auto size = m_pWindow->GetWindowSizeFor(g_iPanelEditorWidth, g_iPanelEditorHeight);
-    m_pWindow->centreWithSize(size.getWidth(), size.getHeight());
     m_pWindow->setVisible(true);
 }
 

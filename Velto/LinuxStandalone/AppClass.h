@@ -1,5 +1,5 @@
 // The standalone application: one main window running the plug-in core on the
-// computer's audio devices, opened centred on the screen.
+// computer's audio devices, opened where it was last closed.
 #pragma once
 
 #include "StandaloneFilterWindow.h"
@@ -19,6 +19,8 @@ public:
     const juce::String getApplicationVersion() override;
     bool moreThanOneInstanceAllowed() override;
     void anotherInstanceStarted(const juce::String& strCommandLine) override;
+
+    StandaloneFilterWindow* GetWindow() const { return m_pWindow.get(); }
 
 private:
     std::unique_ptr<StandaloneFilterWindow> m_pWindow;

@@ -26,3 +26,30 @@ void AudioFilterStreamingDeviceManager::setFilter(juce::AudioProcessor* pFilter)
         addMidiInputDeviceCallback({}, m_pFilterPlayer.get());
     }
 }
+
+std::unique_ptr<juce::XmlElement> AudioFilterStreamingDeviceManager::CreateStateXmlOfSetupInUse() const
+{
+    const AudioDeviceSetup setup = getAudioDeviceSetup();
+    auto pState = std::make_unique<juce::XmlElement>("DEVICESETUP");
+    pState->setAttribute("deviceType", getCurrentAudioDeviceType());
+    pState->setAttribute("audioOutputDeviceName", setup.outputDeviceName);
+    pState->setAttribute("audioInputDeviceName", setup.inputDeviceName);
+    if (auto* pDevice = getCurrentAudioDevice())
+    {
+        pState->setAttribute("audioDeviceRate", pDevice->getCurrentSampleRate());
+        if (pDevice->getDefaultBufferSize() != pDevice->getCurrentBufferSizeSamples())
+            pState->setAttribute("audioDeviceBufferSize", pDevice->getCurrentBufferSizeSamples());
+        if (!setup.useDefaultInputChannels)
+            pState->setAttribute("audioDeviceInChans", setup.inputChannels.toString(2));
+        if (!setup.useDefaultOutputChannels)
+            pState->setAttribute("audioDeviceOutChans", setup.outputChannels.toString(2));
+    }
+    for (const auto& input : juce::MidiInput::getAvailableDevices())
+        if (isMidiInputDeviceEnabled(input.identifier))
+        {
+            auto* pInput = pState->createNewChildElement("MIDIINPUT");
+            pInput->setAttribute("name", input.name);
+            pInput->setAttribute("identifier", input.identifier);
+        }
+    return pState;
+}

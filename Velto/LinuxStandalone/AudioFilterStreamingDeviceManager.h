@@ -18,6 +18,11 @@ public:
     // deleted; a core (null for none) gets a new one. Message thread.
     void setFilter(juce::AudioProcessor* pFilter);
 
+    // The set-up in use, in the form createStateXml gives and initialise
+    // reads. JUCE records a set-up only when a choice changes it; this also
+    // records a choice of what is already in use.
+    std::unique_ptr<juce::XmlElement> CreateStateXmlOfSetupInUse() const;
+
     JUCE_DECLARE_SINGLETON(AudioFilterStreamingDeviceManager, false)
 
 private:

@@ -75,8 +75,8 @@ StandaloneFilterWindow::~StandaloneFilterWindow()
 {
     if (m_pFilter != nullptr)
     {
-        std::unique_ptr<juce::XmlElement> pAudioState;
-        if (m_pDeviceManager != nullptr)
+        std::unique_ptr<juce::XmlElement> pAudioState = std::move(m_pConfirmedSetup);
+        if (pAudioState == nullptr && m_pDeviceManager != nullptr)
             pAudioState = m_pDeviceManager->createStateXml();
         if (auto* pState = dynamic_cast<IGetStateValue*>(m_pFilter.get()))
             pState->SetWindowState(getX(), getY(), pAudioState.get());
@@ -127,6 +127,16 @@ void StandaloneFilterWindow::closeButtonPressed()
     juce::JUCEApplication::quit();
 }
 
+bool StandaloneFilterWindow::keyPressed(const juce::KeyPress& key)
+{
+    if (key == CApplicationMenuBar::GetQuitKey())
+    {
+        CApplicationMenuBar::RequestQuit();
+        return true;
+    }
+    return juce::DocumentWindow::keyPressed(key);
+}
+
 void StandaloneFilterWindow::showAudioSettingsDialog()
 {
     if (m_pFilter == nullptr || m_pDeviceManager == nullptr)
@@ -148,6 +158,10 @@ void StandaloneFilterWindow::showAudioSettingsDialog()
     options.useBottomRightCornerResizer = false;
     const std::unique_ptr<juce::DialogWindow> pDialog(options.create());
     RunModalLoop(*pDialog);
+    // While a stored set-up that did not open is kept, JUCE's record is that
+    // one until a choice changes the set-up; choosing what is in use (the
+    // type already shown, say) changes nothing, yet is the user's choice.
+    m_pConfirmedSetup = m_pDeviceManager->CreateStateXmlOfSetupInUse();
 }
 
 void StandaloneFilterWindow::deleteFilter()
@@ -166,12 +180,6 @@ void StandaloneFilterWindow::deleteFilter()
     }
     clearContentComponent();
     m_pFilter.reset();
-}
-
-juce::Rectangle<int> StandaloneFilterWindow::GetWindowSizeFor(int cxContent, int cyContent)
-{
-    const auto border = getContentComponentBorder();
-    return {cxContent + border.getLeftAndRight(), cyContent + border.getTopAndBottom()};
 }
 
 StandaloneFilterWindow::NoticeFunction StandaloneFilterWindow::SetNoticeFunction(NoticeFunction pfnNotice)

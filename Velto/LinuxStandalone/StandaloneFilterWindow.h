@@ -29,16 +29,16 @@ public:
     ~StandaloneFilterWindow() override;
 
     void closeButtonPressed() override;
-    // Runs the audio and MIDI set-up dialog; returns when it is closed.
+    // Ctrl+Q quits, as the application menu's Quit does.
+    bool keyPressed(const juce::KeyPress& key) override;
+    // Runs the audio and MIDI set-up dialog; returns when it is closed. The
+    // set-up in use when it closes is what the user confirmed, and is stored.
     virtual void showAudioSettingsDialog();
     // Stops streaming to the core, lets its editor go and deletes it.
     void deleteFilter();
 
     juce::AudioProcessor* GetFilter() const { return m_pFilter.get(); }
     AudioFilterStreamingDeviceManager* GetDeviceManager() const { return m_pDeviceManager.get(); }
-    // The window's size for an editor of the given size: borders, title bar
-    // and menu bar around it.
-    juce::Rectangle<int> GetWindowSizeFor(int cxContent, int cyContent);
 
     // The title while no audio device is open.
     static juce::String NoDeviceTitle(const juce::String& strTitle);
@@ -56,6 +56,9 @@ private:
     juce::String m_strTitle;
     std::unique_ptr<juce::AudioProcessor> m_pFilter;
     std::unique_ptr<AudioFilterStreamingDeviceManager> m_pDeviceManager;
+    // The set-up confirmed in the dialog, stored in place of the one JUCE
+    // recorded; null until the dialog is closed once.
+    std::unique_ptr<juce::XmlElement> m_pConfirmedSetup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StandaloneFilterWindow)
 };

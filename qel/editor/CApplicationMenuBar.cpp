@@ -1,6 +1,7 @@
 #include "qel/editor/CApplicationMenuBar.h"
 
 #include "qel/core/qel_types.h"
+#include "qel/editor/EditorIds.h"
 
 namespace
 {
@@ -53,7 +54,15 @@ juce::PopupMenu CApplicationMenuBar::getMenuForIndex(int iMenuIndex, const juce:
     if (m_pEditorMenus == nullptr || iMenuIndex < 0)
         return {};
     if (iMenuIndex == 0)
-        return m_ExtraItems;
+    {
+        juce::PopupMenu menu(m_ExtraItems);
+        menu.addSeparator();
+        juce::PopupMenu::Item quit("Quit");
+        quit.setID(EditorIds::kiBarQuit);
+        quit.shortcutKeyDescription = "Ctrl+Q";
+        menu.addItem(std::move(quit));
+        return menu;
+    }
     return m_pEditorMenus->getMenuForIndex(iMenuIndex - 1, menuName);
 }
 
@@ -61,7 +70,23 @@ void CApplicationMenuBar::menuItemSelected(int iMenuItemID, int iMenuIndex)
 {
     if (m_pEditorMenus == nullptr || iMenuIndex < 0)
         return;
+    if (iMenuIndex == 0 && iMenuItemID == EditorIds::kiBarQuit)
+    {
+        RequestQuit();
+        return;
+    }
     m_pEditorMenus->menuItemSelected(iMenuItemID, iMenuIndex - 1);
+}
+
+juce::KeyPress CApplicationMenuBar::GetQuitKey()
+{
+    return juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0);
+}
+
+void CApplicationMenuBar::RequestQuit()
+{
+    if (auto* pApplication = juce::JUCEApplicationBase::getInstance())
+        pApplication->systemRequestedQuit();
 }
 
 // The editor's enabled states changed (MIDI learn): the window asks again.

@@ -1,7 +1,8 @@
 // The standalone application's menu bar, which its window shows with
 // juce::DocumentWindow::setMenuBar: an application menu of the editor's extra
-// items first, then the editor's own menus. A choice in the application menu
-// reaches the editor with menu index -1. Plug-in builds never set it.
+// items and Quit first, then the editor's own menus. A choice of an extra item
+// reaches the editor with menu index -1; Quit (also Ctrl+Q in the window) asks
+// the application to quit. Plug-in builds never set it.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,12 @@ public:
     // the bar was never made or is gone already.
     static void ClearMainMenu(juce::MenuBarModel* pEditorMenus);
     juce::MenuBarModel* GetEditorMenus() const { return m_pEditorMenus; }
+
+    // The key that quits, as the application menu shows it.
+    static juce::KeyPress GetQuitKey();
+    // Asks the running application to quit (as the desktop asks it); nothing
+    // without one.
+    static void RequestQuit();
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex(int iMenuIndex, const juce::String& menuName) override;

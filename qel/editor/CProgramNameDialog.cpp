@@ -1,5 +1,8 @@
 #include "qel/editor/CProgramNameDialog.h"
 
+#include "qel/editor/CQELProgramName.h"
+#include "qel/editor/Utf8LengthFilter.h"
+
 CProgramNameDialog::CProgramNameDialog(const juce::String& name)
     : m_pLabel(new juce::Label("Info", "Program Name")),
       m_pEditor(new juce::TextEditor()),
@@ -11,6 +14,8 @@ CProgramNameDialog::CProgramNameDialog(const juce::String& name)
     m_pEditor->setReadOnly(false);
     m_pEditor->setPopupMenuEnabled(true);
     m_pEditor->setText(name, true);
+    // What is typed fits the program slot, as in the inline field.
+    m_pEditor->setInputFilter(new CUtf8LengthFilter(CQELProgramName::kcbMaxName), true);
     m_pEditor->addListener(this);
     for (auto* pButton : {m_pOKButton, m_pCancelButton})
     {

@@ -1,6 +1,7 @@
 // The modal dialog that renames the current program: a caption, a text
 // editor and "OK" and "Cancel". OK (or return) ends its window's modal loop
-// with 1 and keeps the typed name; Cancel (or escape) with 0.
+// with 1 and keeps the typed name; Cancel (or escape) with 0. The name field
+// takes no more than a program slot keeps.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -23,14 +23,13 @@ void CQELProgramName::SetProgramName(const juce::String& name)
 
 juce::String CQELProgramName::GetDisplayText() const
 {
-    int iNumber = 0;
-    bool bModified = false;
-    if (m_pGetStateValue != nullptr)
-    {
-        iNumber = m_pGetStateValue->GetCurrentProgram() + 1;
-        bModified = m_pGetStateValue->IsCurrentProgramModified();
-    }
-    return juce::String(iNumber) + ". " + m_strName + (bModified ? "*" : "");
+    const bool bModified = m_pGetStateValue != nullptr && m_pGetStateValue->IsCurrentProgramModified();
+    return juce::String(GetCurrentProgramIndex() + 1) + ". " + m_strName + (bModified ? "*" : "");
+}
+
+int CQELProgramName::GetCurrentProgramIndex() const
+{
+    return m_pGetStateValue != nullptr ? m_pGetStateValue->GetCurrentProgram() : -1;
 }
 
 bool CQELProgramName::RefreshValue()
@@ -70,6 +69,7 @@ void CQELProgramName::mouseUp(const juce::MouseEvent&)
 void CQELProgramName::RenameInDialog()
 {
     const juce::Component::SafePointer<CQELProgramName> pThis(this);
+    BeginRename();
     CProgramNameDialog dialog(m_strName);
     const int iResult = CQELModalDialogWindow::RunModal("Program Name", dialog, juce::Colour(kDialogColour), true,
                                                         false, false);
@@ -80,6 +80,7 @@ void CQELProgramName::RenameInDialog()
 
 void CQELProgramName::OpenInlineEditor()
 {
+    BeginRename();
     m_pEditor = std::make_unique<juce::TextEditor>();
     m_pEditor->setFont(m_Font);
     m_pEditor->setPopupMenuEnabled(false);
@@ -104,9 +105,18 @@ void CQELProgramName::CloseInlineEditor(bool bCommit)
     m_pEditor.reset();
 }
 
+void CQELProgramName::BeginRename()
+{
+    m_iRenamedProgram = GetCurrentProgramIndex();
+    m_strRenamedName = m_strName;
+}
+
+// The shown name follows the core while the rename is open (a program change
+// from the host or by MIDI reports the new program's name), so the typed text
+// is compared with the name the rename began with, not with the shown one.
 void CQELProgramName::CommitName(const juce::String& name)
 {
-    if (m_pGetStateValue == nullptr || name == m_strName)
+    if (m_pGetStateValue == nullptr || name == m_strRenamedName || GetCurrentProgramIndex() != m_iRenamedProgram)
         return;
     m_pGetStateValue->SetCurrentProgramName(CutUtf8(name, kcbMaxName).c_str());
 }

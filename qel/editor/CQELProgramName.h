@@ -2,7 +2,9 @@
 // from its stored state. A click renames the program, inline in a text editor
 // laid over the field or, when popup dialogs run modally, in a small dialog.
 // The new name goes to the core; the shown name changes only when the core
-// reports it back.
+// reports it back. A rename belongs to the program it was started on: a name
+// the user did not change, or one finished after the program changed, is not
+// sent.
 #pragma once
 
 #include "qel/widget/CQELWidget.h"
@@ -42,10 +44,17 @@ private:
     void RenameInDialog();
     void OpenInlineEditor();
     void CloseInlineEditor(bool bCommit);
-    // Sends the name to the core when it differs from the shown one.
+    // Remembers the program a rename starts on and its name.
+    void BeginRename();
+    // Sends the name to the core when the user changed it and the program the
+    // rename began on is still the current one.
     void CommitName(const juce::String& name);
+    int GetCurrentProgramIndex() const;
 
     juce::String m_strName;
     std::unique_ptr<juce::TextEditor> m_pEditor;
+    // The program and name the open rename began with.
+    int m_iRenamedProgram = -1;
+    juce::String m_strRenamedName;
     juce::Font m_Font{11.5f};
 };

@@ -72,4 +72,6 @@ const int kiBarManual = 8;
 const int kiBarWebsite = 9;
 const int kiBarAbout = 12;
 const int kiBarPreferences = 13;
+// The application menu's own item, handled by the menu bar.
+const int kiBarQuit = 14;
 }

@@ -12,6 +12,8 @@ using FileChooserFunction = bool (*)(const juce::String& strTitle, const juce::F
 // Installs a function (null: JUCE's native dialog again); returns the one before.
 FileChooserFunction SetFileChooserFunction(FileChooserFunction pfnChoose);
 
+// Starts in the initial folder, or the nearest folder above it that exists,
+// with no file name filled in.
 bool ChooseFileToOpen(const juce::String& strTitle, const juce::File& initial, const juce::String& strPattern,
                       juce::File& chosen);
 // Warns before an existing file is chosen.

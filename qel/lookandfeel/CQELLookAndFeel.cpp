@@ -7,6 +7,8 @@ namespace
 {
 
 const juce::Colour kPanelGrey(0xff343434);
+// Room right of a popup item's shortcut text.
+constexpr int kcxShortcutMargin = 8;
 
 std::unique_ptr<juce::Image> DecodeFrameworkImage(int iID)
 {
@@ -34,6 +36,9 @@ CQELLookAndFeel::CQELLookAndFeel()
     setColour(juce::TextEditor::textColourId, juce::Colour(0xff181818));
     setColour(juce::TextEditor::highlightColourId, juce::Colour(0xff585c89));
     setColour(juce::TextEditor::highlightedTextColourId, juce::Colour(0xffffffff));
+    // JUCE's own file browser (where the desktop has no file dialog) sits on
+    // the alert windows' grey: its title is white like their text.
+    setColour(juce::FileChooserDialogBox::titleTextColourId, juce::Colour(0xffffffff));
 
     pImageUltraFontWhite = DecodeFrameworkImage(fid_glyphsWhite);
     pImageUltraFontDark = DecodeFrameworkImage(fid_glyphsDark);
@@ -159,7 +164,7 @@ void CQELLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int iWidth, int
 
 void CQELLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool bSeparator,
                                         bool bActive, bool bHighlighted, bool, bool, const juce::String& text,
-                                        const juce::String&, const juce::Drawable*, const juce::Colour*)
+                                        const juce::String& shortcut, const juce::Drawable*, const juce::Colour*)
 {
     const int x = area.getX();
     const int y = area.getY();
@@ -182,7 +187,12 @@ void CQELLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle
         g.setColour(findColour(juce::PopupMenu::highlightedBackgroundColourId));
         g.fillRect(x + 4, y, iWidth - 8, iHeight);
     }
-    RenderUltraText(g, text, x + 16, y - 1, bActive ? pImageUltraFontWhite.get() : pImageUltraFontDark.get());
+    juce::Image* pSheet = bActive ? pImageUltraFontWhite.get() : pImageUltraFontDark.get();
+    RenderUltraText(g, text, x + 16, y - 1, pSheet);
+    // A key that chooses the item (Quit's Ctrl+Q) ends at the right, where
+    // JUCE has made room for it after the text.
+    if (shortcut.isNotEmpty())
+        RenderUltraText(g, shortcut, x + iWidth - kcxShortcutMargin - GetUltraTextWidth(shortcut), y - 1, pSheet);
 }
 
 // The standalone window's menu bar wears the popup menus' colours, so its
@@ -255,4 +265,54 @@ juce::Font CQELLookAndFeel::getComboBoxFont(juce::ComboBox&)
 juce::Label* CQELLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
 {
     return new juce::Label(juce::String(), juce::String());
+}
+
+// JUCE's alert box lets its icon hang over the box's top-left corner, where
+// the window cuts it off. Here the icon, the same shape in the same colours,
+// sits whole in the space JUCE keeps for it left of the text.
+void CQELLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                   juce::TextLayout& textLayout)
+{
+    // The width AlertWindow keeps for an icon left of its text.
+    constexpr int kcxIconSpace = 80;
+    constexpr int kcxIconMargin = 10;
+    g.fillAll(alert.findColour(juce::AlertWindow::backgroundColourId));
+    const juce::MessageBoxIconType type = alert.getAlertType();
+    int cxIconSpace = 0;
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const int cxIcon = juce::jmin(kcxIconSpace - 2 * kcxIconMargin, alert.getHeight() - 2 * kcxIconMargin);
+        const juce::Rectangle<float> box(static_cast<float>(kcxIconMargin), static_cast<float>(kcxIconMargin),
+                                         static_cast<float>(cxIcon), static_cast<float>(cxIcon));
+        juce::Path icon;
+        juce::uint32 uColour = 0x55ff5555;
+        char chSymbol = '!';
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            icon.addTriangle(box.getCentreX(), box.getY(), box.getRight(), box.getBottom(), box.getX(),
+                             box.getBottom());
+            icon = icon.createPathWithRoundedCorners(5.0f);
+        }
+        else
+        {
+            const bool bInfo = type == juce::MessageBoxIconType::InfoIcon;
+            uColour = bInfo ? 0x605555ffu : 0x40b69900u;
+            chSymbol = bInfo ? 'i' : '?';
+            icon.addEllipse(box);
+        }
+        // The symbol is cut out of the shape.
+        juce::GlyphArrangement symbol;
+        symbol.addFittedText(juce::Font(box.getHeight() * 0.9f, juce::Font::bold),
+                             juce::String::charToString(static_cast<juce::juce_wchar>(chSymbol)), box.getX(),
+                             box.getY(), box.getWidth(), box.getHeight(), juce::Justification::centred, false);
+        symbol.createPath(icon);
+        icon.setUsingNonZeroWinding(false);
+        g.setColour(juce::Colour(uColour));
+        g.fillPath(icon);
+        cxIconSpace = kcxIconSpace;
+    }
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    textLayout.draw(g, textArea.withTrimmedLeft(cxIconSpace).toFloat());
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRect(0, 0, alert.getWidth(), alert.getHeight());
 }

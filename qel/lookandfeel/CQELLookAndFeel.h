@@ -1,7 +1,7 @@
 // The framework's look for JUCE's standard components: dark grey with white
 // text, popup-menu items drawn with the white and dark bitmap fonts, and the
-// framework's own combo boxes, scroll bars, text editor outlines, tick boxes
-// and file browser layout. Each plug-in core installs one as JUCE's default.
+// framework's own combo boxes, scroll bars, text editor outlines, tick boxes,
+// file browser layout and alert box icons. Each plug-in core installs one as JUCE's default.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,6 +46,8 @@ public:
                       int iButtonW, int iButtonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont(juce::ComboBox& box) override;
     juce::Label* createComboBoxTextBox(juce::ComboBox& box) override;
+    void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout& textLayout) override;
 
 private:
     // Copies of the white and dark 256-code glyph sheets (images 10017 and

@@ -97,21 +97,44 @@ TEST_F(ProgramNameTest, InlineRenamingCommitsOnlyAChangedNameOnReturnOrFocusLoss
     }
 }
 
-TEST_F(ProgramNameTest, ASecondClickKeepsTheOneEditorAndTypingStopsAt23Bytes)
+TEST_F(ProgramNameTest, ASecondClickKeepsTheOneEditor)
 {
     juce::TextEditor* pEditor = OpenInline();
+    ASSERT_NE(pEditor, nullptr);
     m_pWidget->mouseUp(MouseAt(*m_pWidget, 50, 5));
     EXPECT_EQ(m_pWidget->GetInlineEditor(), pEditor);
     EXPECT_EQ(m_pWidget->getNumChildComponents(), 1);
+}
 
-    pEditor->setText({}, false);
-    pEditor->insertTextAtCaret("abcdefghijklmnopqrstuvwxyz");
-    EXPECT_EQ(pEditor->getText(), "abcdefghijklmnopqrstuvw");
-    // Two-byte characters: 21 bytes of ASCII leave room for one, not two.
-    pEditor->setText({}, false);
-    pEditor->insertTextAtCaret("abcdefghijklmnopqrstu");
-    pEditor->insertTextAtCaret(juce::String::fromUTF8("\xc3\xa9\xc3\xa9"));
-    EXPECT_EQ(pEditor->getText(), juce::String::fromUTF8("abcdefghijklmnopqrstu\xc3\xa9"));
+// Typing and pasting into either name field stop at the 23 bytes a program
+// slot keeps, never inside a character.
+TEST_F(ProgramNameTest, TypingInEitherFieldStopsAtWhatASlotHolds)
+{
+    struct Case
+    {
+        const char* szBefore;
+        const char* szTyped;
+        const char* szExpected;
+    };
+    const Case cases[] = {
+        {"", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrstuvw"},
+        // 21 bytes of ASCII leave room for one two-byte character, not two.
+        {"abcdefghijklmnopqrstu", "\xc3\xa9\xc3\xa9", "abcdefghijklmnopqrstu\xc3\xa9"},
+        // A three-byte character does not fit into the last two bytes.
+        {"abcdefghijklmnopqrstu", "\xe2\x82\xac", "abcdefghijklmnopqrstu"},
+    };
+    CProgramNameDialog dialog("Init");
+    juce::TextEditor* pInline = OpenInline();
+    ASSERT_NE(pInline, nullptr);
+    for (juce::TextEditor* pEditor : {pInline, &dialog.GetEditor()})
+        for (const auto& c : cases)
+        {
+            pEditor->setText(juce::String::fromUTF8(c.szBefore), false);
+            pEditor->moveCaretToEnd();
+            pEditor->insertTextAtCaret(juce::String::fromUTF8(c.szTyped));
+            EXPECT_EQ(pEditor->getText(), juce::String::fromUTF8(c.szExpected))
+                << (pEditor == pInline ? "inline: " : "dialog: ") << c.szTyped;
+        }
 }
 
 TEST_F(ProgramNameTest, ALongerNameIsCutAtACharacterBoundaryWhenCommitted)
@@ -190,6 +213,80 @@ TEST_F(ProgramNameTest, TheModalDialogCommitsOnlyAnAcceptedChangedName)
         EXPECT_EQ(m_Core.m_vLog, c.expected) << c.szName;
         EXPECT_EQ(m_pWidget->GetInlineEditor(), nullptr);
     }
+}
+
+// The host (or a MIDI program change) selects another program while a rename
+// is open: the field then shows the new program's name, and finishing the
+// rename, with the text as it was opened or typed over, renames nothing.
+TEST_F(ProgramNameTest, AProgramChangeWhileRenamingLeavesEveryNameAsItWas)
+{
+    REQUIRE_DISPLAY();
+    const auto changeProgram = [this] {
+        m_Core.m_iCurrentProgram = 1;
+        // What the editor does with the core's report at its next tick.
+        m_pWidget->SetProgramName("Lead");
+    };
+    struct Case
+    {
+        const char* szName;
+        bool bDialog;
+        const char* szTyped; // null: the text is left as it opened
+        void (CQELProgramName::*end)(juce::TextEditor&);
+    };
+    const Case cases[] = {
+        {"inline, return, untouched", false, nullptr, &CQELProgramName::textEditorReturnKeyPressed},
+        {"inline, focus lost, untouched", false, nullptr, &CQELProgramName::textEditorFocusLost},
+        {"inline, return, typed", false, "Pad", &CQELProgramName::textEditorReturnKeyPressed},
+        {"dialog, OK, untouched", true, nullptr, nullptr},
+        {"dialog, OK, typed", true, "Pad", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        m_Core.m_iCurrentProgram = 0;
+        m_pWidget->SetProgramName("Init");
+        m_Core.m_vLog.clear();
+        g_bModalPopupDialogs = c.bDialog;
+        if (c.bDialog)
+        {
+            ScriptedModalLoops loops;
+            loops.m_Action = [&](juce::Component& window) {
+                auto* pDialog = FindContent<CProgramNameDialog>(window);
+                ASSERT_NE(pDialog, nullptr);
+                changeProgram();
+                if (c.szTyped != nullptr)
+                    pDialog->GetEditor().setText(c.szTyped, false);
+                pDialog->buttonClicked(&pDialog->GetOKButton());
+            };
+            m_pWidget->mouseUp(MouseAt(*m_pWidget, 5, 5));
+            EXPECT_EQ(loops.m_cRuns, 1) << c.szName;
+        }
+        else
+        {
+            juce::TextEditor* pEditor = OpenInline();
+            ASSERT_NE(pEditor, nullptr) << c.szName;
+            changeProgram();
+            if (c.szTyped != nullptr)
+                pEditor->setText(c.szTyped, false);
+            (m_pWidget.get()->*c.end)(*pEditor);
+            EXPECT_EQ(m_pWidget->GetInlineEditor(), nullptr) << c.szName;
+        }
+        EXPECT_TRUE(m_Core.m_vLog.empty()) << c.szName;
+        EXPECT_EQ(m_pWidget->GetProgramName(), "Lead") << c.szName;
+    }
+
+    // Back on the program the rename began on, a typed name still lands there.
+    m_Core.m_iCurrentProgram = 0;
+    m_pWidget->SetProgramName("Init");
+    m_Core.m_vLog.clear();
+    g_bModalPopupDialogs = false;
+    juce::TextEditor* pEditor = OpenInline();
+    ASSERT_NE(pEditor, nullptr);
+    changeProgram();
+    m_Core.m_iCurrentProgram = 0;
+    m_pWidget->SetProgramName("Init");
+    pEditor->setText("Pad", false);
+    m_pWidget->textEditorReturnKeyPressed(*pEditor);
+    EXPECT_EQ(m_Core.m_vLog, std::vector<std::string>{"Rename Pad"});
 }
 
 TEST_F(ProgramNameTest, AWidgetDeletedWhileItsDialogIsOpenCommitsNothing)

@@ -1,6 +1,7 @@
 // The toolbar's widgets and geometry, the four popup menus in both forms,
 // the menu bar and the application menu bar of the standalone window.
 #include "EditorFixture.h"
+#include "RecordingApplication.h"
 #include "WidgetRig.h"
 #include "qel/editor/CApplicationMenuBar.h"
 #include "qel/editor/EditorIds.h"
@@ -302,7 +303,8 @@ TEST_F(MenusTest, TheStandaloneEditorIsTheApplicationMenuBarBehindTheApplication
     MakeEditor();
     EXPECT_EQ(bar.GetEditorMenus(), m_pEditor.get());
     EXPECT_EQ(bar.getMenuBarNames(), juce::StringArray({"Velto", "File", "Midi Learn", "Help"}));
-    EXPECT_EQ(DescribeMenu(bar.getMenuForIndex(0, "Velto")), (Lines{"12 About Velto...", "-", "13 Preferences..."}));
+    EXPECT_EQ(DescribeMenu(bar.getMenuForIndex(0, "Velto")),
+              (Lines{"12 About Velto...", "-", "13 Preferences...", "-", "14 Quit"}));
     EXPECT_EQ(DescribeMenu(bar.getMenuForIndex(2, "Midi Learn")),
               (Lines{"6 Start Midi Learn", "7 (off) Stop Midi Learn"}));
     m_Core.m_vLog.clear();
@@ -328,4 +330,32 @@ TEST_F(MenusTest, TheStandaloneEditorIsTheApplicationMenuBarBehindTheApplication
     m_pEditor.reset();
     EXPECT_EQ(bar.GetEditorMenus(), nullptr);
     EXPECT_TRUE(bar.getMenuBarNames().isEmpty());
+}
+
+// Quit, at the end of the application menu with its key, asks the running
+// application to quit and sends the core nothing.
+TEST_F(MenusTest, TheApplicationMenuEndsWithQuitOnCtrlQ)
+{
+    SetStandaloneBuild(true);
+    MakeEditor();
+    auto& bar = CApplicationMenuBar::GetInstance();
+    const auto items = ReadMenu(bar.getMenuForIndex(0, "Velto"));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back().text, "Quit");
+    juce::PopupMenu::MenuItemIterator iterator(bar.getMenuForIndex(0, "Velto"));
+    juce::String strShortcut;
+    while (iterator.next())
+        if (iterator.getItem().itemID == EditorIds::kiBarQuit)
+            strShortcut = iterator.getItem().shortcutKeyDescription;
+    EXPECT_EQ(strShortcut, "Ctrl+Q");
+    EXPECT_EQ(CApplicationMenuBar::GetQuitKey(), juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0));
+
+    RecordingApplication application;
+    m_Core.m_vLog.clear();
+    bar.menuItemSelected(EditorIds::kiBarQuit, 0);
+    EXPECT_EQ(application.m_cQuitRequests, 1);
+    EXPECT_TRUE(m_Core.m_vLog.empty());
+    // The same id in another menu is not Quit.
+    bar.menuItemSelected(EditorIds::kiBarQuit, 1);
+    EXPECT_EQ(application.m_cQuitRequests, 1);
 }

@@ -1,5 +1,6 @@
 // Stand-ins for the standalone application's tests: an audio device that only
-// reports its rate and block size, and a stereo processor that records what
+// reports its rate and block size and a device type that makes it, and a
+// stereo processor that records what
 // the streamer hands it and adds 1 to every sample it is given.
 #pragma once
 
@@ -36,6 +37,23 @@ public:
 private:
     double m_dRate;
     int m_cBlock;
+};
+
+// A device type of one device, "Fake Device", that always opens.
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    FakeDeviceType() : juce::AudioIODeviceType("Fake") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames(bool) const override { return {"Fake Device"}; }
+    int getDefaultDeviceIndex(bool) const override { return 0; }
+    int getIndexOfDevice(juce::AudioIODevice* pDevice, bool) const override { return pDevice != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice(const juce::String&, const juce::String&) override
+    {
+        return new FakeDevice(48000.0, 256);
+    }
 };
 
 class RecordingProcessor : public juce::AudioProcessor

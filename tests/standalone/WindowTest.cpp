@@ -1,10 +1,15 @@
 // The standalone window with no audio device at all (the tests run on Xvfb,
 // with no sound card and no JACK server): it shows the real editor at its
-// size, says that no device is open, runs the audio set-up dialog, keeps its
-// position in the preferences, falls back from a stored set-up that no longer
-// opens, and builds and takes down its parts in order (with a recording core).
+// size, says that no device is open, runs the audio set-up dialog and stores
+// what was confirmed there, keeps its position in the preferences (and the
+// application opens it there), falls back from a stored set-up that no longer
+// opens, quits on Ctrl+Q, and builds and takes down its parts in order (with
+// a recording core).
+#include "AppClass.h"
 #include "StandaloneEnvironment.h"
+#include "StandaloneFakes.h"
 #include "StandaloneFilterWindow.h"
+#include "editor/RecordingApplication.h"
 
 #include "CQELEditor.h"
 #include "Velto/editor/PanelLayout.h"
@@ -58,6 +63,22 @@ protected:
         dynamic_cast<IGetStateValue&>(*pCore).GetWindowState(&iX, &iY, &pXml);
         pSetup.reset(pXml);
     }
+    std::unique_ptr<juce::XmlElement> ReadStoredSetUp()
+    {
+        int iX = 0;
+        int iY = 0;
+        std::unique_ptr<juce::XmlElement> pSetup;
+        ReadWindowState(iX, iY, pSetup);
+        return pSetup;
+    }
+    // A set-up whose devices are gone, stored with the position (10, 20).
+    void StoreSetUpThatNoLongerOpens()
+    {
+        const auto pStored = juce::parseXML(R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Gone"
+            audioInputDeviceName="Gone" audioDeviceRate="48000" audioDeviceBufferSize="256"/>)");
+        std::unique_ptr<juce::AudioProcessor> pCore(createPluginFilter());
+        dynamic_cast<IGetStateValue&>(*pCore).SetWindowState(10, 20, pStored.get());
+    }
 
     ScopedStandaloneHome m_Home;
     StandaloneFilterWindow::NoticeFunction m_pfnNoticeBefore = nullptr;
@@ -87,7 +108,6 @@ TEST_F(StandaloneWindowTest, ShowsTheEditorSaysNoDeviceIsOpenAndRunsTheSetUpDial
     EXPECT_GT(cyMenuBar, 0);
     EXPECT_EQ(window.getWidth(), 712 + border.getLeftAndRight());
     EXPECT_EQ(window.getHeight(), 572 + window.getTitleBarHeight() + cyMenuBar + border.getTopAndBottom());
-    EXPECT_EQ(window.GetWindowSizeFor(712, 572), juce::Rectangle<int>(window.getWidth(), window.getHeight()));
     EXPECT_FALSE(window.isUsingNativeTitleBar());
 
     // The dialog, on the window's device manager, with both channel counts
@@ -148,12 +168,7 @@ TEST_F(StandaloneWindowTest, KeepsItsPositionForTheNextStart)
 // when its devices are back.
 TEST_F(StandaloneWindowTest, AStoredSetUpThatNoLongerOpensFallsBackAndSaysSoOnce)
 {
-    const auto pStored = juce::parseXML(R"(<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Gone"
-        audioInputDeviceName="Gone" audioDeviceRate="48000" audioDeviceBufferSize="256"/>)");
-    {
-        std::unique_ptr<juce::AudioProcessor> pCore(createPluginFilter());
-        dynamic_cast<IGetStateValue&>(*pCore).SetWindowState(10, 20, pStored.get());
-    }
+    StoreSetUpThatNoLongerOpens();
     {
         StandaloneFilterWindow window("Velto", juce::Colour(255, 128, 64));
         ASSERT_EQ(g_vNotices.size(), 1u);
@@ -161,13 +176,114 @@ TEST_F(StandaloneWindowTest, AStoredSetUpThatNoLongerOpensFallsBackAndSaysSoOnce
         EXPECT_EQ(window.getName(), StandaloneFilterWindow::NoDeviceTitle("Velto"));
         EXPECT_EQ(window.getPosition(), juce::Point<int>(10, 20));
     }
-    int iX = 0;
-    int iY = 0;
-    std::unique_ptr<juce::XmlElement> pSetup;
-    ReadWindowState(iX, iY, pSetup);
+    const auto pSetup = ReadStoredSetUp();
     ASSERT_NE(pSetup, nullptr);
     EXPECT_EQ(pSetup->getStringAttribute("audioOutputDeviceName"), "Gone");
     EXPECT_EQ(g_vNotices.size(), 1u);
+}
+
+// The application opens its window centred the first time and where it was
+// closed after that.
+TEST_F(StandaloneWindowTest, TheApplicationOpensItsWindowWhereItWasClosed)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    {
+        AppClass application;
+        application.initialise({});
+        StandaloneFilterWindow* pWindow = application.GetWindow();
+        ASSERT_NE(pWindow, nullptr);
+        EXPECT_TRUE(pWindow->isVisible());
+        EXPECT_EQ(pWindow->getBounds().getCentre(), screen.getCentre());
+        pWindow->setTopLeftPosition(40, 30);
+        application.shutdown();
+    }
+    AppClass application;
+    application.initialise({});
+    ASSERT_NE(application.GetWindow(), nullptr);
+    EXPECT_EQ(application.GetWindow()->getPosition(), juce::Point<int>(40, 30));
+    EXPECT_EQ(application.GetWindow()->getWidth(), 712 + application.GetWindow()->getBorderThickness().getLeftAndRight());
+    application.shutdown();
+}
+
+// Ctrl+Q pressed in the window asks the application to quit, as the
+// application menu's Quit does; other keys do not.
+TEST_F(StandaloneWindowTest, CtrlQAsksTheApplicationToQuit)
+{
+    StandaloneFilterWindow window("Velto", juce::Colour(255, 128, 64));
+    auto* pPeer = window.getPeer();
+    ASSERT_NE(pPeer, nullptr);
+    RecordingApplication application;
+    pPeer->handleKeyPress(juce::KeyPress('q', juce::ModifierKeys::noModifiers, 'q'));
+    pPeer->handleKeyPress(juce::KeyPress('w', juce::ModifierKeys::ctrlModifier, 0x17));
+    EXPECT_EQ(application.m_cQuitRequests, 0);
+    // X reports Ctrl+Q with the control character as its text.
+    pPeer->handleKeyPress(juce::KeyPress('q', juce::ModifierKeys::ctrlModifier, 0x11));
+    EXPECT_EQ(application.m_cQuitRequests, 1);
+}
+
+// While a stored set-up that did not open is kept and the default devices run,
+// closing the set-up dialog on what it shows (the type already chosen, say)
+// is a choice: the set-up in use is stored, in the form the next start reads.
+TEST_F(StandaloneWindowTest, TheSetUpConfirmedInTheDialogIsStored)
+{
+    StoreSetUpThatNoLongerOpens();
+    {
+        StandaloneFilterWindow window("Velto", juce::Colour(255, 128, 64));
+        EXPECT_EQ(g_vNotices.size(), 1u);
+        // The default device of this machine, opened as the fallback is.
+        auto* pDevices = window.GetDeviceManager();
+        pDevices->addAudioDeviceType(std::make_unique<FakeDeviceType>());
+        pDevices->setCurrentAudioDeviceType("Fake", false);
+        ASSERT_NE(pDevices->getCurrentAudioDevice(), nullptr);
+        // The user looks at the dialog and closes it.
+        SetModalLoopRunner([](juce::Component&) { return 0; });
+        window.showAudioSettingsDialog();
+    }
+    const auto pSetup = ReadStoredSetUp();
+    ASSERT_NE(pSetup, nullptr);
+    EXPECT_EQ(pSetup->getStringAttribute("deviceType"), "Fake");
+    EXPECT_EQ(pSetup->getStringAttribute("audioOutputDeviceName"), "Fake Device");
+    EXPECT_EQ(pSetup->getStringAttribute("audioInputDeviceName"), "Fake Device");
+
+    // A device manager with that device type opens the stored set-up.
+    juce::AudioDeviceManager devices;
+    devices.addAudioDeviceType(std::make_unique<FakeDeviceType>());
+    EXPECT_EQ(devices.initialise(2, 2, pSetup.get(), false), "");
+    ASSERT_NE(devices.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ(devices.getCurrentAudioDeviceType(), "Fake");
+}
+
+// The notice about the fallback is a message box whose icon lies whole inside
+// it: the margin along its top and left edges is the box's background.
+TEST_F(StandaloneWindowTest, TheFallbackNoticeShowsItsIconWhole)
+{
+    StoreSetUpThatNoLongerOpens();
+    StandaloneFilterWindow::SetNoticeFunction(nullptr);
+    StandaloneFilterWindow window("Velto", juce::Colour(255, 128, 64));
+    auto* pBox = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(pBox, nullptr);
+    EXPECT_EQ(pBox->getAlertType(), juce::MessageBoxIconType::InfoIcon);
+    const juce::Image image = pBox->createComponentSnapshot(pBox->getLocalBounds());
+    const juce::Colour background = pBox->findColour(juce::AlertWindow::backgroundColourId);
+    // Inside the one-pixel outline: the top margin over the icon's space, and
+    // the left margin beside it.
+    int cOther = 0;
+    for (int y = 1; y < 10; ++y)
+        for (int x = 1; x < 80; ++x)
+            cOther += image.getPixelAt(x, y) != background ? 1 : 0;
+    for (int y = 10; y < 70; ++y)
+        for (int x = 1; x < 10; ++x)
+            cOther += image.getPixelAt(x, y) != background ? 1 : 0;
+    EXPECT_EQ(cOther, 0);
+    // The icon itself is there.
+    int cIcon = 0;
+    for (int y = 10; y < 70; ++y)
+        for (int x = 10; x < 70; ++x)
+            cIcon += image.getPixelAt(x, y) != background ? 1 : 0;
+    EXPECT_GT(cIcon, 500);
+    // The box deletes itself once its modal state has ended.
+    pBox->exitModalState(0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 }
 
 namespace

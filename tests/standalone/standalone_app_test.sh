@@ -59,7 +59,7 @@ wait_for() {
 # Whether JUCE connected the application's port $1 (it registers a port for
 # every channel of the device, and connects only the channels it opened).
 connected() {
-  jack_lsp -c "JUCEJack:$1" | grep -q '^ '
+  jack_lsp -c "Velto:$1" | grep -q '^ '
 }
 
 # The application's top-level window, by its title.
@@ -73,7 +73,7 @@ start() {
   timeout 20 jack_wait -w >/dev/null 2>&1 || broken "the JACK dummy server did not start" || return 2
   "$app" >"$work/app-$1.log" 2>&1 &
   app_pid=$!
-  wait_for "jack_lsp | grep -q '^JUCEJack:out_2'" 60 || broken "the application's JACK ports did not appear" || return 2
+  wait_for "jack_lsp | grep -q '^Velto:out_2'" 60 || broken "the application's JACK ports did not appear" || return 2
   wait_for "[ -n \"\$(window_id Velto)\" ]" 60 || fail "no window titled Velto"
 }
 
@@ -92,7 +92,7 @@ quit() {
 
 echo_check() {
   local status=0
-  "$check" JUCEJack || status=$?
+  "$check" Velto || status=$?
   [ "$status" -ne 1 ] || fail "the echoes did not come back as the program sets them"
   [ "$status" -eq 0 ] || broken "the echo check could not run on JACK"
 }

@@ -47,13 +47,13 @@ void ExpectCellAt(const juce::Image& canvas, const juce::Image& sheet, int iCode
 }
 
 juce::Image PaintMenuItem(CQELLookAndFeel& lookAndFeel, const juce::String& text, bool bActive,
-                          bool bHighlighted)
+                          bool bHighlighted, const juce::String& shortcut = {})
 {
     juce::Image canvas(juce::Image::ARGB, 60, 14, true);
     juce::Graphics g(canvas);
     lookAndFeel.drawPopupMenuBackground(g, 60, 14);
     lookAndFeel.drawPopupMenuItem(g, canvas.getBounds(), false, bActive, bHighlighted, true, true, text,
-                                  "Ctrl+O", nullptr, nullptr);
+                                  shortcut, nullptr, nullptr);
     return canvas;
 }
 
@@ -104,10 +104,24 @@ TEST(LookAndFeel, PopupItemsUseTheWhiteSheetWhenActiveAndTheDarkOneWhenNot)
     EXPECT_EQ(highlighted.getPixelAt(4, 5), kHighlight);
     EXPECT_EQ(highlighted.getPixelAt(55, 5), kHighlight);
     EXPECT_EQ(highlighted.getPixelAt(56, 5), kMenuGrey);
-    // No tick, submenu arrow or shortcut text: the right of the item is plain.
+    // No tick or submenu arrow: the right of the item is plain.
     for (int x = 40; x < 56; ++x)
         for (int y = 1; y < 13; ++y)
             ASSERT_EQ(highlighted.getPixelAt(x, y), kHighlight) << x << ", " << y;
+
+    // A shortcut's text ends 8 pixels inside the item's right edge, from the
+    // same sheet: "O" (advance 6) has its cell at x 60 - 8 - 6.
+    const juce::Image withShortcut = PaintMenuItem(lookAndFeel, {}, true, false, "O");
+    const juce::Image plain = PaintMenuItem(lookAndFeel, {}, true, false);
+    bool bInk = false;
+    for (int y = 1; y < 13; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (withShortcut.getPixelAt(x, y) != plain.getPixelAt(x, y))
+            {
+                ASSERT_GE(x, 46) << x << ", " << y;
+                bInk = true;
+            }
+    EXPECT_TRUE(bInk);
 }
 
 TEST(LookAndFeel, SeparatorIsAnEngravedLineAcrossTheMenu)
