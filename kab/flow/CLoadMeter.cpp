@@ -29,15 +29,8 @@ void CLoadMeter::AddMeasurement(float fMicroseconds)
         m_iNewest = (m_iNewest + 1) % kcRing;
     }
     m_prgLoads[m_iNewest] = m_fLastLoad;
-}
-
-float CLoadMeter::GetAverage() const
-{
-    const int cEntries = m_cEntries;
-    if (cEntries <= 0)
-        return 0.0f;
     float fSum = 0.0f;
-    for (int i = 0; i < cEntries; ++i)
+    for (int i = 0; i < m_cEntries; ++i)
         fSum += m_prgLoads[i];
-    return fSum / static_cast<float>(cEntries);
+    m_fAverage.store(fSum / static_cast<float>(m_cEntries), std::memory_order_relaxed);
 }
