@@ -9,6 +9,7 @@
 #include "kab/flow/CEvent.h"
 
 #include <array>
+#include <string>
 
 // The background: image 1, drawn by container 20001 at (0, 20) of the
 // 712 x 572 editor; every other widget of the panel is placed inside it.
@@ -36,7 +37,7 @@ struct PanelWidget
     int iY;
     int cSteps;             // 0: continuous
     bool bHidden;           // shares its place and starts hidden
-    const char* szName;     // painted above the place; null for the second widget of a place
+    const char* szName;     // the knob's or switch's name in the caption over its place
 };
 
 // Creation order.
@@ -56,7 +57,7 @@ inline constexpr PanelWidget g_rgTopRow[kcTopRow] = {
     {20008, pwk_rotary, pi_dryVolume, 487, 55, 0, false, "LEVEL"},
     {20009, pwk_button, pi_lfoTempoSync, 577, 84, 0, false, "SYNC"},
     {20011, pwk_rotary, pi_lfoRate, 616, 55, 0, false, "RATE"},
-    {20010, pwk_rotary, pi_lfoSyncRate, 616, 55, 19, true, nullptr},
+    {20010, pwk_rotary, pi_lfoSyncRate, 616, 55, 19, true, "SYNC RATE"},
 };
 
 // Delay line 1; lines 2 and 3 repeat it with ids and parameters +12 and +24
@@ -66,11 +67,11 @@ inline constexpr int kiLineIdStep = 12;
 inline constexpr int kiLineYStep = 114;
 inline constexpr PanelWidget g_rgLineRow[kcLineRow] = {
     {20017, pwk_rotary, pi_firstLine + lp_mode, 39, 169, 3, false, "MODE"},
-    {20016, pwk_rotary, pi_firstLine + lp_interval, 112, 169, 15, true, nullptr},
+    {20016, pwk_rotary, pi_firstLine + lp_interval, 112, 169, 15, true, "INTERVAL"},
     {20014, pwk_rotary, pi_firstLine + lp_transpose, 112, 169, 25, false, "TRANSPOSE"},
     {20015, pwk_rotary, pi_firstLine + lp_detune, 179, 169, 0, false, "DETUNE"},
     {20018, pwk_button, pi_firstLine + lp_tempoSync, 253, 198, 0, false, "SYNC"},
-    {20019, pwk_rotary, pi_firstLine + lp_syncRate, 288, 169, 19, true, nullptr},
+    {20019, pwk_rotary, pi_firstLine + lp_syncRate, 288, 169, 19, true, "SYNC RATE"},
     {20012, pwk_rotary, pi_firstLine + lp_time, 288, 169, 0, false, "TIME"},
     {20013, pwk_rotary, pi_firstLine + lp_feedback, 351, 169, 0, false, "FEEDBACK"},
     {20020, pwk_rotary, pi_firstLine + lp_pan, 424, 169, 0, false, "PAN"},
@@ -99,6 +100,28 @@ constexpr std::array<PanelWidget, g_cPanelWidgets> MakePanelWidgets()
 } // namespace panel_detail
 
 inline constexpr std::array<PanelWidget, g_cPanelWidgets> g_rgPanelWidgets = panel_detail::MakePanelWidgets();
+
+// The other widget of a shared place (one knob is shown at a time), or null.
+constexpr const PanelWidget* FindPlacePartner(const PanelWidget& widget)
+{
+    for (const PanelWidget& other : g_rgPanelWidgets)
+        if (other.iWidgetID != widget.iWidgetID && other.iX == widget.iX && other.iY == widget.iY)
+            return &other;
+    return nullptr;
+}
+
+// The caption painted over a widget's place: its name, or both names of a
+// shared place, the one shown at first first, since either knob may be the
+// one on view and a caption must not name a hidden knob.
+inline std::string PanelCaption(const PanelWidget& widget)
+{
+    const PanelWidget* pPartner = FindPlacePartner(widget);
+    if (pPartner == nullptr)
+        return widget.szName;
+    const PanelWidget& first = widget.bHidden ? *pPartner : widget;
+    const PanelWidget& second = widget.bHidden ? widget : *pPartner;
+    return std::string(first.szName) + " / " + second.szName;
+}
 
 // The four level meters (natural size 5 x 63), in creation order: output
 // left and right, input left and right. Each shows the engine's result

@@ -1,11 +1,5 @@
 #include "kab/flow/CLoadMeter.h"
 
-CLoadMeter::CLoadMeter()
-{
-    for (std::atomic<float>& fLoad : m_prgLoads)
-        fLoad.store(0.0f, std::memory_order_relaxed);
-}
-
 void CLoadMeter::Start(float fSampleRate, int cSamples)
 {
     m_fSampleRate = fSampleRate;
@@ -25,20 +19,18 @@ void CLoadMeter::AddMeasurement(float fMicroseconds)
         return;
     // t / (n / r * 1e6) * 100 percent, written as r / n * (t / 10000).
     m_fLastLoad = m_fSampleRate / static_cast<float>(m_cSamples) * (fMicroseconds / 10000.0f);
-    const int cEntries = m_cEntries.load(std::memory_order_relaxed);
-    m_iNewest = cEntries < kcRing ? cEntries : (m_iNewest + 1) % kcRing;
-    m_prgLoads[m_iNewest].store(m_fLastLoad, std::memory_order_relaxed);
-    if (cEntries < kcRing)
-        m_cEntries.store(cEntries + 1, std::memory_order_release);
-}
-
-float CLoadMeter::GetAverage() const
-{
-    const int cEntries = m_cEntries.load(std::memory_order_acquire);
-    if (cEntries <= 0)
-        return 0.0f;
+    if (m_cEntries < kcRing)
+    {
+        m_iNewest = m_cEntries;
+        ++m_cEntries;
+    }
+    else
+    {
+        m_iNewest = (m_iNewest + 1) % kcRing;
+    }
+    m_prgLoads[m_iNewest] = m_fLastLoad;
     float fSum = 0.0f;
-    for (int i = 0; i < cEntries; ++i)
-        fSum += m_prgLoads[i].load(std::memory_order_relaxed);
-    return fSum / static_cast<float>(cEntries);
+    for (int i = 0; i < m_cEntries; ++i)
+        fSum += m_prgLoads[i];
+    m_fAverage.store(fSum / static_cast<float>(m_cEntries), std::memory_order_relaxed);
 }

@@ -4,6 +4,7 @@
 #include "qel/guievent/IGuiEventHandler.h"
 #include "qel/widget/CQELContainer.h"
 #include "qel/widget/CQELVUMeter.h"
+#include "qel/widget/CQELWidget.h"
 #include "qel/widget/CWidgetManager.h"
 
 #include <memory>
@@ -70,7 +71,10 @@ bool PerformGuiEvent(GuiEvent& event, const CWidgetManager& widgets)
         pWidget->repaint();
         return false;
     case get_redrawRepeat:
-        pWidget->repaint();
+        if (auto* pQELWidget = dynamic_cast<CQELWidget*>(pWidget))
+            pQELWidget->RepeatedRedraw();
+        else
+            pWidget->repaint();
         return true;
     case get_moveTo:
         return StepMoveTo(event, *pWidget);

@@ -8,7 +8,8 @@ class IGuiEventHandler;
 struct GuiEvent;
 
 // Performs one step of the event on its widget and returns true when the
-// event stays queued. Redraws, moves, shows, image flashes and overload
+// event stays queued. Redraws (a repeated redraw is a widget's tick, which
+// repaints only what changed), moves, shows, image flashes and overload
 // resets; a program name needs the program-name widget, which the editor
 // serves itself. A widget id not registered does nothing, and only a
 // repeated redraw stays queued for it.

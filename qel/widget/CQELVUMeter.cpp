@@ -15,7 +15,7 @@ CQELVUMeter::CQELVUMeter()
 
 CQELVUMeter::~CQELVUMeter()
 {
-    if (m_pKABStatus != nullptr && m_iResultsChain != 0 && m_iResultsKey != 0)
+    if (IsAttached())
         m_pKABStatus->SetResultsCallback(m_iResultsChain, m_iResultsKey, nullptr);
     for (auto* pHolder : m_vLinkedBy)
     {
@@ -50,7 +50,10 @@ void CQELVUMeter::LinkMeter(CQELVUMeter* pVUMeter)
 void CQELVUMeter::ResetOverload()
 {
     if (m_bOverload.exchange(false, std::memory_order_relaxed))
+    {
+        m_bShownOverload = false;
         repaint();
+    }
 }
 
 void CQELVUMeter::mouseDown(const juce::MouseEvent&)
@@ -96,11 +99,29 @@ void CQELVUMeter::UpdateLevel()
         m_fLevel += (fTarget - m_fLevel) * kFall;
 }
 
-void CQELVUMeter::paint(juce::Graphics& g)
+int CQELVUMeter::GetFrame() const
 {
-    if (m_pKABStatus == nullptr || m_iResultsChain == 0 || m_iResultsKey == 0)
+    return juce::jlimit(0, kFrameCount - 1, static_cast<int>(127.0f * m_fLevel));
+}
+
+void CQELVUMeter::RepeatedRedraw()
+{
+    if (!IsAttached())
         return;
     UpdateLevel();
+    const int iFrame = GetFrame();
+    const bool bOverload = IsOverloaded();
+    if (iFrame == m_iShownFrame && bOverload == m_bShownOverload)
+        return;
+    m_iShownFrame = iFrame;
+    m_bShownOverload = bOverload;
+    repaint();
+}
+
+void CQELVUMeter::paint(juce::Graphics& g)
+{
+    if (!IsAttached())
+        return;
 
     const auto backgroundSize = GetSkinVUBackgroundSize();
     if (const auto* pBackground = FindImage(fid_vuBackground);
@@ -110,12 +131,11 @@ void CQELVUMeter::paint(juce::Graphics& g)
         g.drawImage(*pBackground, offset.iX, offset.iY, backgroundSize.iWidth, backgroundSize.iHeight, 0, 0,
                     pBackground->getWidth(), pBackground->getHeight());
     }
-    if (const auto* pStrip = FindImage(IsOverloaded() ? fid_vuLevelsOverload : fid_vuLevels))
+    if (const auto* pStrip = FindImage(m_bShownOverload ? fid_vuLevelsOverload : fid_vuLevels))
     {
         const auto size = GetSkinVULevelSize();
         const auto offset = GetSkinVULevelOffset();
-        const int iFrame = juce::jlimit(0, kFrameCount - 1, static_cast<int>(127.0f * m_fLevel));
-        g.drawImage(*pStrip, offset.iX, offset.iY, size.iWidth, size.iHeight, size.iWidth * iFrame, 0, size.iWidth,
-                    size.iHeight);
+        g.drawImage(*pStrip, offset.iX, offset.iY, size.iWidth, size.iHeight, size.iWidth * m_iShownFrame, 0,
+                    size.iWidth, size.iHeight);
     }
 }

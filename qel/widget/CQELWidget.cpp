@@ -28,6 +28,11 @@ bool CQELWidget::RefreshValue()
     return true;
 }
 
+void CQELWidget::RepeatedRedraw()
+{
+    repaint();
+}
+
 bool CQELWidget::SetWidgetID(int iWidgetID)
 {
     m_iWidgetID = iWidgetID;

@@ -28,6 +28,10 @@ public:
     virtual bool SetInternalValue(int cbData, const void* pData);
     // Reads the value from the core once the interfaces are handed over.
     virtual bool RefreshValue();
+    // One tick of a repeated redraw (the editor's timer, message thread): the
+    // base repaints; a widget that shows a changing state overrides it to move
+    // that state and repaints only when what it draws has changed.
+    virtual void RepeatedRedraw();
 
     bool SetWidgetID(int iWidgetID);
     int GetWidgetID() const { return m_iWidgetID; }

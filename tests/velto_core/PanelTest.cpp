@@ -166,6 +166,28 @@ TEST_F(PanelFixture, MeterClickClearsItsPairsOverloadOnly)
     EXPECT_TRUE(Find<CQELVUMeter>(20051)->IsOverloaded());
 }
 
+// The editor's ticks repaint nothing while nothing plays; signal moves the
+// meters, and once it stops they fall, come to rest and stop repainting.
+TEST_F(PanelFixture, IdleTicksRepaintNothing)
+{
+    OpenEditor();
+    RepaintCounter repaints(*m_pEditor);   // every widget's repaint reaches its editor
+    juce::Timer& timer = *m_pEditor;
+    const auto tick = [&](int cTicks) {
+        for (int i = 0; i < cTicks; ++i)
+            timer.timerCallback();
+    };
+    tick(20);
+    EXPECT_EQ(repaints.GetCount(), 0);
+    Run(0.7f, 20);
+    tick(1);
+    EXPECT_GT(repaints.GetCount(), 0);
+    tick(80);
+    const int cSettled = repaints.GetCount();
+    tick(20);
+    EXPECT_EQ(repaints.GetCount(), cSettled);
+}
+
 // A program change reaches the editor's queue as one overload reset per
 // meter, in the order of their ids.
 TEST_F(PanelFixture, ProgramChangeResetsEveryMetersOverload)
@@ -237,9 +259,10 @@ TEST_F(PanelFixture, ScreenshotsShowTheRightWidgets)
     const PanelMeter& outLeft = g_rgPanelMeters[0];
     const juce::Rectangle<int> meterArea = Find(outLeft.iWidgetID)->getBounds().translated(0, g_iPanelBackgroundY);
     Run(0.0f, 4);
-    Find(outLeft.iWidgetID)->repaint();
+    Dispatch();
     const juce::Image silent = Snapshot();
     Run(0.7f, 20);
+    Dispatch();   // the editor's tick moves the meters
     const juce::Image loud = Snapshot();
     WriteScreenshot(loud, "panel-signal");
     EXPECT_GT(CountDifferences(silent, loud, meterArea, 16), 20);

@@ -7,6 +7,9 @@
 #include "qel/widget/CQELVUMeter.h"
 #include "qel/widget/CWidgetManager.h"
 
+#include "FakeCore.h"
+#include "WidgetRig.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -219,6 +222,32 @@ TEST(GuiEventSteps, ShowAndOverloadResetReachTheirWidgets)
     std::unique_ptr<GuiEvent> show(CreateShowEvent(20048, true));
     PerformGuiEvent(*show, panel.widgets);
     EXPECT_TRUE(pMeter->isVisible());
+}
+
+TEST(GuiEventSteps, RepeatedRedrawIsTheWidgetsTickAndAnIdleMeterPaintsNothing)
+{
+    // A container repaints on every tick; an attached meter with nothing new
+    // to show never does.
+    FakeCore core;
+    core.m_Results[{3, 10088}] = {};
+    auto* pContainer = new CQELContainer;
+    pContainer->SetWidgetID(2);
+    auto* pMeter = new CQELVUMeter;
+    pMeter->SetWidgetID(20048);
+    Panel panel(pContainer);
+    panel.widgets.AddWidget(pMeter, 1, 30, 0, 0, 0, true);
+    core.Attach(*pMeter);
+    ASSERT_TRUE(pMeter->AttachResults(3, 10088));
+    RepaintCounter containerRepaints(*pContainer);
+    RepaintCounter meterRepaints(*pMeter);
+    for (int iTick = 0; iTick < 10; ++iTick)
+        for (int iWidget : {2, 20048})
+        {
+            GuiEvent event(iWidget, get_redrawRepeat);
+            EXPECT_TRUE(PerformGuiEvent(event, panel.widgets));
+        }
+    EXPECT_EQ(containerRepaints.GetCount(), 10);
+    EXPECT_EQ(meterRepaints.GetCount(), 0);
 }
 
 namespace

@@ -91,6 +91,7 @@ TEST(GuiThreads, AudioThreadPostsWhileTheMessageThreadDispatchesAndPaints)
         DispatchGuiEvents(panel.queue, panel, false);
         PaintWidget(*panel.pKnob);
         PaintWidget(*panel.pButton);
+        panel.pMeter->RepeatedRedraw();
         PaintWidget(*panel.pMeter);
         panel.pMeter->ResetOverload();
         // Coalescing keeps one event per widget and kind however fast the

@@ -50,6 +50,39 @@ juce::Image PaintWidget(juce::Component& widget)
     return image;
 }
 
+namespace
+{
+class CountingImage : public juce::CachedComponentImage
+{
+public:
+    explicit CountingImage(int& cRepaints) : m_cRepaints(cRepaints) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return Count(); }
+    bool invalidate(const juce::Rectangle<int>&) override { return Count(); }
+    void releaseResources() override {}
+
+private:
+    bool Count()
+    {
+        ++m_cRepaints;
+        return false;
+    }
+    int& m_cRepaints;
+};
+} // namespace
+
+RepaintCounter::RepaintCounter(juce::Component& component) : m_Component(component)
+{
+    m_Component.setVisible(true);
+    m_Component.setCachedComponentImage(new CountingImage(m_cRepaints));
+    m_cRepaints = 0;   // installing the image repaints once
+}
+
+RepaintCounter::~RepaintCounter()
+{
+    m_Component.setCachedComponentImage(nullptr);
+}
+
 juce::MouseEvent MouseAt(juce::Component& widget, float x, float y, juce::ModifierKeys mods)
 {
     const auto now = juce::Time::getCurrentTime();

@@ -49,6 +49,22 @@ std::unique_ptr<CImageManager> MakeTestImageManager();
 // The widget's own paint at its size into a transparent image.
 juce::Image PaintWidget(juce::Component& widget);
 
+// Counts a component's repaint requests while it lives: JUCE hands every
+// repaint of a visible component to the component's cached image first, and
+// the one installed here counts it and stops it there. Makes the component
+// visible.
+class RepaintCounter
+{
+public:
+    explicit RepaintCounter(juce::Component& component);
+    ~RepaintCounter();
+    int GetCount() const { return m_cRepaints; }
+
+private:
+    juce::Component& m_Component;
+    int m_cRepaints = 0;
+};
+
 juce::MouseEvent MouseAt(juce::Component& widget, float x, float y,
                          juce::ModifierKeys mods = juce::ModifierKeys());
 juce::MouseWheelDetails Wheel(float fDeltaX, float fDeltaY);

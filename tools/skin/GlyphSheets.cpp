@@ -2,10 +2,14 @@
 
 #include "qel/lookandfeel/GlyphTables.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
+
+// A glyph no wider than this (in pixels, as the face draws it) is one stroke.
+constexpr float kfSingleStroke = 1.5f;
 
 // Codes whose cells stay empty: controls (C0, DEL, C1) and the no-break space.
 bool IsBlankCode(int iCode)
@@ -15,23 +19,27 @@ bool IsBlankCode(int iCode)
 
 const HandSetGlyph* FindHandSet(const GlyphSheetStyle& style, int iCode)
 {
-    for (int i = 0; i < style.cHandSet; ++i)
+    for (std::size_t i = 0; i < style.cHandSet; ++i)
         if (style.pHandSet[i].iCode == iCode)
             return &style.pHandSet[i];
     return nullptr;
 }
 
-// Rows of '#' (ink) and '.', the last row on the baseline.
+// Rows of '#' (ink), '+' (half ink, the soft edge the face's glyphs have)
+// and '.', the last row just above the baseline.
 void DrawHandSet(juce::Image& sheet, const HandSetGlyph& glyph, int iCode, const GlyphSheetStyle& style)
 {
     int cRows = 0;
-    while (cRows < 8 && glyph.rgRows[cRows] != nullptr)
+    while (cRows < kcHandSetRows && glyph.rgRows[cRows] != nullptr)
         ++cRows;
     for (int iRow = 0; iRow < cRows; ++iRow)
         for (int x = 0; glyph.rgRows[iRow][x] != 0; ++x)
-            if (glyph.rgRows[iRow][x] == '#')
-                sheet.setPixelAt((iCode & 15) * g_iGlyphCellSize + x,
-                                 (iCode & 0xf0) + style.iBaseline - cRows + iRow, style.colour);
+        {
+            const char chPixel = glyph.rgRows[iRow][x];
+            if (chPixel == '#' || chPixel == '+')
+                sheet.setPixelAt((iCode & 15) * g_iGlyphCellSize + x, (iCode & 0xf0) + style.iBaseline - cRows + iRow,
+                                 chPixel == '#' ? style.colour : style.colour.withAlpha(0.5f));
+        }
 }
 
 // Lifts partial coverage (alpha^0.7), so anti-aliased stems read as stems,
@@ -98,18 +106,27 @@ juce::Image RenderGlyphSheet(const juce::Typeface::Ptr& typeface, const GlyphShe
             error << "code " << iCode << " has ink but advances " << iAdvance << "; ";
             continue;
         }
-        // Squeeze a glyph wider than its room, within reason.
-        const float fScale = juce::jmin(1.0f, static_cast<float>(iRoom) / ink.getWidth());
+        // A glyph starts on the cell's first column. One wider than its room
+        // is squeezed into it; one that would leave a whole free pixel or
+        // more is widened to fill it, since the fixed advances were made for
+        // wider shapes than the face's and the spare pixels would read as
+        // gaps that are not in the text ("1/ 4"). Below a pixel of slack the
+        // face's own width stays, so proportions such as a round O against a
+        // narrower 0 survive. A single stroke (a stop, a bar) keeps its width
+        // and is centred on a whole pixel.
+        const float fNatural = ink.getWidth();
+        const bool bStroke = fNatural <= kfSingleStroke;
+        const float fRoom = static_cast<float>(iRoom);
+        const float fWidth = bStroke || fRoom - fNatural < 1.0f ? std::min(fNatural, fRoom) : fRoom;
+        const float fScale = fWidth / fNatural;
         if (fScale < 0.5f)
         {
             error << "code " << iCode << " (" << juce::String::charToString(static_cast<juce::juce_wchar>(iCode))
-                  << ") needs " << ink.getWidth() << " px but has " << iRoom << "; ";
+                  << ") needs " << fNatural << " px but has " << iRoom << "; ";
             continue;
         }
-        // Keep the face's own left bearing where the room allows, starting on
-        // a whole pixel so stems stay sharp.
-        const float fSlack = juce::jmax(0.0f, static_cast<float>(iRoom) - ink.getWidth() * fScale);
-        const float fLeft = juce::jlimit(0.0f, std::floor(fSlack), std::round(ink.getX() * fScale));
+        const float fLeft = bStroke ? std::floor(static_cast<float>(iRoom - 1) / 2.0f) + (1.0f - fWidth) / 2.0f
+                                    : 0.0f;
         const auto transform = juce::AffineTransform::translation(-ink.getX(), 0.0f)
                                    .scaled(fScale, 1.0f)
                                    .translated(static_cast<float>((iCode & 15) * g_iGlyphCellSize) + fLeft,

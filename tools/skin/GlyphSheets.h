@@ -1,19 +1,24 @@
 // Glyph sheets rendered from a TrueType face into 16 x 16 cells, each glyph
-// squeezed where needed to fit its fixed advance with a column to spare, and
-// then checked pixel by pixel: no ink at or beyond the advance, none on the
-// cell's edge rows.
+// fitted to its fixed advance with a column to spare (squeezed, or widened
+// where the face's shape would leave a gap), and then checked pixel by pixel:
+// no ink at or beyond the advance, none on the cell's edge rows.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstddef>
 #include <cstdint>
 
-// A glyph set by hand, pixel by pixel, for a code whose advance is too
-// narrow for the face's glyph even squeezed.
+inline constexpr int kcHandSetRows = 10;
+
+// A glyph set by hand, pixel by pixel, where the face's glyph at the fixed
+// advance would not read as its character.
 struct HandSetGlyph
 {
     int iCode;
-    const char* rgRows[8];   // top to bottom, ending with null; '#' is ink
+    // Top to bottom, the last just above the baseline, ending with null when
+    // shorter: '#' is ink, '+' half ink, '.' none.
+    const char* rgRows[kcHandSetRows];
 };
 
 struct GlyphSheetStyle
@@ -24,7 +29,7 @@ struct GlyphSheetStyle
     int iBaseline;                   // baseline row in the cell
     juce::Colour colour;
     const HandSetGlyph* pHandSet = nullptr;
-    int cHandSet = 0;
+    std::size_t cHandSet = 0;
 };
 
 // Renders the sheet; on a glyph that does not fit returns an invalid image

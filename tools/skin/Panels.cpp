@@ -7,6 +7,8 @@
 #include "qel/gui/FrameworkImages.h"
 #include "qel/lookandfeel/SkinMetrics.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -98,28 +100,89 @@ void DrawMeterWells(juce::Graphics& g)
     }
 }
 
-void DrawKnobPlaces(juce::Graphics& g)
+// A caption over a widget's place, where it is drawn.
+struct PlaceCaption
+{
+    juce::String text;
+    juce::Font font;
+    int iBaseline;
+    float fLeft;
+    float fWidth;
+    bool bShared;
+};
+
+// Captions of places shared by two knobs name both, in a smaller size; such
+// a caption is centred over its knob when it can be, or moved along its row
+// to keep this much space from its neighbours' captions.
+constexpr float kfSharedCaptionEm = 6.2f;
+constexpr float kfCaptionGap = 10.0f;
+
+// Places every caption; false with the reason when a shared caption has no
+// room between its neighbours.
+bool PlaceCaptions(std::vector<PlaceCaption>& captions, juce::String& error)
 {
     const SkinSize knob = GetSkinRotaryFrameSize();
     const SkinSize button = GetSkinButtonSize();
     const juce::Font nameFont = SkinFont(false, 7.5f, 0.06f);
+    const juce::Font sharedFont = SkinFont(false, kfSharedCaptionEm, 0.06f);
     for (const PanelWidget& widget : g_rgPanelWidgets)
     {
-        if (widget.szName == nullptr)
+        if (widget.bHidden)
             continue;
-        const int iWidth = widget.kind == pwk_rotary ? knob.iWidth : button.iWidth;
-        const int iCentreX = widget.iX + iWidth / 2;
-        DrawCentredText(g, widget.szName, nameFont, palette::kText, iCentreX, widget.iY - 4);
-        if (widget.kind == pwk_rotary)
+        const bool bShared = FindPlacePartner(widget) != nullptr;
+        const juce::Font& font = bShared ? sharedFont : nameFont;
+        const juce::String text(PanelCaption(widget));
+        const float fWidth = font.getStringWidthFloat(text);
+        const float fCentre = static_cast<float>(widget.iX) +
+                              static_cast<float>(widget.kind == pwk_rotary ? knob.iWidth : button.iWidth) / 2.0f;
+        captions.push_back({text, font, widget.iY - 4, fCentre - fWidth / 2.0f, fWidth, bShared});
+    }
+    for (PlaceCaption& caption : captions)
+    {
+        if (!caption.bShared)
+            continue;
+        float fLow = 0.0f;
+        float fHigh = static_cast<float>(g_iPanelBackgroundWidth);
+        const float fCentre = caption.fLeft + caption.fWidth / 2.0f;
+        for (const PlaceCaption& other : captions)
         {
-            // A soft well under the knob and its value text.
-            const SkinBox text = GetSkinRotaryTextBox();
-            g.setColour(palette::kRecess.withAlpha(0.55f));
+            if (&other == &caption || other.iBaseline != caption.iBaseline)
+                continue;
+            if (other.fLeft + other.fWidth / 2.0f < fCentre)
+                fLow = juce::jmax(fLow, other.fLeft + other.fWidth + kfCaptionGap);
+            else
+                fHigh = juce::jmin(fHigh, other.fLeft - kfCaptionGap);
+        }
+        if (fHigh - fLow < caption.fWidth)
+        {
+            error << "no room for the caption \"" << caption.text << "\"; ";
+            continue;
+        }
+        caption.fLeft = juce::jlimit(fLow, fHigh - caption.fWidth, caption.fLeft);
+    }
+    return error.isEmpty();
+}
+
+bool DrawKnobPlaces(juce::Graphics& g, juce::String& error)
+{
+    std::vector<PlaceCaption> captions;
+    if (!PlaceCaptions(captions, error))
+        return false;
+    g.setColour(palette::kText);
+    for (const PlaceCaption& caption : captions)
+    {
+        g.setFont(caption.font);
+        g.drawSingleLineText(caption.text, juce::roundToInt(caption.fLeft), caption.iBaseline);
+    }
+    // A soft well under each knob and its value text.
+    const SkinBox text = GetSkinRotaryTextBox();
+    g.setColour(palette::kRecess.withAlpha(0.55f));
+    for (const PanelWidget& widget : g_rgPanelWidgets)
+        if (widget.kind == pwk_rotary && !widget.bHidden)
             g.fillRoundedRectangle(static_cast<float>(widget.iX + text.iX + 4),
                                    static_cast<float>(widget.iY + text.iY + 1),
                                    static_cast<float>(text.iWidth - 8), 12.0f, 3.0f);
-        }
-    }
+    return true;
 }
 
 // The dividers between the groups of a delay line: pitch, time, output and
@@ -150,7 +213,7 @@ void DrawLineGroups(juce::Graphics& g, const PanelSection& section)
 
 } // namespace
 
-juce::Image DrawPanelBackground()
+juce::Image DrawPanelBackground(juce::String& error)
 {
     juce::Image image(juce::Image::ARGB, g_iPanelBackgroundWidth, g_iPanelBackgroundHeight, true);
     juce::Graphics g(image);
@@ -164,7 +227,8 @@ juce::Image DrawPanelBackground()
             DrawLineGroups(g, section);
     }
     DrawMeterWells(g);
-    DrawKnobPlaces(g);
+    if (!DrawKnobPlaces(g, error))
+        return {};
 
     // The foot of the panel: the product's name and what it is.
     const int iLogoEnd = DrawLogo(g, 18, 508, 18.0f);

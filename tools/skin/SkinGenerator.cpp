@@ -1,7 +1,8 @@
 // Draws the skin: every framework image at its tabled id, size and layout,
 // the product's panel background, the about image and the application icon,
 // as PNG files; and, for the documentation, the background beside three knob
-// frames and the panel with its widgets drawn.
+// frames, the panel with its widgets drawn, and enlarged crops of captions
+// and texts.
 //
 //   velto_skin_generator <framework image folder> <product image folder>
 //                        [<documentation folder>] [--fonts <DejaVu folder>]
@@ -12,6 +13,7 @@
 #include "GlyphSheets.h"
 #include "Palette.h"
 #include "Panels.h"
+#include "Previews.h"
 #include "SkinFonts.h"
 
 #include "Velto/editor/PanelLayout.h"
@@ -35,10 +37,23 @@ bool WritePng(const juce::Image& image, const juce::File& file)
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
-// '#' and '@' have three pixels on the 128-code sheets.
-const HandSetGlyph g_rgNarrowGlyphs[] = {
-    {'#', {"#.#", "###", "#.#", "###", "#.#", nullptr}},
+// Set by hand on the 128-code sheets: '#' and '@' have three pixels, too few
+// for the face's shapes; the sharp stands raised above the baseline with its
+// bars stronger than its stems, so that "C#" cannot read as "CH"; the zero
+// carries a slash, as on a device's display, since the digit and the letter O
+// share one width here ("Off" must not read "0ff"); the J stands on the
+// baseline instead of hooking below it.
+const HandSetGlyph g_rgSmallSheetGlyphs[] = {
+    {'#', {"+.+", "###", "+.+", "###", "+.+", "...", "...", nullptr}},
     {'@', {".#.", "#.#", "###", "#..", ".##", nullptr}},
+    {'0', {".++.", "+##+", "#.+#", "#.+#", "#+.#", "#+.#", "+##+", nullptr}},
+    {'J', {"...#", "...#", "...#", "...#", ".#.#", "..#.", nullptr}},
+};
+
+// Set by hand on the 256-code sheets: the face's J, widened to its advance,
+// hooks below the baseline like "_J"; this one stands on it, one column in.
+const HandSetGlyph g_rgLargeSheetGlyphs[] = {
+    {'J', {"....+", "....#", "....#", "....#", "....#", ".#..#", "..##.", nullptr}},
 };
 
 juce::Image DrawSheet(int iID, juce::String& error)
@@ -49,14 +64,20 @@ juce::Image DrawSheet(int iID, juce::String& error)
     switch (iID)
     {
     case fid_glyphsControl:
-        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.8f, 10, palette::kText, g_rgNarrowGlyphs, 2}, error);
+        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.8f, 10, palette::kText,
+                                                         g_rgSmallSheetGlyphs, std::size(g_rgSmallSheetGlyphs)},
+                                error);
     case fid_glyphsMidiCC:
-        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.8f, 10, palette::kLearn, g_rgNarrowGlyphs, 2}, error);
+        return RenderGlyphSheet(GetSkinTypeface(false), {128, g_rgGlyphWidths, 7.8f, 10, palette::kLearn,
+                                                         g_rgSmallSheetGlyphs, std::size(g_rgSmallSheetGlyphs)},
+                                error);
     case fid_glyphsWhite:
-        return RenderGlyphSheet(GetSkinTypeface(false), {256, g_rgUltraAdvances, 8.2f, 11, palette::kGlyphWhite},
+        return RenderGlyphSheet(GetSkinTypeface(false), {256, g_rgUltraAdvances, 8.2f, 11, palette::kGlyphWhite,
+                                                         g_rgLargeSheetGlyphs, std::size(g_rgLargeSheetGlyphs)},
                                 error);
     default:
-        return RenderGlyphSheet(GetSkinTypeface(false), {256, g_rgUltraAdvances, 8.2f, 11, palette::kGlyphDark},
+        return RenderGlyphSheet(GetSkinTypeface(false), {256, g_rgUltraAdvances, 8.2f, 11, palette::kGlyphDark,
+                                                         g_rgLargeSheetGlyphs, std::size(g_rgLargeSheetGlyphs)},
                                 error);
     }
 }
@@ -82,86 +103,6 @@ juce::Image DrawFrameworkImage(int iID, juce::String& error)
     case fid_digitStrip: return DrawDigitStrip();
     default: return DrawSheet(iID, error);
     }
-}
-
-// The panel as the editor will show it: knobs, toggles, meters and value
-// texts drawn over the background from the generated images with the
-// framework's renderer.
-juce::Image DrawPanelPreview(const CImageManager& images, const juce::Image& background)
-{
-    struct SampleValue
-    {
-        const char* szText;
-        int iFrame;
-    };
-    // Values in the order of the table's shown rotaries.
-    const SampleValue rgSamples[] = {
-        {"0.00 dB", 232}, {"-3.50 dB", 214}, {"Left", 0}, {"8", 128}, {"C#", 23}, {"Major", 0},
-        {"-6.02 dB", 200}, {"1.25 Hz", 64},
-        {"Chromatic", 0}, {"7", 201}, {"-12 cents", 97}, {"435.00 ms", 107}, {"35.00 %", 89},
-        {"C", 128}, {"0.00 dB", 232}, {"0.00 st", 0}, {"0.00 %", 0},
-        {"Recursive", 128}, {"-5", 76}, {"8 cents", 148}, {"1/8", 121}, {"62.00 %", 158},
-        {"L 40", 77}, {"-4.20 dB", 214}, {"1.50 st", 128}, {"12.00 %", 125},
-        {"Diatonic", 255}, {"3rd", 170}, {"0 cents", 128}, {"1.20 s", 150}, {"80.00 %", 204},
-        {"R 60", 204}, {"-9.10 dB", 190}, {"0.00 st", 0}, {"25.00 %", 160},
-    };
-    const int iFrameSize = g_iKnobFrameSize;
-    juce::Image preview = background.createCopy();
-    juce::Graphics g(preview);
-
-    const juce::Image* pKnobs = images.FindImage(fid_knobStrip);
-    int iSample = 0;
-    for (const PanelWidget& widget : g_rgPanelWidgets)
-    {
-        if (widget.bHidden)
-            continue;
-        if (widget.kind == pwk_button)
-        {
-            const bool bOn = widget.iY > 300;
-            g.drawImageAt(*images.FindImage(bOn ? fid_toggleOn : fid_toggleOff), widget.iX, widget.iY);
-            continue;
-        }
-        const SampleValue& sample = rgSamples[iSample++ % std::size(rgSamples)];
-        g.drawImage(*pKnobs, widget.iX, widget.iY, iFrameSize, iFrameSize, sample.iFrame * iFrameSize, 0,
-                    iFrameSize, iFrameSize);
-        juce::Graphics::ScopedSaveState state(g);
-        RenderTextCentred(g, sample.szText, widget.iX, widget.iY + 53, 48, 0, &images);
-    }
-    const int rgMeterFrames[] = {96, 101, 110, 127};
-    for (int i = 0; i < 4; ++i)
-    {
-        const PanelMeter& meter = g_rgPanelMeters[i];
-        const int iFrame = rgMeterFrames[i];
-        g.drawImage(*images.FindImage(i == 3 ? fid_vuLevelsOverload : fid_vuLevels), meter.iX + 1, meter.iY,
-                    g_iVuFrameWidth, g_iVuFrameHeight, iFrame * g_iVuFrameWidth, 0, g_iVuFrameWidth,
-                    g_iVuFrameHeight);
-    }
-    return preview;
-}
-
-// The panel's background beside the knob strip's frames 0, 128 and 255 at
-// twice their size.
-juce::Image DrawSkinPreview(const juce::Image& knobs, const juce::Image& background)
-{
-    const int iFrameSize = g_iKnobFrameSize;
-    const int iWidth = g_iPanelBackgroundWidth + 20 + 2 * iFrameSize + 20;
-    juce::Image preview(juce::Image::ARGB, iWidth, g_iPanelBackgroundHeight, true);
-    juce::Graphics g(preview);
-    g.fillAll(palette::kRecess);
-    g.drawImageAt(background, 0, 0);
-    const juce::Image* pKnobs = &knobs;
-    const int rgFrames[] = {0, 128, 255};
-    for (int i = 0; i < 3; ++i)
-    {
-        const int y = 40 + i * (2 * iFrameSize + 60);
-        g.drawImage(*pKnobs, g_iPanelBackgroundWidth + 20, y, 2 * iFrameSize, 2 * iFrameSize,
-                    rgFrames[i] * iFrameSize, 0, iFrameSize, iFrameSize);
-        g.setColour(palette::kTextDim);
-        g.setFont(SkinFont(false, 9.0f));
-        g.drawSingleLineText("frame " + juce::String(rgFrames[i]), g_iPanelBackgroundWidth + 44,
-                             y + 2 * iFrameSize + 16);
-    }
-    return preview;
 }
 
 int Fail(const juce::String& message)
@@ -213,7 +154,9 @@ int main(int argc, char* argv[])
     if (!WritePng(DrawAboutImage(), frameworkFolder.getChildFile(g_szAboutImageFile)))
         return Fail("cannot write the about image");
 
-    const juce::Image background = DrawPanelBackground();
+    const juce::Image background = DrawPanelBackground(error);
+    if (!background.isValid())
+        return Fail("the panel background: " + error);
     if (!WritePng(background, productFolder.getChildFile("Background.png")))
         return Fail("cannot write the panel background");
     if (!WritePng(DrawApplicationIcon(), productFolder.getChildFile("ApplicationIcon.png")))
@@ -225,7 +168,8 @@ int main(int argc, char* argv[])
         if (!docs.createDirectory()
             || !WritePng(DrawSkinPreview(*images.FindImage(fid_knobStrip), background),
                          docs.getChildFile("skin-preview.png"))
-            || !WritePng(DrawPanelPreview(images, background), docs.getChildFile("panel-preview.png")))
+            || !WritePng(DrawPanelPreview(images, background), docs.getChildFile("panel-preview.png"))
+            || !WritePng(DrawReadingCrops(images, background), docs.getChildFile("reading-crops.png")))
             return Fail("cannot write the previews");
     }
     return 0;

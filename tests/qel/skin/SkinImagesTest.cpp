@@ -1,9 +1,13 @@
+#include "qel/gui/CImageManager.h"
 #include "qel/gui/FrameworkImages.h"
+#include "qel/lookandfeel/BitmapFont.h"
 #include "qel/lookandfeel/GlyphTables.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace
 {
@@ -83,6 +87,122 @@ TEST(SkinImages, GlyphInkStaysWithinEachAdvance)
         // Every printable ASCII code but the space has a glyph.
         EXPECT_GE(cInked, 94) << sheet.iID;
     }
+}
+
+namespace
+{
+
+// Pixels at least this opaque count as ink; fainter ones are the soft edge.
+constexpr int kiInkAlpha = 100;
+
+// The strong pixels of a code's cell, [row][column].
+using GlyphInk = std::array<std::array<bool, 16>, 16>;
+
+GlyphInk ReadInk(const juce::Image& sheet, int iCode)
+{
+    GlyphInk ink{};
+    for (int dy = 0; dy < 16; ++dy)
+        for (int dx = 0; dx < 16; ++dx)
+            ink[dy][dx] = sheet.getPixelAt((iCode & 15) * 16 + dx, (iCode & 0xf0) + dy).getAlpha() >= kiInkAlpha;
+    return ink;
+}
+
+int LowestInkRow(const GlyphInk& ink)
+{
+    int iLowest = -1;
+    for (int dy = 0; dy < 16; ++dy)
+        for (bool bInk : ink[dy])
+            iLowest = bInk ? dy : iLowest;
+    return iLowest;
+}
+
+// Ink of the first glyph inside the outline of the second: in rows where the
+// second has ink on both sides of a gap, pixels of that gap the first fills.
+int InkInsideTheBowlOf(const GlyphInk& ink, const GlyphInk& bowl)
+{
+    int cInside = 0;
+    for (int dy = 0; dy < 16; ++dy)
+    {
+        int iLeft = -1;
+        int iRight = -1;
+        for (int dx = 0; dx < 16; ++dx)
+            if (bowl[dy][dx])
+            {
+                iLeft = iLeft < 0 ? dx : iLeft;
+                iRight = dx;
+            }
+        for (int dx = iLeft + 1; dx < iRight; ++dx)
+            cInside += !bowl[dy][dx] && ink[dy][dx] ? 1 : 0;
+    }
+    return cInside;
+}
+
+// The widest run of empty columns between two inked columns of the text as
+// the renderer draws it.
+int WidestGap(const juce::String& text, bool bValueSheet)
+{
+    CImageManager images;
+    images.AddImage(new juce::Image(DecodeFrameworkImage(fid_glyphsControl)), fid_glyphsControl);
+    const juce::Image white = DecodeFrameworkImage(fid_glyphsWhite);
+    juce::Image drawn(juce::Image::ARGB, 300, 16, true);
+    {
+        juce::Graphics g(drawn);
+        if (bValueSheet)
+            RenderText(g, text, 0, 0, sft_control, &images);
+        else
+            RenderUltraText(g, text, 0, 0, &white);
+    }
+    int iWidest = 0;
+    int iLastInked = -1;
+    for (int x = 0; x < drawn.getWidth(); ++x)
+    {
+        bool bInked = false;
+        for (int y = 0; y < drawn.getHeight(); ++y)
+            bInked = bInked || drawn.getPixelAt(x, y).getAlpha() >= kiInkAlpha;
+        if (!bInked)
+            continue;
+        if (iLastInked >= 0)
+            iWidest = juce::jmax(iWidest, x - iLastInked - 1);
+        iLastInked = x;
+    }
+    return iWidest;
+}
+
+} // namespace
+
+TEST(SkinImages, SharpAndZeroStayApartFromHAndO)
+{
+    // On the small sheets '#' and 'H', and '0' and 'O', have the same
+    // widths: the sharp stands raised where a capital stands on the
+    // baseline, and the zero's slash crosses the bowl that the O leaves
+    // empty.
+    for (int iID : {fid_glyphsControl, fid_glyphsMidiCC})
+    {
+        const juce::Image sheet = DecodeFrameworkImage(iID);
+        ASSERT_TRUE(sheet.isValid());
+        const GlyphInk sharp = ReadInk(sheet, '#');
+        const GlyphInk letterH = ReadInk(sheet, 'H');
+        ASSERT_GE(LowestInkRow(sharp), 0) << iID;
+        EXPECT_LE(LowestInkRow(sharp), LowestInkRow(letterH) - 2) << iID;
+        EXPECT_GE(InkInsideTheBowlOf(ReadInk(sheet, '0'), ReadInk(sheet, 'O')), 3) << iID;
+    }
+}
+
+TEST(SkinImages, GlyphsOfAWordStandOneColumnApart)
+{
+    // Each glyph fills its advance but for one free column, so no word
+    // shows a gap that is not in its text.
+    const struct
+    {
+        const char* szText;
+        bool bValueSheet;
+    } words[] = {
+        {"-Third", true},  {"1/4", true},      {"1/4.", true},      {"+Octave", true},  {"-12", true},
+        {"0.00", true},    {"C#", true},       {"Off", true},       {"JUCE", false},    {"1.4.2", false},
+        {"Ping-Pong", false}, {"Pitched", false}, {"Open...", false}, {"libpng,", false},
+    };
+    for (const auto& word : words)
+        EXPECT_EQ(WidestGap(word.szText, word.bValueSheet), 1) << word.szText;
 }
 
 namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace
 {
@@ -45,7 +46,7 @@ TEST(PanelLayout, EveryParameterHasOneWidgetAndSharedPlacesPairUp)
             EXPECT_EQ(cAtPlace, 2) << widget.iWidgetID;
         }
         EXPECT_LE(cAtPlace, 2) << widget.iWidgetID;
-        EXPECT_EQ(widget.bHidden, widget.szName == nullptr) << widget.iWidgetID;
+        EXPECT_EQ(FindPlacePartner(widget) != nullptr, cAtPlace == 2) << widget.iWidgetID;
     }
     EXPECT_EQ(static_cast<int>(parameters.size()), kcParameters);
     EXPECT_EQ(*parameters.rbegin(), kcParameters - 1);
@@ -74,6 +75,70 @@ TEST(PanelLayout, EveryParameterHasOneWidgetAndSharedPlacesPairUp)
     }
 }
 
+TEST(PanelLayout, ACaptionNamesEveryKnobThatMayShowUnderIt)
+{
+    // Where two knobs share a place either may be on view, so the caption
+    // over it names both, the one shown at first first; elsewhere it is the
+    // widget's own name.
+    for (const PanelWidget& widget : g_rgPanelWidgets)
+    {
+        ASSERT_NE(widget.szName, nullptr) << widget.iWidgetID;
+        const std::string caption = PanelCaption(widget);
+        const PanelWidget* pPartner = FindPlacePartner(widget);
+        if (pPartner == nullptr)
+        {
+            EXPECT_EQ(caption, widget.szName);
+            continue;
+        }
+        const PanelWidget& shown = widget.bHidden ? *pPartner : widget;
+        const PanelWidget& hidden = widget.bHidden ? widget : *pPartner;
+        EXPECT_EQ(caption, std::string(shown.szName) + " / " + hidden.szName) << widget.iWidgetID;
+        EXPECT_EQ(caption, PanelCaption(*pPartner));
+    }
+    EXPECT_EQ(PanelCaption(*FindWidget(20016)), "TRANSPOSE / INTERVAL");
+    EXPECT_EQ(PanelCaption(*FindWidget(20031)), "TIME / SYNC RATE");
+    EXPECT_EQ(PanelCaption(*FindWidget(20010)), "RATE / SYNC RATE");
+}
+
+namespace
+{
+
+// The columns of light text in the caption rows over a widget that run
+// together around its centre: gaps of a few pixels are the spaces of one
+// caption, whose neighbours keep at least ten pixels away.
+int CaptionExtent(const juce::Image& background, const PanelWidget& widget)
+{
+    const int iCentreX = widget.iX + (widget.kind == pwk_rotary ? 24 : 11);
+    const auto isLight = [&](int x) {
+        for (int y = widget.iY - 12; y < widget.iY - 2; ++y)
+            if (background.getPixelAt(x, y).getBrightness() > 0.45f)
+                return true;
+        return false;
+    };
+    constexpr int kiSpace = 6;
+    int iLeft = iCentreX;
+    int iRight = iCentreX;
+    for (int x = iCentreX, iGap = 0; x > 0 && iGap <= kiSpace; --x)
+        if (isLight(x))
+        {
+            iLeft = x;
+            iGap = 0;
+        }
+        else
+            ++iGap;
+    for (int x = iCentreX, iGap = 0; x < background.getWidth() && iGap <= kiSpace; ++x)
+        if (isLight(x))
+        {
+            iRight = x;
+            iGap = 0;
+        }
+        else
+            ++iGap;
+    return iRight - iLeft + 1;
+}
+
+} // namespace
+
 TEST(PanelBackground, DecodesAtItsSizeWithEveryNameOverItsPlace)
 {
     const juce::Image background = DecodeBackground();
@@ -85,8 +150,6 @@ TEST(PanelBackground, DecodesAtItsSizeWithEveryNameOverItsPlace)
     // centre; the panel around it is dark.
     for (const PanelWidget& widget : g_rgPanelWidgets)
     {
-        if (widget.szName == nullptr)
-            continue;
         const int iCentreX = widget.iX + (widget.kind == pwk_rotary ? 24 : 11);
         int cLight = 0;
         for (int y = widget.iY - 12; y < widget.iY - 2; ++y)
@@ -95,5 +158,11 @@ TEST(PanelBackground, DecodesAtItsSizeWithEveryNameOverItsPlace)
                     ++cLight;
         EXPECT_GE(cLight, 6) << widget.szName << " of " << widget.iWidgetID;
         EXPECT_LT(background.getPixelAt(widget.iX + 24, widget.iY + 24).getBrightness(), 0.3f);
+        // Over a shared place the two names run well beyond the knob's 48
+        // pixels; one name of these would not.
+        if (FindPlacePartner(widget) != nullptr)
+        {
+            EXPECT_GT(CaptionExtent(background, widget), 60) << widget.iWidgetID;
+        }
     }
 }

@@ -146,6 +146,7 @@ TEST_F(WidgetsOnTheCore, CommandButtonReachesTheProcessAndMetersAskTheEngine)
     // level stays at rest.
     auto* pMeter = Create<CQELVUMeter>(20048, 9999);
     EXPECT_FALSE(pMeter->AttachResults(3, 10088));
+    pMeter->RepeatedRedraw();
     PaintWidget(*pMeter);
     EXPECT_FLOAT_EQ(pMeter->GetLevel(), 0.0f);
 }
