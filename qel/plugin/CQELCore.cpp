@@ -3,13 +3,13 @@
 #include <limits>
 
 #include "CQELEditor.h"
+#include "qel/core/CoreIds.h"
 #include "qel/core/IQELInternal.h"
 #include "qel/core/qel_assert.h"
-#include "qel/core/qel_editorevents.h"
 #include "qel/core/qel_types.h"
+#include "qel/guievent/qel_editorevents.h"
 #include "qel/log/qel_messagebox.h"
 #include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_factorybank.h"
 #include "qel/state/XmlText.h"
 #include "qel/state/BinaryXml.h"

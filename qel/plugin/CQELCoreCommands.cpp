@@ -3,6 +3,7 @@
 // files, and opening the manual and the maker's web page.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/core/qel_assert.h"
 #include "qel/core/qel_types.h"
 #include "qel/editor/CAboutDialogComponent.h"
@@ -11,7 +12,6 @@
 #include "qel/log/qel_language.h"
 #include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_launcher.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/state/BinaryXml.h"
 #include "qel/state/ProgramFiles.h"
 #include "qel/state/XmlText.h"

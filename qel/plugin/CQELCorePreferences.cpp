@@ -5,9 +5,9 @@
 // exists and may be written.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_messagebox.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_preferences.h"
 
 namespace

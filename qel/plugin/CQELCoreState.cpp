@@ -3,8 +3,8 @@
 // current program's modified mark.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/log/qel_messagebox.h"
-#include "qel/plugin/CoreIds.h"
 
 #include <cstdlib>
 

@@ -14,13 +14,13 @@
 #include "CQELEditor.h"
 #include "Velto/editor/PanelLayout.h"
 #include "qel/core/CQELAudioProcessor.h"
+#include "qel/core/CoreIds.h"
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/EditorPlatform.h"
 #include "qel/editor/ModalLoopHook.h"
 #include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CQELCore.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_preferences.h"
 
 #include <gtest/gtest.h>

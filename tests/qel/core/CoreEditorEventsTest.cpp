@@ -4,10 +4,10 @@
 #include "CoreFixture.h"
 #include "EditorQueue.h"
 
-#include "qel/core/qel_editorevents.h"
 #include "qel/editor/CAboutDialogComponent.h"
 #include "qel/editor/ModalLoopHook.h"
 #include "qel/gui/PopupMenuHook.h"
+#include "qel/guievent/qel_editorevents.h"
 #include "qel/log/qel_filechooser.h"
 
 #include <functional>
