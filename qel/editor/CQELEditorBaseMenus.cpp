@@ -9,7 +9,7 @@
 #include "qel/editor/PopupMenuBuilder.h"
 #include "qel/editor/Utf8Text.h"
 #include "qel/gui/FrameworkImages.h"
-#include "qel/gui/PopupMenuHook.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/log/qel_language.h"
 #include "qel/widget/CQELCommand.h"
 #include "qel/widget/CQELContainer.h"

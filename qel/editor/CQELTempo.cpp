@@ -2,8 +2,8 @@
 
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/EditorPlatform.h"
-#include "qel/editor/ModalLoopHook.h"
 #include "qel/gui/FrameworkImages.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/lookandfeel/BitmapFont.h"
 
 CQELTempo::CQELTempo()

@@ -1,7 +1,7 @@
 #include "qel/log/qel_messagebox.h"
 
 #include "qel/core/qel_types.h"
-#include "qel/editor/ModalLoopHook.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/log/qel_language.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

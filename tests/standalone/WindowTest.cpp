@@ -18,10 +18,10 @@
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/EditorPlatform.h"
-#include "qel/editor/ModalLoopHook.h"
 #include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CQELCore.h"
 #include "qel/plugin/qel_preferences.h"
+#include "support/ScriptedModal.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -50,7 +50,6 @@ protected:
     ~StandaloneWindowTest() override
     {
         StandaloneFilterWindow::SetNoticeFunction(m_pfnNoticeBefore);
-        SetModalLoopRunner(nullptr);
         SetStandaloneBuild(false);
     }
 
@@ -82,6 +81,8 @@ protected:
 
     ScopedStandaloneHome m_Home;
     StandaloneFilterWindow::NoticeFunction m_pfnNoticeBefore = nullptr;
+    // Modal loops a test runs through m_ModalLoop.
+    CScriptedModal m_Modal;
 };
 } // namespace
 
@@ -116,7 +117,7 @@ TEST_F(StandaloneWindowTest, ShowsTheEditorSaysNoDeviceIsOpenAndRunsTheSetUpDial
     int cxContent = 0;
     bool bEscapeCloses = false;
     bool bResizable = true;
-    SetModalLoopRunner([&](juce::Component& modal) {
+    m_Modal.m_ModalLoop = [&](juce::Component& modal) {
         auto* pDialog = dynamic_cast<juce::DialogWindow*>(&modal);
         if (pDialog != nullptr)
         {
@@ -127,7 +128,7 @@ TEST_F(StandaloneWindowTest, ShowsTheEditorSaysNoDeviceIsOpenAndRunsTheSetUpDial
             EXPECT_NE(dynamic_cast<juce::AudioDeviceSelectorComponent*>(pDialog->getContentComponent()), nullptr);
         }
         return 0;
-    });
+    };
     // The Options menu's item reaches the window through the core's command.
     auto* pCommands = dynamic_cast<ICommandHandler*>(window.GetFilter());
     ASSERT_NE(pCommands, nullptr);
@@ -236,7 +237,7 @@ TEST_F(StandaloneWindowTest, TheSetUpConfirmedInTheDialogIsStored)
         pDevices->setCurrentAudioDeviceType("Fake", false);
         ASSERT_NE(pDevices->getCurrentAudioDevice(), nullptr);
         // The user looks at the dialog and closes it.
-        SetModalLoopRunner([](juce::Component&) { return 0; });
+        m_Modal.m_ModalLoop = [](juce::Component&) { return 0; };
         window.showAudioSettingsDialog();
     }
     const auto pSetup = ReadStoredSetUp();
