@@ -1,14 +1,11 @@
 #include "EditorFixture.h"
 
 #include "qel/editor/EditorPlatform.h"
-#include "qel/log/qel_language.h"
 
 #include <cstring>
 
-// The plug-in core and the product define these; this program has neither.
+// The plug-in core defines this; this program has none.
 bool g_bModalPopupDialogs = false;
-const LanguageString g_rgProductLanguageStrings[] = {{0, "[language strings]"}};
-const int g_cProductLanguageStrings = 1;
 
 namespace
 {
