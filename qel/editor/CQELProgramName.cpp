@@ -112,8 +112,6 @@ void CQELProgramName::CommitName(const juce::String& name)
     m_pGetStateValue->SetCurrentProgramName(CutUtf8(name, kcbMaxName).c_str());
 }
 
-void CQELProgramName::textEditorTextChanged(juce::TextEditor&) {}
-
 void CQELProgramName::textEditorReturnKeyPressed(juce::TextEditor&)
 {
     CloseInlineEditor(true);

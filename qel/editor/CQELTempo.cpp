@@ -91,8 +91,6 @@ void CQELTempo::paint(juce::Graphics& g)
         RenderUltraText(g, juce::String(iTempo), 19, 0, pSheet);
 }
 
-void CQELTempo::textEditorTextChanged(juce::TextEditor&) {}
-
 void CQELTempo::textEditorReturnKeyPressed(juce::TextEditor&)
 {
     CommitAndClose();
