@@ -21,6 +21,8 @@
 #include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CQELCore.h"
 #include "qel/plugin/qel_preferences.h"
+#include "support/NullProcessor.h"
+#include "support/NullStateValues.h"
 #include "support/ScriptedModal.h"
 
 #include <gtest/gtest.h>
@@ -303,11 +305,11 @@ public:
 };
 
 // A core that records the calls the window makes, in order.
-class RecordingCore : public CQELAudioProcessor, public IGetStateValue
+class RecordingCore : public CNullProcessor<CQELAudioProcessor>, public CNullStateValues
 {
 public:
     RecordingCore()
-        : CQELAudioProcessor(BusesProperties()
+        : CNullProcessor(BusesProperties()
                                  .withInput("In", juce::AudioChannelSet::stereo())
                                  .withOutput("Out", juce::AudioChannelSet::stereo()))
     {
@@ -340,39 +342,6 @@ public:
         return new RecordingEditor(*this);
     }
     bool hasEditor() const override { return true; }
-
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "Recording"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    int GetProgramCount() override { return 0; }
-    void GetCurrentProgramName(char szName[24]) override { szName[0] = 0; }
-    int GetCurrentProgram() override { return 0; }
-    void SetCurrentProgramName(const char*) override {}
-    void GetProgramName(int, char szName[24]) override { szName[0] = 0; }
-    bool SelectProgram(int) override { return false; }
-    bool IsCurrentProgramModified() override { return false; }
-    juce::RecentlyOpenedFilesList& GetRecentFiles() override { return m_RecentFiles; }
-    bool IsMidiLearnActive() override { return false; }
-    void SetMidiLearnTarget(int) override {}
-    int GetParameterController(int) override { return -1; }
-    void GetParameterText(int, char szText[16]) override { szText[0] = 0; }
-    float GetParameterDefault(int) override { return 0.0f; }
-    float GetTempo() override { return 120.0f; }
-    void SetTempo(float) override {}
-
-private:
-    juce::RecentlyOpenedFilesList m_RecentFiles;
 };
 
 juce::AudioProcessor* CreateRecordingCore()
