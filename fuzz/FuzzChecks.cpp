@@ -3,7 +3,6 @@
 #include "qel/state/BinaryXml.h"
 #include "qel/state/Utf8Text.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,21 +13,6 @@ void Require(bool bCondition, const char* szWhat)
         return;
     std::fprintf(stderr, "broken: %s\n", szWhat);
     std::abort();
-}
-
-juce::MemoryBlock AsChunk(const void* pData, size_t cbData)
-{
-    juce::MemoryBlock block;
-    if (cbData < 4 || std::memcmp(pData, "VC2!", 4) != 0)
-    {
-        const uint32_t cch = static_cast<uint32_t>(cbData);
-        const unsigned char rgHeader[8] = {'V', 'C', '2', '!', static_cast<unsigned char>(cch),
-                                           static_cast<unsigned char>(cch >> 8), static_cast<unsigned char>(cch >> 16),
-                                           static_cast<unsigned char>(cch >> 24)};
-        block.append(rgHeader, sizeof rgHeader);
-    }
-    block.append(pData, cbData);
-    return block;
 }
 
 bool IsValidUtf8(const char* sz)

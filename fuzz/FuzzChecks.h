@@ -9,10 +9,6 @@
 // Aborts with the message when the condition does not hold.
 void Require(bool bCondition, const char* szWhat);
 
-// The input as a host chunk: as it stands when it starts with "VC2!", else
-// wrapped in a block around it.
-juce::MemoryBlock AsChunk(const void* pData, size_t cbData);
-
 // True when the text holds only valid UTF-8.
 bool IsValidUtf8(const char* sz);
 

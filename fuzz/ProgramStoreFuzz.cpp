@@ -3,56 +3,16 @@
 // valid UTF-8, and the bank can always be saved and loaded elsewhere.
 #include "FuzzChecks.h"
 #include "qel/TestProduct.h"
+#include "support/ProgramStoreSnapshot.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace
 {
 const int kcPrograms = 4;
-
-struct StoreState
-{
-    std::vector<std::string> vNames;
-    std::vector<std::string> vBlobs;
-    int iCurrent = 0;
-    std::string strBankFileName;
-    std::string strProgramFileName;
-
-    bool operator==(const StoreState& other) const
-    {
-        return vNames == other.vNames && vBlobs == other.vBlobs && iCurrent == other.iCurrent
-            && strBankFileName == other.strBankFileName && strProgramFileName == other.strProgramFileName;
-    }
-};
-
-StoreState Snapshot(CProgramManager& programs)
-{
-    StoreState state;
-    state.iCurrent = programs.GetCurrentProgram();
-    char szFileName[256] = {};
-    programs.GetBankFileName(szFileName);
-    state.strBankFileName = szFileName;
-    programs.GetProgramFileName(szFileName);
-    state.strProgramFileName = szFileName;
-    for (int i = 0; i < kcPrograms; ++i)
-    {
-        char szName[24] = {};
-        programs.GetProgramName(i, szName);
-        state.vNames.push_back(szName);
-        programs.SelectProgram(i);
-        int cb = 0;
-        const void* p = nullptr;
-        programs.GetCurrentProgramData(&cb, &p);
-        state.vBlobs.emplace_back(static_cast<const char*>(p), static_cast<size_t>(cb));
-    }
-    programs.SelectProgram(state.iCurrent);
-    programs.SetProgramFileName(state.strProgramFileName.c_str());
-    return state;
-}
 
 void RequireValidNames(CProgramManager& programs)
 {
@@ -92,15 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t cbData)
     CProgramManager& programs = host.m_Programs;
     Fill(host);
 
-    const StoreState before = Snapshot(programs);
+    const StoreState before = Snapshot(programs, host.m_Parameters);
     if (!programs.LoadBank(cbChunk, chunk.getData()))
-        Require(Snapshot(programs) == before, "a refused bank changes nothing");
+        Require(Snapshot(programs, host.m_Parameters) == before, "a refused bank changes nothing");
     RequireValidNames(programs);
 
-    const StoreState loaded = Snapshot(programs);
+    const StoreState loaded = Snapshot(programs, host.m_Parameters);
     programs.SetCurrentProgramData(cbChunk, chunk.getData());
     if (!programs.ApplyCurrentProgram(true))
-        Require(Snapshot(programs) == loaded, "a refused program leaves its slot as it was");
+        Require(Snapshot(programs, host.m_Parameters) == loaded, "a refused program leaves its slot as it was");
     RequireValidNames(programs);
     programs.ToggleCompare();
     programs.ToggleCompare();

@@ -4,7 +4,7 @@
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/CApplicationMenuBar.h"
 #include "qel/editor/EditorPlatform.h"
-#include "qel/editor/ModalLoopHook.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/plugin/CQELCore.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>

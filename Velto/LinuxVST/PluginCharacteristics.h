@@ -1,6 +1,7 @@
 // The compile-time characteristics JUCE's plug-in wrapper reads, taken from the
 // product's identity. The wrapper tests some of them with #if, which needs
-// literal numbers: those are written here and checked against the identity.
+// literal numbers: those are written here, or taken from the generated version
+// header, and checked against the identity.
 #pragma once
 
 #include "Velto/identity/VeltoIdentity.h"
@@ -25,7 +26,7 @@
 #define JucePlugin_VSTUniqueID kVstUniqueId
 #define JucePlugin_VSTCategory kPlugCategEffect
 
-#define JucePlugin_VersionCode 0x00010001
+#define JucePlugin_VersionCode VELTO_VERSION_CODE
 #define JucePlugin_VersionString kszIdentityVersionText
 #define JucePlugin_IsSynth 0
 #define JucePlugin_IsMidiEffect 0

@@ -1,7 +1,10 @@
 // The fixed values under which every deliverable presents the product to its
-// host: names, the maker's and the plug-in's four-character codes, the
-// version, the channel configurations and the per-format capabilities.
+// host and the framework presents it to the user: names, the maker's and the
+// plug-in's four-character codes, the version, the web page and the address
+// of support, the channel configurations and the per-format capabilities.
 #pragma once
+
+#include "VeltoVersion.h"
 
 #include <cstdint>
 
@@ -26,9 +29,11 @@ constexpr char kszIdentityShortName[] = "Velt";
 constexpr char kszIdentityMakerName[] = "Harlun";
 constexpr uint32_t kIdentityMakerCode = FourCharCode("Hrln");
 constexpr uint32_t kIdentityPluginCode = FourCharCode("Qzpt");
-// 1.0.1 as major * 65536 + minor * 256 + patch.
-constexpr int32_t kIdentityVersion = 0x00010001;
-constexpr char kszIdentityVersionText[] = "1.0.1";
+// "major.minor.patch", and as major * 65536 + minor * 256 + patch.
+constexpr char kszIdentityVersionText[] = VELTO_VERSION_TEXT;
+constexpr int32_t kIdentityVersion = VELTO_VERSION_CODE;
+constexpr char kszIdentityWebPage[] = "https://www.harlun.com/velto";
+constexpr char kszIdentityEmail[] = "support@harlun.com";
 constexpr int kcIdentityChannelConfigurations = 3;
 // Mono, mono to stereo, stereo, in this order.
 constexpr ChannelConfiguration krgIdentityChannelConfigurations[kcIdentityChannelConfigurations] = {
@@ -61,7 +66,7 @@ constexpr uint32_t kAuViewFlagsMask = 0;
 
 // Standalone application.
 constexpr char kszStandaloneTitle[] = "Velto";
-constexpr char kszStandaloneVersionText[] = "1.0.1";
+constexpr const char* kszStandaloneVersionText = kszIdentityVersionText;
 
 // VST 2.
 constexpr uint32_t kVstUniqueId = kIdentityPluginCode;

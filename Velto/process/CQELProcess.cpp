@@ -7,7 +7,7 @@
 #include "Velto/process/ParameterIndex.h"
 #include "Velto/process/ProductTables.h"
 #include "qel/channel/CChannelManager.h"
-#include "qel/core/qel_editorevents.h"
+#include "qel/guievent/qel_editorevents.h"
 #include "qel/core/qel_types.h"
 #include "qel/state/CParameterManager.h"
 #include "kab/flow/CAudioStreamHandle.h"

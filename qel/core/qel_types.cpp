@@ -3,8 +3,6 @@
 #include <climits>
 #include <cmath>
 
-const char g_szProductName[] = "Velto";
-
 int TruncateToInt(float fValue)
 {
     if (std::isnan(fValue))

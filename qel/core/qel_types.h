@@ -1,6 +1,6 @@
 // Value utilities shared by the parameter manager, the widgets, the process
 // base and the product (curves, step conversion, bounded text copy,
-// decibels), and the product's name.
+// decibels).
 #pragma once
 
 // The curve of a parameter value, stored as a 32-bit int; any other number
@@ -17,10 +17,6 @@ enum ScaleType : int
     st_logarithm = 7,
     st_described = 8
 };
-
-// The product's name: the "Application" of its programs and banks and the
-// title of its message boxes.
-extern const char g_szProductName[];
 
 // Float to int truncated toward zero, saturated at the int range; NaN gives 0.
 int TruncateToInt(float fValue);

@@ -1,20 +1,17 @@
 #include "qel/editor/CAboutDialogComponent.h"
 
+#include "qel/core/qel_identity.h"
 #include "qel/gui/CImageManager.h"
 #include "qel/gui/FrameworkImages.h"
 #include "qel/lookandfeel/BitmapFont.h"
 
 namespace
 {
-const char kszProductVersion[] = "1.0.1";
 const char kszInterfaceEngineLine[] = "Interface engine 1.4.2 ";
-const char* const krgszCredits[] = {
-    "Velto by Harlun.",
+const char* const krgszLibraryCredits[] = {
     "This software is based in part on",
     "libpng, zlib and JUCE.",
 };
-const char kszWebsiteLine[] = "website: www.harlun.com";
-const char kszEmailLine[] = "email: support@harlun.com";
 } // namespace
 
 CAboutDialogLabel::CAboutDialogLabel(const juce::String& name, const juce::String& text) : juce::Label(name, text) {}
@@ -59,15 +56,17 @@ CAboutDialogComponent::~CAboutDialogComponent()
 juce::String CAboutDialogComponent::BuildText(const juce::String& engineVersion)
 {
     juce::StringArray lines;
-    lines.add(juce::String("Version ") + kszProductVersion);
+    const auto text = [](const char* sz) { return juce::String::fromUTF8(sz); };
+    lines.add("Version " + text(g_ProductIdentity.szVersion));
     lines.add(kszInterfaceEngineLine);
     lines.add("Audio engine " + engineVersion);
     lines.add({});
-    for (const char* szCredit : krgszCredits)
+    lines.add(text(g_ProductIdentity.szName) + " by " + text(g_ProductIdentity.szMaker) + ".");
+    for (const char* szCredit : krgszLibraryCredits)
         lines.add(szCredit);
     lines.add({});
-    lines.add(kszWebsiteLine);
-    lines.add(kszEmailLine);
+    lines.add("website: " + juce::URL(text(g_ProductIdentity.szWebPage)).getDomain());
+    lines.add("email: " + text(g_ProductIdentity.szEmail));
     return lines.joinIntoString("\n");
 }
 

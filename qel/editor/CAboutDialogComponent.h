@@ -1,8 +1,8 @@
 // The about box: the about image with the product's, the interface engine's
-// and the audio engine's versions and the credits, drawn in the white bitmap
-// font. A click anywhere closes the dialog window it runs in with 1. It keeps
-// its own copies of the images it draws, so it outlives the editor that
-// lent them.
+// and the audio engine's versions, the credits and the maker's addresses (the
+// product's lines from its identity), drawn in the white bitmap font. A click
+// anywhere closes the dialog window it runs in with 1. It keeps its own
+// copies of the images it draws, so it outlives the editor that lent them.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "qel/editor/CApplicationMenuBar.h"
 
-#include "qel/core/qel_types.h"
+#include "qel/core/qel_identity.h"
 #include "qel/editor/EditorIds.h"
 
 namespace
@@ -44,7 +44,7 @@ juce::StringArray CApplicationMenuBar::getMenuBarNames()
 {
     if (m_pEditorMenus == nullptr)
         return {};
-    juce::StringArray names(juce::String::fromUTF8(g_szProductName));
+    juce::StringArray names(juce::String::fromUTF8(g_ProductIdentity.szName));
     names.addArray(m_pEditorMenus->getMenuBarNames());
     return names;
 }

@@ -57,8 +57,6 @@ void CProgramNameDialog::buttonClicked(juce::Button* pButton)
         Dismiss();
 }
 
-void CProgramNameDialog::textEditorTextChanged(juce::TextEditor&) {}
-
 void CProgramNameDialog::textEditorReturnKeyPressed(juce::TextEditor&)
 {
     Accept();

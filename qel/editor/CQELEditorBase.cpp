@@ -8,7 +8,7 @@
 #include "qel/core/IInternalParameterChangeNotifier.h"
 #include "qel/core/IKABStatus.h"
 #include "qel/core/IParameterValueDescriber.h"
-#include "qel/core/qel_types.h"
+#include "qel/core/qel_identity.h"
 #include "qel/editor/CApplicationMenuBar.h"
 #include "qel/editor/CQELProgramName.h"
 #include "qel/editor/CQELTempo.h"
@@ -68,7 +68,8 @@ CQELEditorBase::CQELEditorBase(juce::AudioProcessor& core) : juce::AudioProcesso
 
     if (IsStandaloneBuild())
     {
-        m_AppleMenuItems.addItem(EditorIds::kiBarAbout, "About " + juce::String::fromUTF8(g_szProductName) + "...");
+        m_AppleMenuItems.addItem(EditorIds::kiBarAbout,
+                                 "About " + juce::String::fromUTF8(g_ProductIdentity.szName) + "...");
         m_AppleMenuItems.addSeparator();
         m_AppleMenuItems.addItem(EditorIds::kiBarPreferences, "Preferences...");
         CApplicationMenuBar::GetInstance().SetMainMenu(this, &m_AppleMenuItems);

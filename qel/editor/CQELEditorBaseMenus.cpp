@@ -2,14 +2,14 @@
 // standalone application's menu bar.
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetStateValue.h"
-#include "qel/core/qel_types.h"
+#include "qel/core/qel_identity.h"
 #include "qel/editor/CQELEditorBase.h"
 #include "qel/editor/EditorIds.h"
 #include "qel/editor/EditorPlatform.h"
 #include "qel/editor/PopupMenuBuilder.h"
 #include "qel/editor/Utf8Text.h"
 #include "qel/gui/FrameworkImages.h"
-#include "qel/gui/PopupMenuHook.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/log/qel_language.h"
 #include "qel/widget/CQELCommand.h"
 #include "qel/widget/CQELContainer.h"
@@ -320,9 +320,9 @@ juce::PopupMenu CQELEditorBase::getMenuForIndex(int iMenuIndex, const juce::Stri
         break;
     }
     case 2:
-        menu.addItem(kiBarManual, juce::String::fromUTF8(g_szProductName) + " Help");
+        menu.addItem(kiBarManual, juce::String::fromUTF8(g_ProductIdentity.szName) + " Help");
         menu.addSeparator();
-        menu.addItem(kiBarWebsite, "Visit Harlun Website...");
+        menu.addItem(kiBarWebsite, LanguageText(kiTextWebsite));
         break;
     default:
         break;

@@ -1,6 +1,6 @@
 #include "qel/editor/CQELModalDialogWindow.h"
 
-#include "qel/editor/ModalLoopHook.h"
+#include "qel/gui/ModalHook.h"
 
 CQELModalDialogWindow::CQELModalDialogWindow(const juce::String& title, juce::Colour background,
                                              bool bEscapeKeyCloses)

@@ -3,10 +3,11 @@
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/CProgramNameDialog.h"
 #include "qel/editor/CQELModalDialogWindow.h"
+#include "qel/editor/EditorIds.h"
 #include "qel/editor/EditorPlatform.h"
+#include "qel/editor/InlineTextEditor.h"
 #include "qel/editor/Utf8LengthFilter.h"
 #include "qel/editor/Utf8Text.h"
-#include "qel/editor/EditorIds.h"
 
 CQELProgramName::CQELProgramName()
 {
@@ -81,17 +82,7 @@ void CQELProgramName::RenameInDialog()
 void CQELProgramName::OpenInlineEditor()
 {
     BeginRename();
-    m_pEditor = std::make_unique<juce::TextEditor>();
-    m_pEditor->setFont(m_Font);
-    m_pEditor->setPopupMenuEnabled(false);
-    m_pEditor->addListener(this);
-    m_pEditor->setBounds(0, 0, getWidth(), getHeight() - 1);
-    m_pEditor->setSelectAllWhenFocused(true);
-    m_pEditor->setText(m_strName, false);
-    m_pEditor->setInputFilter(new CUtf8LengthFilter(kcbMaxName), true);
-    addAndMakeVisible(m_pEditor.get());
-    m_pEditor->setWantsKeyboardFocus(true);
-    m_pEditor->grabKeyboardFocus();
+    OpenInlineTextEditor(*this, m_pEditor, *this, m_Font, m_strName, new CUtf8LengthFilter(kcbMaxName));
 }
 
 void CQELProgramName::CloseInlineEditor(bool bCommit)
@@ -120,8 +111,6 @@ void CQELProgramName::CommitName(const juce::String& name)
         return;
     m_pGetStateValue->SetCurrentProgramName(CutUtf8(name, kcbMaxName).c_str());
 }
-
-void CQELProgramName::textEditorTextChanged(juce::TextEditor&) {}
 
 void CQELProgramName::textEditorReturnKeyPressed(juce::TextEditor&)
 {

@@ -2,8 +2,9 @@
 
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/EditorPlatform.h"
-#include "qel/editor/ModalLoopHook.h"
+#include "qel/editor/InlineTextEditor.h"
 #include "qel/gui/FrameworkImages.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/lookandfeel/BitmapFont.h"
 
 CQELTempo::CQELTempo()
@@ -60,16 +61,8 @@ void CQELTempo::mouseDoubleClick(const juce::MouseEvent&)
 {
     if (m_pEditor != nullptr)
         return;
-    m_pEditor = std::make_unique<juce::TextEditor>();
-    m_pEditor->setFont(m_Font);
-    m_pEditor->setPopupMenuEnabled(false);
-    m_pEditor->addListener(this);
-    m_pEditor->setBounds(0, 0, getWidth(), getHeight() - 1);
-    m_pEditor->setSelectAllWhenFocused(true);
-    m_pEditor->setText(juce::String(static_cast<int>(GetTempo())), false);
-    m_pEditor->setInputRestrictions(kMaxDigits, "0123456789");
-    addAndMakeVisible(m_pEditor.get());
-    m_pEditor->grabKeyboardFocus();
+    OpenInlineTextEditor(*this, m_pEditor, *this, m_Font, juce::String(static_cast<int>(GetTempo())),
+                         new juce::TextEditor::LengthAndCharacterRestriction(kMaxDigits, "0123456789"));
     // The loop ends when the editor is deleted on commit.
     if (g_bModalPopupDialogs)
         RunModalLoop(*m_pEditor);
@@ -97,8 +90,6 @@ void CQELTempo::paint(juce::Graphics& g)
     if (const auto* pSheet = FindImage(fid_glyphsWhite))
         RenderUltraText(g, juce::String(iTempo), 19, 0, pSheet);
 }
-
-void CQELTempo::textEditorTextChanged(juce::TextEditor&) {}
 
 void CQELTempo::textEditorReturnKeyPressed(juce::TextEditor&)
 {

@@ -1,10 +1,10 @@
 // The numbers of the editor's toolbar and menus: widget ids (the command
 // buttons send theirs as commands), menu item ids and language texts. The
-// commands the core performs and the ids it shares with the editor live with
-// the core.
+// commands the core performs and the ids it shares with the editor live in
+// qel/core/CoreIds.h.
 #pragma once
 
-#include "qel/plugin/CoreIds.h"
+#include "qel/core/CoreIds.h"
 
 namespace EditorIds
 {

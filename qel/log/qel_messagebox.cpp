@@ -1,7 +1,7 @@
 #include "qel/log/qel_messagebox.h"
 
-#include "qel/core/qel_types.h"
-#include "qel/editor/ModalLoopHook.h"
+#include "qel/core/qel_identity.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/log/qel_language.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,7 +54,7 @@ std::atomic<MessageBoxFunction> g_pfnShowMessageBox{&ShowFrameworkBox};
 
 void Show(const juce::String& strText)
 {
-    const juce::String strTitle = juce::String::fromUTF8(g_szProductName);
+    const juce::String strTitle = juce::String::fromUTF8(g_ProductIdentity.szName);
     // Taken now: a box posted for later is shown by the function that was
     // installed when it was asked for.
     const MessageBoxFunction pfnShow = g_pfnShowMessageBox.load();

@@ -9,8 +9,8 @@
 using MessageBoxFunction = void (*)(const juce::String& strTitle, const juce::String& strText);
 
 // Installs a function (null: the framework's own box again); returns the one
-// before. The framework's box runs its modal loop through the editor side's
-// modal-loop hook; where no box can be shown (no message loop, no display) it
+// before. The framework's box runs its modal loop through the modal hook;
+// where no box can be shown (no message loop, no display) it
 // prints the title and the text as a line on standard error instead.
 MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction pfnShow);
 

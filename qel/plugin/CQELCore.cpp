@@ -3,13 +3,13 @@
 #include <limits>
 
 #include "CQELEditor.h"
+#include "qel/core/CoreIds.h"
 #include "qel/core/IQELInternal.h"
 #include "qel/core/qel_assert.h"
-#include "qel/core/qel_editorevents.h"
-#include "qel/core/qel_types.h"
+#include "qel/core/qel_identity.h"
+#include "qel/guievent/qel_editorevents.h"
 #include "qel/log/qel_messagebox.h"
 #include "qel/lookandfeel/AutoDeletedLookAndFeel.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_factorybank.h"
 #include "qel/state/XmlText.h"
 #include "qel/state/BinaryXml.h"
@@ -177,7 +177,7 @@ void CQELCore::ReportPending()
 
 const juce::String CQELCore::getName() const
 {
-    return juce::String::fromUTF8(g_szProductName);
+    return juce::String::fromUTF8(g_ProductIdentity.szName);
 }
 
 bool CQELCore::acceptsMidi() const

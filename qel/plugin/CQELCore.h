@@ -200,6 +200,11 @@ private:
     void ChangeProgramFromMidi(int iProgram);
     void MarkModifiedFromEditorChange();
     void ReportPending();
+    // Runs a load of a state chunk (load() gives whether it loaded) with
+    // processing suspended and the program store locked; a failed load is
+    // reported as a program that could not be loaded.
+    template <typename FLoad>
+    bool LoadWhileSuspended(FLoad load);
     // In the builds with assertions: the engine's channel counts agree with
     // the process and the channel managers, and a plug-in's stay within its
     // format's maxima.

@@ -3,15 +3,15 @@
 // files, and opening the manual and the maker's web page.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/core/qel_assert.h"
-#include "qel/core/qel_types.h"
+#include "qel/core/qel_identity.h"
 #include "qel/editor/CAboutDialogComponent.h"
 #include "qel/editor/CQELModalDialogWindow.h"
 #include "qel/editor/IImageManagerAccessor.h"
 #include "qel/log/qel_language.h"
 #include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_launcher.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/state/BinaryXml.h"
 #include "qel/state/ProgramFiles.h"
 #include "qel/state/XmlText.h"
@@ -22,15 +22,14 @@
 
 namespace
 {
-// The manual where the platform the product was first made for keeps it;
-// then where an install puts documents: below the prefix of the installed
-// program or plug-in, below the user's own prefix, below the configured one.
-// Only these fixed texts ever reach the launcher.
-const char* const krgszManualPaths[] = {"/Library/Documentation/Harlun/Velto Manual.pdf",
-                                        "/Library/Documentation/Velto Manual.pdf"};
-const char kszManualName[] = "Velto Manual.pdf";
+// The manual, "<product> Manual.pdf", where the platform the product was
+// first made for keeps it (in the maker's folder, then directly); then where
+// an install puts documents: below the prefix of the installed program or
+// plug-in, below the user's own prefix, below the configured one. Only these
+// paths, made of the product's identity, ever reach the launcher.
+const char kszManualFolder[] = "/Library/Documentation";
+const char kszManualSuffix[] = " Manual.pdf";
 const char kszUserPrefix[] = ".local";
-const char kszWebsite[] = "https://www.harlun.com/velto";
 const char kszWebsiteQuery[] = "?from=";
 const char kszFilePattern[] = "*.xml";
 const char kszFileExtension[] = ".xml";
@@ -43,15 +42,18 @@ juce::String Text(int iId)
 
 juce::File FindManual()
 {
+    const juce::String strManualName = juce::String::fromUTF8(g_ProductIdentity.szName) + kszManualSuffix;
+    const juce::File documentation(kszManualFolder);
     juce::Array<juce::File> candidates;
-    for (const char* szPath : krgszManualPaths)
-        candidates.add(juce::File(szPath));
+    candidates.add(documentation.getChildFile(juce::String::fromUTF8(g_ProductIdentity.szMaker))
+                       .getChildFile(strManualName));
+    candidates.add(documentation.getChildFile(strManualName));
     const juce::File installed = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
     for (const juce::File& prefix :
          {installed.getParentDirectory().getParentDirectory(),
           juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(kszUserPrefix),
           juce::File(QEL_INSTALL_PREFIX)})
-        candidates.add(prefix.getChildFile(QEL_INSTALL_DOCDIR).getChildFile(kszManualName));
+        candidates.add(prefix.getChildFile(QEL_INSTALL_DOCDIR).getChildFile(strManualName));
     for (const juce::File& manual : candidates)
         if (manual.existsAsFile())
             return manual;
@@ -409,7 +411,8 @@ void CQELCore::OpenManual()
 
 void CQELCore::OpenWebsite()
 {
-    const juce::URL website(juce::String(kszWebsite) + kszWebsiteQuery + juce::String::fromUTF8(g_szProductName));
+    const juce::URL website(juce::String::fromUTF8(g_ProductIdentity.szWebPage) + kszWebsiteQuery
+                            + juce::String::fromUTF8(g_ProductIdentity.szName));
     if (LaunchWebPage(website))
         return;
     m_PendingMessage.PostWithArgument(CoreIds::kiMessageNotShown, website.toString(true));

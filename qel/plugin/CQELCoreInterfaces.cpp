@@ -3,8 +3,8 @@
 // value descriptions and program upgrades.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/core/IStateChangeNotifier.h"
-#include "qel/plugin/CoreIds.h"
 
 #include <cstring>
 

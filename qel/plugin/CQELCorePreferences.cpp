@@ -1,13 +1,13 @@
 // The preferences every form of the product shares (standalone and plug-in):
 // one XML properties file, keys compared without case, saved 25 ms after a
 // change and when the core goes. On Linux the user's file is
-// ~/.Harlun/Velto.xml; the all-users file is used first only when it already
-// exists and may be written.
+// ~/.<maker>/<product>.xml (~/.Harlun/Velto.xml); the all-users file is used
+// first only when it already exists and may be written.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/qel_messagebox.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_preferences.h"
 
 namespace

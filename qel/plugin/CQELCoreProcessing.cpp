@@ -4,9 +4,9 @@
 // engine's pass over the host's channels.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/core/ISetTempo.h"
-#include "qel/core/qel_editorevents.h"
-#include "qel/plugin/CoreIds.h"
+#include "qel/guievent/qel_editorevents.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // current program's modified mark.
 #include "qel/plugin/CQELCore.h"
 
+#include "qel/core/CoreIds.h"
 #include "qel/log/qel_messagebox.h"
-#include "qel/plugin/CoreIds.h"
 
 #include <cstdlib>
 
@@ -283,11 +283,12 @@ bool CQELCore::GetProgramState(juce::MemoryBlock& destination)
     return bResult;
 }
 
-bool CQELCore::SetBankState(const void* pData, int cbData)
+template <typename FLoad>
+bool CQELCore::LoadWhileSuspended(FLoad load)
 {
     suspendProcessing(true);
     m_ProgramManager.Lock();
-    const bool bResult = m_ProgramManager.LoadBank(cbData, pData);
+    const bool bResult = load();
     m_ProgramManager.Unlock();
     suspendProcessing(false);
     if (!bResult)
@@ -298,34 +299,31 @@ bool CQELCore::SetBankState(const void* pData, int cbData)
     return bResult;
 }
 
+bool CQELCore::SetBankState(const void* pData, int cbData)
+{
+    return LoadWhileSuspended([&] { return m_ProgramManager.LoadBank(cbData, pData); });
+}
+
 // A program chunk that cannot be applied leaves the current program as it
 // was: its blob is copied first and put back and applied again on failure.
 bool CQELCore::SetProgramState(const void* pData, int cbData)
 {
-    suspendProcessing(true);
-    m_ProgramManager.Lock();
-    int cbOld = 0;
-    const void* pOld = nullptr;
-    bool bResult = false;
-    if (m_ProgramManager.GetCurrentProgramData(&cbOld, &pOld) && pOld != nullptr)
-    {
+    return LoadWhileSuspended([&] {
+        int cbOld = 0;
+        const void* pOld = nullptr;
+        if (!m_ProgramManager.GetCurrentProgramData(&cbOld, &pOld) || pOld == nullptr)
+            return false;
         const juce::MemoryBlock copy(pOld, static_cast<size_t>(cbOld));
-        bResult = m_ProgramManager.SetCurrentProgramData(cbData, pData) && m_ProgramManager.ApplyCurrentProgram(true);
-        if (!bResult)
+        const bool bApplied =
+            m_ProgramManager.SetCurrentProgramData(cbData, pData) && m_ProgramManager.ApplyCurrentProgram(true);
+        if (!bApplied)
         {
             m_ProgramManager.SetCurrentProgramData(static_cast<int>(copy.getSize()), copy.getData());
             m_ProgramManager.ApplyCurrentProgram(true);
         }
         m_AudioStream.RequestJump();
-    }
-    m_ProgramManager.Unlock();
-    suspendProcessing(false);
-    if (!bResult)
-    {
-        m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
-        ReportPending();
-    }
-    return bResult;
+        return bApplied;
+    });
 }
 
 void CQELCore::NotifyProgramChanged()

@@ -1,14 +1,15 @@
 #include "qel/plugin/qel_preferences.h"
 
-#include "qel/core/qel_types.h"
+#include "qel/core/qel_identity.h"
 #include "qel/state/XmlText.h"
 
 #include <sys/stat.h>
 
 namespace
 {
-const char kszUserFolder[] = ".Harlun";
-const char kszAllUsersFolder[] = "Harlun";
+// The user's folder is the maker's name hidden by a leading full stop; the
+// folder for all users is the maker's name.
+const char kszHiddenPrefix[] = ".";
 const char kszSuffix[] = "xml";
 const int kmsBeforeSaving = 25;
 // The file's form, as JUCE's properties files write it.
@@ -27,9 +28,9 @@ juce::File g_AllUsersFile;
 juce::PropertiesFile::Options PreferencesOptions()
 {
     juce::PropertiesFile::Options options;
-    options.applicationName = juce::String::fromUTF8(g_szProductName);
+    options.applicationName = juce::String::fromUTF8(g_ProductIdentity.szName);
     options.filenameSuffix = kszSuffix;
-    options.folderName = kszUserFolder;
+    options.folderName = kszHiddenPrefix + juce::String::fromUTF8(g_ProductIdentity.szMaker);
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = true;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
@@ -45,7 +46,7 @@ juce::File PreferencesFile(bool bAllUsers)
         const juce::ScopedLock lock(g_AllUsersLock);
         if (g_AllUsersFile != juce::File())
             return g_AllUsersFile;
-        options.folderName = kszAllUsersFolder;
+        options.folderName = juce::String::fromUTF8(g_ProductIdentity.szMaker);
         options.commonToAllUsers = true;
     }
     return options.getDefaultFile();

@@ -1,5 +1,5 @@
-// Where the preferences file lives, how it is read and written: "Velto.xml"
-// in the maker's folder, ".Harlun" in the user's home folder or "Harlun" in
+// Where the preferences file lives, how it is read and written: "<product>.xml"
+// in the maker's folder, ".<maker>" in the user's home folder or "<maker>" in
 // the system's folder for all users.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "qel/core/IInternalParameterChangeNotifier.h"
 #include "qel/core/IProgramUpgrader.h"
 #include "qel/core/IStateChangeNotifier.h"
+#include "qel/core/qel_identity.h"
 #include "qel/core/qel_types.h"
 #include "qel/log/CPendingMessage.h"
 #include "qel/state/BinaryXml.h"
@@ -288,7 +289,7 @@ bool CProgramManager::GetBankData(int* pcbData, void** ppData)
         return false;
     juce::XmlElement bank("Bank");
     bank.setAttribute("Version", m_iBankVersion);
-    bank.setAttribute("Application", g_szProductName);
+    bank.setAttribute("Application", g_ProductIdentity.szName);
     bank.setAttribute("CurrentProgram", m_iCurrentProgram.load());
     for (const ProgramSlot& slot : m_vSlots)
     {
@@ -484,7 +485,7 @@ std::unique_ptr<juce::XmlElement> CProgramManager::CreateProgramElement(const ch
         return nullptr;
     auto program = std::make_unique<juce::XmlElement>("Program");
     program->setAttribute("Version", m_iProgramVersion);
-    program->setAttribute("Application", g_szProductName);
+    program->setAttribute("Application", g_ProductIdentity.szName);
     program->setAttribute("Name", juce::String::fromUTF8(szName));
     auto* pParameters = program->createNewChildElement("Parameters");
     if (m_pParameterManager == nullptr)
@@ -667,5 +668,5 @@ void CProgramManager::Post(int iId)
 
 bool CProgramManager::IsOurApplication(const juce::XmlElement& element)
 {
-    return element.getStringAttribute("Application").equalsIgnoreCase(juce::String(g_szProductName));
+    return element.getStringAttribute("Application").equalsIgnoreCase(juce::String(g_ProductIdentity.szName));
 }

@@ -6,7 +6,7 @@
 #include "qel/core/IParameterValueDescriber.h"
 #include "qel/core/qel_types.h"
 #include "qel/gui/FrameworkImages.h"
-#include "qel/gui/PopupMenuHook.h"
+#include "qel/gui/ModalHook.h"
 #include "qel/lookandfeel/BitmapFont.h"
 #include "qel/lookandfeel/SkinMetrics.h"
 #include "qel/widget/ParameterGestures.h"

@@ -2,6 +2,7 @@
 
 #include "Velto/audiounit/CAUInstanceRegistry.h"
 #include "Velto/audiounit/layer/AUEvents.h"
+#include "Velto/identity/VeltoIdentity.h"
 #include "Velto/process/ParameterIndex.h"
 #include "qel/core/IHostParameterChangeNotifier.h"
 
@@ -49,7 +50,7 @@ TEST_F(UnitHostTest, OpensAndClosesAgainAndAgain)
         EXPECT_TRUE(juce::MessageManager::getInstanceWithoutCreating() != nullptr);
         int32_t iVersion = 0;
         EXPECT_EQ(GetComponentVersion(first, &iVersion), kAUNoErr);
-        EXPECT_EQ(iVersion, 0x00010001);
+        EXPECT_EQ(iVersion, kAuComponentVersion);
         EXPECT_EQ(CloseComponent(first), kAUNoErr);
         EXPECT_EQ(CloseComponent(second), kAUNoErr);
         // The last one closed shut JUCE down; the next round sets it up again.

@@ -5,6 +5,7 @@
 
 #include "Velto/audiounit/AUEntryPoints.h"
 #include "Velto/audiounit/JuceAU.h"
+#include "support/NullProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ const ParameterShape krgParameterShapes[] = {
 
 // Output channel c of a block: twice input c plus c for the core's inputs,
 // 5 + c for the rest.
-class CRecordingCore : public CQELAudioProcessor
+class CRecordingCore : public CNullProcessor<CQELAudioProcessor>
 {
 public:
     static inline CRecordingCore* s_pLast = nullptr;
@@ -90,7 +91,6 @@ public:
         std::strncpy(szName, krgParameterShapes[iIndex].szCurve, 31);
     }
 
-    const juce::String getName() const override { return "Recording"; }
     void prepareToPlay(double dSampleRate, int cBlock) override
     {
         m_vPrepared.push_back({dSampleRate, cBlock, getTotalNumInputChannels(), getTotalNumOutputChannels()});
@@ -115,18 +115,7 @@ public:
                 fSample = c < cInputs ? 2.0f * fSample + float(c) : 5.0f + float(c);
             }
     }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "Only"; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    using CNullProcessor::processBlock;
 
     std::vector<Preparation> m_vPrepared;
     int m_cReleased = 0;

@@ -5,7 +5,6 @@
 #include "qel/editor/EditorIds.h"
 #include "qel/editor/EditorPlatform.h"
 #include "qel/gui/FrameworkImages.h"
-#include "qel/gui/PopupMenuHook.h"
 #include "qel/guievent/GuiEvent.h"
 #include "qel/widget/CQELCommand.h"
 #include "qel/widget/CQELRotary.h"

@@ -1,16 +1,11 @@
 #include "EditorFixture.h"
 
 #include "qel/editor/EditorPlatform.h"
-#include "qel/editor/ModalLoopHook.h"
-#include "qel/gui/PopupMenuHook.h"
-#include "qel/log/qel_language.h"
 
 #include <cstring>
 
-// The plug-in core and the product define these; this program has neither.
+// The plug-in core defines this; this program has none.
 bool g_bModalPopupDialogs = false;
-const LanguageString g_rgProductLanguageStrings[] = {{0, "[language strings]"}};
-const int g_cProductLanguageStrings = 1;
 
 namespace
 {
@@ -78,18 +73,13 @@ std::vector<std::string> DescribeMenu(const juce::PopupMenu& menu)
 
 ScriptedMenus::ScriptedMenus()
 {
-    SetPopupMenuRunner([this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
+    m_Modal.m_Menu = [this](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
         m_vShown.push_back(DescribeMenu(menu));
         m_vTargets.push_back(options.getTargetComponent());
         if (m_WhileOpen)
             m_WhileOpen();
         return m_iChoice;
-    });
-}
-
-ScriptedMenus::~ScriptedMenus()
-{
-    SetPopupMenuRunner(nullptr);
+    };
 }
 
 namespace
@@ -115,7 +105,7 @@ private:
 
 ScriptedModalLoops::ScriptedModalLoops()
 {
-    SetModalLoopRunner([this](juce::Component& modal) {
+    m_Modal.m_ModalLoop = [this](juce::Component& modal) {
         ++m_cRuns;
         juce::MessageManager::callAsync([pModal = juce::Component::SafePointer<juce::Component>(&modal), this] {
             if (pModal != nullptr && m_Action)
@@ -123,12 +113,7 @@ ScriptedModalLoops::ScriptedModalLoops()
         });
         const LoopGuard guard(modal);
         return modal.runModalLoop();
-    });
-}
-
-ScriptedModalLoops::~ScriptedModalLoops()
-{
-    SetModalLoopRunner(nullptr);
+    };
 }
 
 void RunPostedMessages()

@@ -1,12 +1,13 @@
 // What the editor tests share: the widget tests' fake core with programs,
 // a tempo, recent files and a log of what reaches the core's state and
-// commands; popup menus read and answered through the menu hook; modal loops
+// commands; popup menus read and answered through the modal hook; modal loops
 // run for real and acted on from inside the loop; and an editor built on the
 // fake core.
 #pragma once
 
 #include "FakeCore.h"
 #include "qel/editor/CQELEditorBase.h"
+#include "support/ScriptedModal.h"
 
 #include <gtest/gtest.h>
 
@@ -52,34 +53,38 @@ std::vector<MenuItemInfo> ReadMenu(const juce::PopupMenu& menu);
 // "1 New Bank", "-", "2 (off) Stop MIDI Learn": one line per entry.
 std::vector<std::string> DescribeMenu(const juce::PopupMenu& menu);
 
-// Installs itself as the popup-menu runner for its lifetime: records every
-// menu shown and the component it was shown on, and answers m_iChoice.
+// Answers every popup menu while it lives: records each menu shown and the
+// component it was shown on, and answers m_iChoice.
 class ScriptedMenus
 {
 public:
     ScriptedMenus();
-    ~ScriptedMenus();
 
     int m_iChoice = 0;
     // Runs while the menu is "open", before the choice is returned.
     std::function<void()> m_WhileOpen;
     std::vector<std::vector<std::string>> m_vShown;
     std::vector<juce::Component*> m_vTargets;
+
+private:
+    CScriptedModal m_Modal;
 };
 
-// Installs itself as the modal-loop runner for its lifetime. Each run posts
-// m_Action for the modal component and then runs the real modal loop, which
-// performs it; a safety timer ends a loop the action left open with
-// kiLoopTimedOut, so no test can hang.
+// Runs every modal loop while it lives. Each run posts m_Action for the modal
+// component and then runs the real modal loop, which performs it; a safety
+// timer ends a loop the action left open with kiLoopTimedOut, so no test can
+// hang.
 class ScriptedModalLoops
 {
 public:
     ScriptedModalLoops();
-    ~ScriptedModalLoops();
 
     static constexpr int kiLoopTimedOut = -99;
     std::function<void(juce::Component& modal)> m_Action;
     int m_cRuns = 0;
+
+private:
+    CScriptedModal m_Modal;
 };
 
 // Windows and modal loops need an X display: under scripts/test.sh the tests

@@ -3,7 +3,6 @@
 #include "WidgetRig.h"
 #include "qel/editor/CQELTempo.h"
 #include "qel/editor/EditorPlatform.h"
-#include "qel/editor/ModalLoopHook.h"
 
 namespace
 {

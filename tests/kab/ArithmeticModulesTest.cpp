@@ -17,6 +17,7 @@
 #include "kab/module/CModule_SelectIn.h"
 #include "kab/module/CModule_Static.h"
 #include "kab/module/CModule_Wrap.h"
+#include "support/ModuleRegistration.h"
 
 static const float kfNaN = std::numeric_limits<float>::quiet_NaN();
 static const float kfGuard = 1e-8f;
@@ -529,27 +530,11 @@ TEST(ArithmeticModules, EventsTheyHandleAndEventsTheyRefuse)
 
 TEST(ArithmeticModules, RegisteredUnderTheirTypeIds)
 {
-    struct Row
-    {
-        int iType;
-        const std::type_info& type;
-        int cInputs;
-        int cOutputs;
-    };
-    const Row kprgRows[] = {
+    ExpectRegisteredUnderTheirTypeIds({
         {mt_2Add, typeid(CModule_2Add), 2, 1},      {mt_2Subtract, typeid(CModule_2Subtract), 2, 1},
         {mt_2Multiply, typeid(CModule_2Multiply), 2, 1},  {mt_2Divide, typeid(CModule_2Divide), 2, 1},
         {mt_4Add, typeid(CModule_4Add), 4, 1},      {mt_compare, typeid(CModule_Compare), 2, 1},
         {mt_selectIn, typeid(CModule_SelectIn), 3, 1},  {mt_bounds, typeid(CModule_Bounds), 1, 1},
         {mt_wrap, typeid(CModule_Wrap), 1, 1},      {mt_static, typeid(CModule_Static), 0, 1},
-    };
-    CAudioStream stream;
-    for (const Row& row : kprgRows)
-    {
-        ASSERT_TRUE(stream.AddModule(row.iType, ct_pre, row.iType)) << row.iType;
-        CModule* pModule = stream.GetChain(ct_pre)->FindModule(row.iType);
-        EXPECT_EQ(typeid(*pModule), row.type);
-        EXPECT_EQ(pModule->GetInputCount(), row.cInputs);
-        EXPECT_EQ(pModule->GetOutputCount(), row.cOutputs);
-    }
+    });
 }

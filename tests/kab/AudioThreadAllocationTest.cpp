@@ -1,59 +1,11 @@
 // The engine pass and the event batches built on the audio thread (host
 // automation, mapped MIDI controllers) must not touch the heap. This program
-// replaces the global allocation functions to count what a pass allocates, so
-// it runs on its own.
+// counts what a pass allocates through the replaced global allocation
+// functions, so it runs on its own.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "kab/StreamFixture.h"
-
-namespace
-{
-std::atomic<bool> g_bCounting{false};
-std::atomic<int> g_cAllocations{0};
-}
-
-void* operator new(std::size_t cb)
-{
-    if (g_bCounting.load())
-        ++g_cAllocations;
-    if (void* p = std::malloc(cb == 0 ? 1 : cb))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t cb)
-{
-    return operator new(cb);
-}
-void* operator new(std::size_t cb, const std::nothrow_t&) noexcept
-{
-    if (g_bCounting.load())
-        ++g_cAllocations;
-    return std::malloc(cb == 0 ? 1 : cb);
-}
-void* operator new[](std::size_t cb, const std::nothrow_t& tag) noexcept
-{
-    return operator new(cb, tag);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "support/AllocationWatch.h"
 
 // A long chain of copies, longer than a small container's first block, whose
 // head is re-wired by every batch: each pass applies a connection, marks the
@@ -94,14 +46,12 @@ TEST(AudioThreadAllocation, BatchesAndReorderingPassesAllocateNothing)
     PostRewiring(kiOtherSource);
     stream.Process(nullptr, rgpOut, 256, false);
 
-    g_cAllocations = 0;
-    g_bCounting = true;
+    AllocationWatch::StartCounting();
     for (int iPass = 0; iPass < 8; ++iPass)
     {
         PostRewiring(iPass % 2 == 0 ? kiSource : kiOtherSource);
         stream.Process(nullptr, rgpOut, 256, false);
     }
-    g_bCounting = false;
-    EXPECT_EQ(g_cAllocations.load(), 0);
+    EXPECT_EQ(AllocationWatch::StopCounting(), 0);
     EXPECT_EQ(stream.GetChain(ct_post)->GetOrderCount(), kcCopies + 1);
 }

@@ -14,6 +14,7 @@
 #include "kab/module/CModule_Mixer.h"
 #include "kab/module/CModule_Pan.h"
 #include "kab/module/CModule_WidenStereo.h"
+#include "support/ModuleRegistration.h"
 
 static const float kfNaN = std::numeric_limits<float>::quiet_NaN();
 static const float kfGuard = 1e-8f;
@@ -402,28 +403,12 @@ TEST(RoutingModules, EventsTheyHandleAndEventsTheyRefuse)
 
 TEST(RoutingModules, RegisteredUnderTheirTypeIds)
 {
-    struct Row
-    {
-        int iType;
-        const std::type_info& type;
-        int cInputs;
-        int cOutputs;
-    };
-    const Row kprgRows[] = {
+    ExpectRegisteredUnderTheirTypeIds({
         {mt_buffer, typeid(CModule_Buffer), 0, 1},
         {mt_copy, typeid(CModule_Copy), 1, 1},
         {mt_mixer, typeid(CModule_Mixer), 32, 1},
         {mt_linearCrossfade, typeid(CModule_LinearCrossfade), 3, 1},
         {mt_pan, typeid(CModule_Pan), 2, 2},
         {mt_widenStereo, typeid(CModule_WidenStereo), 3, 2},
-    };
-    CAudioStream stream;
-    for (const Row& row : kprgRows)
-    {
-        ASSERT_TRUE(stream.AddModule(row.iType, ct_pre, row.iType)) << row.iType;
-        CModule* pModule = stream.GetChain(ct_pre)->FindModule(row.iType);
-        EXPECT_EQ(typeid(*pModule), row.type);
-        EXPECT_EQ(pModule->GetInputCount(), row.cInputs);
-        EXPECT_EQ(pModule->GetOutputCount(), row.cOutputs);
-    }
+    });
 }

@@ -6,6 +6,7 @@
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_ChainState.h"
 #include "kab/module/CModule_State.h"
+#include "support/ModuleRegistration.h"
 
 TEST(TransportState, PublishesTempoSixteenthsTransportAndRateAsStaticValues)
 {
@@ -129,22 +130,13 @@ TEST(ChainState, PreAndPostChainsReadMinusTwoAndMinusOne)
 
 TEST(StateModules, HandleNoEventsAndAreRegisteredUnderTheirTypeIds)
 {
-    struct Row
+    ExpectRegisteredUnderTheirTypeIds(
+        {{mt_state, typeid(CModule_State), 0, 5}, {mt_chainState, typeid(CModule_ChainState), 0, 2}});
+    for (const int iType : {mt_state, mt_chainState})
     {
-        int iType;
-        const std::type_info& type;
-        int cOutputs;
-    };
-    const Row kprgRows[] = {{mt_state, typeid(CModule_State), 5},
-                            {mt_chainState, typeid(CModule_ChainState), 2}};
-    for (const Row& row : kprgRows)
-    {
-        KernelRig rig(row.iType, {}, false, row.cOutputs);
+        KernelRig rig(iType, {});
         ASSERT_TRUE(rig.IsValid());
-        EXPECT_EQ(typeid(rig.Module()), row.type);
-        EXPECT_EQ(rig.Module().GetInputCount(), 0);
-        EXPECT_EQ(rig.Module().GetOutputCount(), row.cOutputs);
         for (const int etType : {et_setValue, et_setGate, et_setSize})
-            EXPECT_FALSE(rig.Module().HandleEvent(MakeEvent(0, ct_post, 1, etType, 1.0f)));
+            EXPECT_FALSE(rig.Module().HandleEvent(MakeEvent(0, ct_post, 1, etType, 1.0f))) << iType;
     }
 }

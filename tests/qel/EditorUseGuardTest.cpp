@@ -1,4 +1,5 @@
 #include "qel/core/CQELAudioProcessor.h"
+#include "support/NullProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +8,11 @@
 
 namespace
 {
-class CTestProcessor : public CQELAudioProcessor
+class CTestProcessor : public CNullProcessor<CQELAudioProcessor>
 {
 public:
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
 };
 
 class CTestEditor : public juce::AudioProcessorEditor

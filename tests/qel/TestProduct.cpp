@@ -3,12 +3,8 @@
 #include "kab/flow/CEventBuilder.h"
 #include "qel/channel/CChannelManager.h"
 #include "qel/core/qel_types.h"
-#include "qel/log/qel_language.h"
 
 #include <cstring>
-
-const LanguageString g_rgProductLanguageStrings[] = {{0, "[language strings]"}};
-const int g_cProductLanguageStrings = 1;
 
 bool DefineTestParameters(CParameterManager& parameters, bool bWithInternal)
 {

@@ -4,8 +4,9 @@
 // the streamer hands it and adds 1 to every sample it is given.
 #pragma once
 
+#include "support/NullProcessor.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
     }
 };
 
-class RecordingProcessor : public juce::AudioProcessor
+class RecordingProcessor : public CNullProcessor<>
 {
 public:
     struct Block
@@ -69,7 +70,7 @@ public:
     };
 
     RecordingProcessor()
-        : juce::AudioProcessor(BusesProperties()
+        : CNullProcessor(BusesProperties()
                                    .withInput("In", juce::AudioChannelSet::stereo())
                                    .withOutput("Out", juce::AudioChannelSet::stereo()))
     {
@@ -99,21 +100,7 @@ public:
                 block.dBpm = position->getBpm().orFallback(0.0);
         m_vBlocks.push_back(std::move(block));
     }
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "Recording"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    using CNullProcessor::processBlock;
 };
 
 // A device's channel memory: each input channel holds 0.1 * (channel + 1),

@@ -14,14 +14,16 @@
 #include "CQELEditor.h"
 #include "Velto/editor/PanelLayout.h"
 #include "qel/core/CQELAudioProcessor.h"
+#include "qel/core/CoreIds.h"
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetStateValue.h"
 #include "qel/editor/EditorPlatform.h"
-#include "qel/editor/ModalLoopHook.h"
 #include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CQELCore.h"
-#include "qel/plugin/CoreIds.h"
 #include "qel/plugin/qel_preferences.h"
+#include "support/NullProcessor.h"
+#include "support/NullStateValues.h"
+#include "support/ScriptedModal.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -50,7 +52,6 @@ protected:
     ~StandaloneWindowTest() override
     {
         StandaloneFilterWindow::SetNoticeFunction(m_pfnNoticeBefore);
-        SetModalLoopRunner(nullptr);
         SetStandaloneBuild(false);
     }
 
@@ -82,6 +83,8 @@ protected:
 
     ScopedStandaloneHome m_Home;
     StandaloneFilterWindow::NoticeFunction m_pfnNoticeBefore = nullptr;
+    // Modal loops a test runs through m_ModalLoop.
+    CScriptedModal m_Modal;
 };
 } // namespace
 
@@ -116,7 +119,7 @@ TEST_F(StandaloneWindowTest, ShowsTheEditorSaysNoDeviceIsOpenAndRunsTheSetUpDial
     int cxContent = 0;
     bool bEscapeCloses = false;
     bool bResizable = true;
-    SetModalLoopRunner([&](juce::Component& modal) {
+    m_Modal.m_ModalLoop = [&](juce::Component& modal) {
         auto* pDialog = dynamic_cast<juce::DialogWindow*>(&modal);
         if (pDialog != nullptr)
         {
@@ -127,7 +130,7 @@ TEST_F(StandaloneWindowTest, ShowsTheEditorSaysNoDeviceIsOpenAndRunsTheSetUpDial
             EXPECT_NE(dynamic_cast<juce::AudioDeviceSelectorComponent*>(pDialog->getContentComponent()), nullptr);
         }
         return 0;
-    });
+    };
     // The Options menu's item reaches the window through the core's command.
     auto* pCommands = dynamic_cast<ICommandHandler*>(window.GetFilter());
     ASSERT_NE(pCommands, nullptr);
@@ -236,7 +239,7 @@ TEST_F(StandaloneWindowTest, TheSetUpConfirmedInTheDialogIsStored)
         pDevices->setCurrentAudioDeviceType("Fake", false);
         ASSERT_NE(pDevices->getCurrentAudioDevice(), nullptr);
         // The user looks at the dialog and closes it.
-        SetModalLoopRunner([](juce::Component&) { return 0; });
+        m_Modal.m_ModalLoop = [](juce::Component&) { return 0; };
         window.showAudioSettingsDialog();
     }
     const auto pSetup = ReadStoredSetUp();
@@ -302,11 +305,11 @@ public:
 };
 
 // A core that records the calls the window makes, in order.
-class RecordingCore : public CQELAudioProcessor, public IGetStateValue
+class RecordingCore : public CNullProcessor<CQELAudioProcessor>, public CNullStateValues
 {
 public:
     RecordingCore()
-        : CQELAudioProcessor(BusesProperties()
+        : CNullProcessor(BusesProperties()
                                  .withInput("In", juce::AudioChannelSet::stereo())
                                  .withOutput("Out", juce::AudioChannelSet::stereo()))
     {
@@ -339,39 +342,6 @@ public:
         return new RecordingEditor(*this);
     }
     bool hasEditor() const override { return true; }
-
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "Recording"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    int GetProgramCount() override { return 0; }
-    void GetCurrentProgramName(char szName[24]) override { szName[0] = 0; }
-    int GetCurrentProgram() override { return 0; }
-    void SetCurrentProgramName(const char*) override {}
-    void GetProgramName(int, char szName[24]) override { szName[0] = 0; }
-    bool SelectProgram(int) override { return false; }
-    bool IsCurrentProgramModified() override { return false; }
-    juce::RecentlyOpenedFilesList& GetRecentFiles() override { return m_RecentFiles; }
-    bool IsMidiLearnActive() override { return false; }
-    void SetMidiLearnTarget(int) override {}
-    int GetParameterController(int) override { return -1; }
-    void GetParameterText(int, char szText[16]) override { szText[0] = 0; }
-    float GetParameterDefault(int) override { return 0.0f; }
-    float GetTempo() override { return 120.0f; }
-    void SetTempo(float) override {}
-
-private:
-    juce::RecentlyOpenedFilesList m_RecentFiles;
 };
 
 juce::AudioProcessor* CreateRecordingCore()

@@ -5,6 +5,7 @@
 
 #include "Velto/data/FactoryBank.h"
 #include "qel/state/BinaryXml.h"
+#include "support/ProgramStoreSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -28,65 +28,12 @@ std::string ReadInput(const char* szName)
 // The input as a chunk: as it stands when it is one, else wrapped in one.
 juce::MemoryBlock AsChunk(const std::string& strInput)
 {
-    juce::MemoryBlock block;
-    if (strInput.compare(0, 4, "VC2!") != 0)
-    {
-        block.append("VC2!", 4);
-        const uint32_t cch = static_cast<uint32_t>(strInput.size());
-        const unsigned char rgCount[4] = {static_cast<unsigned char>(cch), static_cast<unsigned char>(cch >> 8),
-                                          static_cast<unsigned char>(cch >> 16), static_cast<unsigned char>(cch >> 24)};
-        block.append(rgCount, 4);
-    }
-    block.append(strInput.data(), strInput.size());
-    return block;
+    return ::AsChunk(strInput.data(), strInput.size());
 }
-
-// Everything a refused load must leave as it was.
-struct StoreState
-{
-    std::vector<std::string> vNames;
-    std::vector<std::string> vBlobs;
-    std::vector<float> vValues;
-    int iCurrent = 0;
-    std::string strBankFileName;
-    std::string strProgramFileName;
-
-    bool operator==(const StoreState& other) const
-    {
-        return vNames == other.vNames && vBlobs == other.vBlobs && vValues == other.vValues
-            && iCurrent == other.iCurrent && strBankFileName == other.strBankFileName
-            && strProgramFileName == other.strProgramFileName;
-    }
-};
 
 StoreState Snapshot(CProductRig& rig)
 {
-    CProgramManager& programs = rig.m_Programs;
-    StoreState state;
-    state.iCurrent = programs.GetCurrentProgram();
-    char szFileName[256] = {};
-    programs.GetBankFileName(szFileName);
-    state.strBankFileName = szFileName;
-    programs.GetProgramFileName(szFileName);
-    state.strProgramFileName = szFileName;
-    for (int i = 0; i < programs.GetProgramCount(); ++i)
-    {
-        char szName[24] = {};
-        programs.GetProgramName(i, szName);
-        state.vNames.push_back(szName);
-        // The blobs are read through the selection, which empties the program
-        // file name: it is put back below.
-        programs.SelectProgram(i);
-        int cb = 0;
-        const void* p = nullptr;
-        programs.GetCurrentProgramData(&cb, &p);
-        state.vBlobs.emplace_back(static_cast<const char*>(p), static_cast<size_t>(cb));
-    }
-    programs.SelectProgram(state.iCurrent);
-    programs.SetProgramFileName(state.strProgramFileName.c_str());
-    for (int i = 0; i < rig.m_Parameters.GetExposedParameterCount(); ++i)
-        state.vValues.push_back(rig.m_Parameters.GetNormalisedValue(i));
-    return state;
+    return ::Snapshot(rig.m_Programs, rig.m_Parameters);
 }
 
 // The factory bank with program 5 current and both file names set.

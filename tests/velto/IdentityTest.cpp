@@ -1,7 +1,9 @@
 #include "Velto/identity/VeltoIdentity.h"
+#include "qel/editor/CAboutDialogComponent.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -33,9 +35,6 @@ TEST(Identity, SharedValuesAndFormats)
     EXPECT_STREQ(kszIdentityProductName, "Velto");
     EXPECT_EQ(std::string(kszIdentityShortName), std::string(kszIdentityProductName).substr(0, 4));
     EXPECT_STREQ(kszIdentityMakerName, "Harlun");
-    EXPECT_EQ(kIdentityVersion, 65537);
-    EXPECT_STREQ(kszIdentityVersionText, "1.0.1");
-    EXPECT_EQ(kIdentityVersion, (1 << 16) + (0 << 8) + 1);
     EXPECT_TRUE(kbIdentityAcceptsMidi);
     EXPECT_FALSE(kbIdentityProducesMidi);
 
@@ -49,19 +48,46 @@ TEST(Identity, SharedValuesAndFormats)
     }
 
     EXPECT_STREQ(kszRtasNameText, "Velto\nVelt");
-    EXPECT_EQ(kRtasGroupVersion, 65537);
     EXPECT_EQ(kiRtasCategory, 4);
-    EXPECT_EQ(kAuComponentVersion, 65537);
     EXPECT_EQ(kAuViewFlags, 0u);
     EXPECT_EQ(kAuViewFlagsMask, 0u);
     EXPECT_STREQ(kszStandaloneTitle, "Velto");
+}
+
+// The version is set once, as the project's version: its text is
+// major.minor.patch, its number major * 65536 + minor * 256 + patch, and
+// every form reports these.
+TEST(Identity, EveryFormReportsTheVersionItsTextNames)
+{
+    int iMajor = -1;
+    int iMinor = -1;
+    int iPatch = -1;
+    char chAfter = 0;
+    ASSERT_EQ(std::sscanf(kszIdentityVersionText, "%d.%d.%d%c", &iMajor, &iMinor, &iPatch, &chAfter), 3)
+        << kszIdentityVersionText;
+    EXPECT_GE(iMajor, 0);
+    EXPECT_TRUE(iMinor >= 0 && iMinor < 256 && iPatch >= 0 && iPatch < 256) << kszIdentityVersionText;
+    EXPECT_EQ(kIdentityVersion, (iMajor << 16) + (iMinor << 8) + iPatch);
+    for (const int32_t iVersion : {kRtasGroupVersion, kAuComponentVersion, kVstVersion, kVstVendorVersion})
+        EXPECT_EQ(iVersion, kIdentityVersion);
     EXPECT_STREQ(kszStandaloneVersionText, kszIdentityVersionText);
+}
+
+// The framework's about box shows the product as its identity presents it.
+TEST(Identity, TheAboutBoxShowsTheProductsVersionNameAndAddresses)
+{
+    const juce::StringArray lines =
+        juce::StringArray::fromTokens(CAboutDialogComponent::BuildText("9.8.7"), "\n", "");
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], juce::String("Version ") + kszIdentityVersionText);
+    EXPECT_EQ(lines[2], "Audio engine 9.8.7");
+    EXPECT_EQ(lines[4], "Velto by Harlun.");
+    EXPECT_EQ(lines[8], "website: www.harlun.com");
+    EXPECT_EQ(lines[9], "email: support@harlun.com");
 }
 
 TEST(Identity, Vst)
 {
-    EXPECT_EQ(kVstVersion, 65537);
-    EXPECT_EQ(kVstVendorVersion, 65537);
     // A host asking for the product string gets the effect name.
     EXPECT_STREQ(kszVstProductName, kszVstEffectName);
     EXPECT_STREQ(kszVstEffectName, "Velto");

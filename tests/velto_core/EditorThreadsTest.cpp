@@ -7,9 +7,9 @@
 // the watchdog instead of hanging it; under ThreadSanitizer it must report
 // nothing.
 #include "CQELEditor.h"
-#include "Watchdog.h"
 #include "qel/core/CoreFixture.h"
 #include "qel/editor/EditorIds.h"
+#include "support/Watchdog.h"
 
 #include <atomic>
 #include <chrono>

@@ -5,11 +5,11 @@
 
 #include "Velto/process/ParameterIndex.h"
 #include "qel/core/qel_types.h"
-#include "qel/gui/PopupMenuHook.h"
 #include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_language.h"
 #include "qel/widget/CQELButton.h"
 #include "qel/widget/CQELCommand.h"
+#include "support/ScriptedModal.h"
 #include "widgets/WidgetRig.h"
 
 namespace
@@ -57,7 +57,6 @@ protected:
     ~EndToEnd() override
     {
         SetFileChooserFunction(nullptr);
-        SetPopupMenuRunner(nullptr);
     }
 
     // Each panel widget shows its parameter's value as the core holds it.
@@ -104,6 +103,9 @@ protected:
         m_pCore->getStateInformation(state);
         return state;
     }
+
+    // Menus a test answers through m_Menu.
+    CScriptedModal m_Modal;
 };
 } // namespace
 
@@ -140,11 +142,11 @@ TEST_F(EndToEnd, ProgramFromTheMenuChangesEveryWidget)
     OpenEditor();
     const std::vector<float> vBefore = ParameterValues();
     juce::StringArray items;
-    SetPopupMenuRunner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+    m_Modal.m_Menu = [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
         for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
             items.add(it.getItem().text);
         return 6;
-    });
+    };
     auto* pListButton = Find<CQELCommand>(100009);
     ASSERT_NE(nullptr, pListButton);
     pListButton->mouseDown(MouseAt(*pListButton, 2, 2));
@@ -199,11 +201,11 @@ TEST_F(EndToEnd, StoreToMenuCopiesTheEditedSoundIntoTheChosenSlot)
     m_pCore->GetProgramName(0, szName);
     Automate(pi_dryVolume, 0.125f);
     int cItems = 0;
-    SetPopupMenuRunner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+    m_Modal.m_Menu = [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
         for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
             ++cItems;
         return 3;
-    });
+    };
     EXPECT_TRUE(m_pCore->HandleCommand(100004, 0));
     RunPostedMessages();
     EXPECT_EQ(24, cItems);

@@ -1,7 +1,7 @@
 // The toggle button and the choice widget.
-#include "qel/gui/PopupMenuHook.h"
 #include "qel/widget/CQELButton.h"
 #include "qel/widget/CQELCombo.h"
+#include "support/ScriptedModal.h"
 
 #include "KnobRig.h"
 
@@ -20,27 +20,26 @@ void Click(ButtonRig& rig, float x, float y, juce::ModifierKeys mods = {})
     rig.pWidget->mouseUp(rig.At(x, y, mods));
 }
 
-// Replaces the popup-menu hook for one test: records the menu and answers.
+// Answers the menus of one test and records the last one.
 class ScriptedMenu
 {
 public:
     explicit ScriptedMenu(std::function<int()> answer)
     {
-        m_Previous = SetPopupMenuRunner([this, answer](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
+        m_Modal.m_Menu = [this, answer](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
             for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
                 m_vItems.push_back({it.getItem().itemID, it.getItem().text.toStdString()});
             m_iMinimumWidth = options.getMinimumWidth();
             m_iVisibleItem = options.getItemThatMustBeVisible();
             return answer();
-        });
+        };
     }
-    ~ScriptedMenu() { SetPopupMenuRunner(m_Previous); }
     std::vector<std::pair<int, std::string>> m_vItems;
     int m_iMinimumWidth = -1;
     int m_iVisibleItem = -1;
 
 private:
-    PopupMenuRunner m_Previous;
+    CScriptedModal m_Modal;
 };
 } // namespace
 

@@ -6,15 +6,13 @@
 
 #include "qel/core/ICommandHandler.h"
 #include "qel/core/IGetParameterValue.h"
-#include "qel/core/IGetStateValue.h"
 #include "qel/core/IHostParameterChangeNotifier.h"
 #include "qel/core/IInternalParameterChangeNotifier.h"
 #include "qel/core/IKABStatus.h"
 #include "qel/core/IParameterValueDescriber.h"
 #include "qel/widget/CQELWidget.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_extra/juce_gui_extra.h>
+#include "support/NullProcessor.h"
+#include "support/NullStateValues.h"
 
 #include <map>
 #include <mutex>
@@ -25,12 +23,12 @@
 class CGuiEventListener;
 class IResultsFinishedCallback;
 
-class FakeCore : public juce::AudioProcessor,
+class FakeCore : public CNullProcessor<>,
                  public IGetParameterValue,
                  public IHostParameterChangeNotifier,
                  public IInternalParameterChangeNotifier,
                  public ICommandHandler,
-                 public IGetStateValue,
+                 public CNullStateValues,
                  public IParameterValueDescriber,
                  public IKABStatus
 {
@@ -77,24 +75,11 @@ public:
     // ICommandHandler
     bool HandleCommand(int iCommand, int iArgument) override;
     // IGetStateValue
-    int GetProgramCount() override { return 0; }
-    void GetCurrentProgramName(char szName[24]) override { szName[0] = 0; }
-    int GetCurrentProgram() override { return 0; }
-    void SetCurrentProgramName(const char*) override {}
-    void GetProgramName(int, char szName[24]) override { szName[0] = 0; }
-    bool SelectProgram(int) override { return true; }
-    bool IsCurrentProgramModified() override { return false; }
-    juce::RecentlyOpenedFilesList& GetRecentFiles() override { return m_RecentFiles; }
     bool IsMidiLearnActive() override { return m_bMidiLearnActive; }
     void SetMidiLearnTarget(int iParameter) override;
     int GetParameterController(int iParameter) override;
     void GetParameterText(int iIndex, char szText[16]) override;
     float GetParameterDefault(int iIndex) override;
-    void SetStandaloneWindow(StandaloneFilterWindow*) override {}
-    float GetTempo() override { return 120.0f; }
-    void SetTempo(float) override {}
-    bool GetWindowState(int*, int*, juce::XmlElement**) override { return false; }
-    bool SetWindowState(int, int, const juce::XmlElement*) override { return false; }
     // IParameterValueDescriber
     int GetValueCount(int iIndex) override;
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
@@ -105,29 +90,10 @@ public:
     bool GetResults(int iChain, int iKey, int cCount, float* pValues, bool bForce, bool* pbAlreadyRead) override;
     int GetVoiceUsage() override { return m_iVoiceUsage; }
 
-    // juce::AudioProcessor
-    const juce::String getName() const override { return "FakeCore"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
 private:
     void Record(std::string call);
 
     mutable std::mutex m_CallsLock;
     std::vector<std::string> m_vCalls;
     std::vector<float> m_vSent;
-    juce::RecentlyOpenedFilesList m_RecentFiles;
 };

@@ -1,56 +1,17 @@
 // The binding and widget tables when they cannot grow: the entries already
 // made stay and only the new one is refused; and the event queue, whose
-// repeated posts allocate nothing. Allocations fail on request through this
-// program's replacement of the global operator new.
+// repeated posts allocate nothing. Allocations fail on request through the
+// replaced global allocation functions, which this program links.
 #include "qel/guievent/CGuiEventListener.h"
 #include "qel/guievent/CGuiEventQueue.h"
 #include "qel/widget/CQELRotary.h"
 #include "qel/widget/CWidgetManager.h"
+#include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace
-{
-thread_local bool t_bFailAllocations = false;
-
-// Runs the call with every allocation of this thread failing.
-template <typename Call>
-auto WithFailingAllocations(Call call)
-{
-    t_bFailAllocations = true;
-    const auto result = call();
-    t_bFailAllocations = false;
-    return result;
-}
-} // namespace
-
-void* operator new(std::size_t cb)
-{
-    if (t_bFailAllocations)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(cb != 0 ? cb : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The replaced operator new takes its memory from malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 TEST(TableGrowth, AFullTableKeepsItsEntriesAndRefusesOnlyTheNewOne)
 {

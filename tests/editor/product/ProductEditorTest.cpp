@@ -5,8 +5,8 @@
 #include "qel/editor/CQELEditorBase.h"
 #include "qel/editor/CQELProgramName.h"
 #include "qel/editor/EditorIds.h"
-#include "qel/gui/PopupMenuHook.h"
 #include "qel/widget/CQELCommand.h"
+#include "support/ScriptedModal.h"
 
 TEST_F(CoreFixture, ProductEditorIsTheFrameworkEditorWiredToTheCore)
 {
@@ -26,15 +26,17 @@ TEST_F(CoreFixture, ProductEditorIsTheFrameworkEditorWiredToTheCore)
     // The File button sends its command to the core, which hands it back to
     // the editor to open the menu.
     std::vector<juce::String> vFirstItems;
-    SetPopupMenuRunner([&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
-        juce::PopupMenu::MenuItemIterator it(menu);
-        vFirstItems.push_back(it.next() ? it.getItem().text : juce::String("(empty)"));
-        return 0;
-    });
-    auto* pFile = dynamic_cast<CQELCommand*>(widgets.FindWidget(EditorIds::kiWidgetFile));
-    ASSERT_NE(pFile, nullptr);
-    pFile->mouseDown(MouseAt(*pFile, 2, 2));
-    SetPopupMenuRunner(nullptr);
+    {
+        CScriptedModal menus;
+        menus.m_Menu = [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            juce::PopupMenu::MenuItemIterator it(menu);
+            vFirstItems.push_back(it.next() ? it.getItem().text : juce::String("(empty)"));
+            return 0;
+        };
+        auto* pFile = dynamic_cast<CQELCommand*>(widgets.FindWidget(EditorIds::kiWidgetFile));
+        ASSERT_NE(pFile, nullptr);
+        pFile->mouseDown(MouseAt(*pFile, 2, 2));
+    }
     EXPECT_EQ(vFirstItems, std::vector<juce::String>{"New Bank"});
 
     // A rename typed into the program field reaches the store and comes back

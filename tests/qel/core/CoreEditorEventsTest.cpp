@@ -4,11 +4,10 @@
 #include "CoreFixture.h"
 #include "EditorQueue.h"
 
-#include "qel/core/qel_editorevents.h"
 #include "qel/editor/CAboutDialogComponent.h"
-#include "qel/editor/ModalLoopHook.h"
-#include "qel/gui/PopupMenuHook.h"
+#include "qel/guievent/qel_editorevents.h"
 #include "qel/log/qel_filechooser.h"
+#include "support/ScriptedModal.h"
 
 #include <functional>
 
@@ -191,7 +190,8 @@ TEST_F(EditorEventsFixture, AboutBoxOutlivesTheEditorItWasOpenedOver)
         << "this test opens a window: run it under xvfb-run";
     int cRuns = 0;
     juce::String strTitle;
-    const ModalLoopRunner before = SetModalLoopRunner([&](juce::Component& window) {
+    CScriptedModal modal;
+    modal.m_ModalLoop = [&](juce::Component& window) {
         ++cRuns;
         strTitle = window.getName();
         auto* pWindow = dynamic_cast<juce::ResizableWindow*>(&window);
@@ -210,7 +210,7 @@ TEST_F(EditorEventsFixture, AboutBoxOutlivesTheEditorItWasOpenedOver)
         const juce::Image image = pAbout->createComponentSnapshot(pAbout->getLocalBounds());
         EXPECT_TRUE(image.isValid());
         return 1;
-    });
+    };
     EXPECT_TRUE(m_pCore->HandleCommand(100027, 0));
     EXPECT_EQ(1, cRuns);
     EXPECT_EQ(juce::String("About Velto"), strTitle);
@@ -219,7 +219,6 @@ TEST_F(EditorEventsFixture, AboutBoxOutlivesTheEditorItWasOpenedOver)
     // Without an editor there is no box.
     EXPECT_TRUE(m_pCore->HandleCommand(100027, 0));
     EXPECT_EQ(1, cRuns);
-    SetModalLoopRunner(before);
 }
 
 // Chosen from the toolbar's menus, the about box and the file choosers open
@@ -241,10 +240,11 @@ TEST_F(EditorEventsFixture, DialogsChosenFromMenusRunOutsideTheEditorUseGuard)
         m_pEditor = nullptr;
     };
     g_WhileChoosing = closeTheEditor;
-    const ModalLoopRunner modalBefore = SetModalLoopRunner([&](juce::Component&) {
+    CScriptedModal modal;
+    modal.m_ModalLoop = [&](juce::Component&) {
         closeTheEditor();
         return 1;
-    });
+    };
     const FileChooserFunction chooserBefore = SetFileChooserFunction(&CancelledChooser);
 
     const struct
@@ -260,11 +260,12 @@ TEST_F(EditorEventsFixture, DialogsChosenFromMenusRunOutsideTheEditorUseGuard)
         ASSERT_NE(nullptr, m_pEditor);
         cDialogs = 0;
         cUsersWhileOpen = -1;
-        const PopupMenuRunner menuBefore =
-            SetPopupMenuRunner([&c](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return c.iItem; });
-        // The toolbar button's path: the core hands the command to the editor.
-        EXPECT_TRUE(m_pCore->HandleCommand(c.iMenuButton, 0)) << c.szWhat;
-        SetPopupMenuRunner(menuBefore);
+        {
+            CScriptedModal menu;
+            menu.m_Menu = [&c](const juce::PopupMenu&, const juce::PopupMenu::Options&) { return c.iItem; };
+            // The toolbar button's path: the core hands the command to the editor.
+            EXPECT_TRUE(m_pCore->HandleCommand(c.iMenuButton, 0)) << c.szWhat;
+        }
         EXPECT_EQ(0, cDialogs) << c.szWhat;
         for (int i = 0; i < 100 && cDialogs == 0; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
@@ -273,6 +274,5 @@ TEST_F(EditorEventsFixture, DialogsChosenFromMenusRunOutsideTheEditorUseGuard)
         EXPECT_EQ(nullptr, m_pEditor) << c.szWhat;
     }
     SetFileChooserFunction(chooserBefore);
-    SetModalLoopRunner(modalBefore);
     g_WhileChoosing = nullptr;
 }

@@ -5,9 +5,9 @@
 
 #include "CQELEditor.h"
 
-#include "qel/editor/ModalLoopHook.h"
 #include "qel/log/qel_language.h"
 #include "qel/log/qel_messagebox.h"
+#include "support/ScriptedModal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +60,7 @@ protected:
     HostCallFixture()
     {
         m_pfnBefore = SetMessageBoxFunction(nullptr);
-        m_RunnerBefore = SetModalLoopRunner([this](juce::Component& box) {
+        m_Modal.m_ModalLoop = [this](juce::Component& box) {
             // JUCE's alert window reads its title and text to assistive
             // technology through a label: "<title>. <text>".
             juce::String strText;
@@ -69,7 +69,7 @@ protected:
                     strText = pLabel->getText().fromFirstOccurrenceOf(box.getName() + ". ", false, false);
             m_vBoxes.push_back({box.getName().toStdString(), strText.toStdString(), m_bInCall});
             return 0;
-        });
+        };
         m_pCore = MakeCore();
         m_pEditor.reset(m_pCore->createEditorIfNeeded());
     }
@@ -77,7 +77,6 @@ protected:
     ~HostCallFixture() override
     {
         CloseCore();
-        SetModalLoopRunner(m_RunnerBefore);
         SetMessageBoxFunction(m_pfnBefore);
     }
 
@@ -107,7 +106,7 @@ protected:
     std::vector<Box> m_vBoxes;
     bool m_bInCall = false;
     MessageBoxFunction m_pfnBefore = nullptr;
-    ModalLoopRunner m_RunnerBefore;
+    CScriptedModal m_Modal;
     std::unique_ptr<CQELCore> m_pCore;
     std::unique_ptr<juce::AudioProcessorEditor> m_pEditor;
 };

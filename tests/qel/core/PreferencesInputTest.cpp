@@ -2,9 +2,9 @@
 // hostile stored audio set-up and a last-opened bank that is no regular file
 // never hang or crash the core that reads them.
 #include "CoreFixture.h"
-#include "Watchdog.h"
 
 #include "qel/log/qel_language.h"
+#include "support/Watchdog.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

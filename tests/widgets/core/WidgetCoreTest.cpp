@@ -1,7 +1,6 @@
 // The parameter widgets, a command button and the meters on the real plug-in
 // core: every edit reaches the core's parameters, and what the widgets show
 // comes from the core's texts, describer, defaults and MIDI learn.
-#include "qel/gui/PopupMenuHook.h"
 #include "qel/guievent/CGuiEventListener.h"
 #include "qel/widget/CQELCombo.h"
 #include "qel/widget/CQELCommand.h"
@@ -12,6 +11,7 @@
 
 #include "qel/core/CoreFixture.h"
 #include "qel/TestProduct.h"
+#include "support/ScriptedModal.h"
 #include "widgets/WidgetRig.h"
 
 #include <gtest/gtest.h>
@@ -112,13 +112,15 @@ TEST_F(WidgetsOnTheCore, ChoiceListsTheCoresValuesAndShowsTheAdjustedText)
     CQELCore& core = *m_pCore;
     auto* pCombo = Create<CQELCombo>(21, tp_mode);
     std::vector<std::string> items;
-    const auto previous = SetPopupMenuRunner([&items](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
-        for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-            items.push_back(it.getItem().text.toStdString());
-        return 3;
-    });
-    pCombo->mouseDown(MouseAt(*pCombo, 5, 5));
-    SetPopupMenuRunner(previous);
+    {
+        CScriptedModal script;
+        script.m_Menu = [&items](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                items.push_back(it.getItem().text.toStdString());
+            return 3;
+        };
+        pCombo->mouseDown(MouseAt(*pCombo, 5, 5));
+    }
     EXPECT_EQ(items, (std::vector<std::string>{"Chromatic", "Recursive", "Diatonic"}));
     EXPECT_FLOAT_EQ(core.GetParameterValue(tp_mode), 1.0f);
     EXPECT_EQ(pCombo->GetSelected(), 2);

@@ -1,4 +1,4 @@
-#include "qel/core/qel_editorevents.h"
+#include "qel/guievent/qel_editorevents.h"
 
 #include "qel/core/IEventQueueAccessor.h"
 #include "qel/guievent/CGuiEventQueue.h"
