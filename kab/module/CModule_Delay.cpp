@@ -59,6 +59,44 @@ static void StoreBlock(float* pDestination, const float* pSource, int cCount)
         pDestination[i] = Storable(pSource[i]);
 }
 
+// How far line sample k lies back from the newest written sample: 0 for the
+// newest itself, up to the length less one.
+static inline int Age(int iNewest, int k, int cLength)
+{
+    const int iAge = iNewest - k;
+    return iAge < 0 ? iAge + cLength : iAge;
+}
+
+// A read at index i takes the samples i - 1 .. i + 2, modulo the length (the
+// cubic all four, the linear and truncating reads some of them). Those of
+// them that are older than the cWritten newest samples hold nothing written
+// since the line was cleared: they are silence, and become it in memory here,
+// before the read takes them.
+static void ZeroStaleAround(float* pSamples, int cLength, int iNewest, int cWritten, int i)
+{
+    int k = i - 1 < 0 ? i - 1 + cLength : i - 1;
+    const int iOldestAge = Age(iNewest, k, cLength);
+    // Usually all four are among the written samples.
+    if (iOldestAge >= 3 && iOldestAge < cWritten)
+        return;
+    for (int m = 0; m < 4; ++m, k = k + 1 < cLength ? k + 1 : 0)
+        if (Age(iNewest, k, cLength) >= cWritten)
+            pSamples[k] = 0.0f;
+}
+
+// The same for reads inside the line that miss the samples a block writes,
+// taken before the block writes any: the four samples from index i - 1 on lie
+// in a row, aged iOldestAge down to iOldestAge - 3 behind the sample written
+// last before the block.
+static inline void ZeroStaleInside(float* pSamples, int cWritten, int i, int iOldestAge)
+{
+    if (iOldestAge < cWritten)
+        return;
+    const int cStale = iOldestAge - cWritten + 1;
+    for (int m = 0; m < 4 && m < cStale; ++m)
+        pSamples[i - 1 + m] = 0.0f;
+}
+
 // Samples of a line of fMaxTime ms at fRate, truncated; 0 when that is not a
 // whole sample, and never more than the line may hold.
 static int LengthFor(float fMaxTime, float fRate)
@@ -74,6 +112,8 @@ static int LengthFor(float fMaxTime, float fRate)
 CModule_Delay::CModule_Delay()
     : m_pInterpolator(nullptr),
       m_fWritePosition(0.0f),
+      m_cWritten(0),
+      m_bZeroed(true),
       m_fTime(0.0f),
       m_fMaxTime(-1.0f),
       m_pBuffer(nullptr),
@@ -146,11 +186,15 @@ bool CModule_Delay::Allocate(float fRate)
     if (cLength > 0)
         m_pBuffer = static_cast<float*>(
             TrackedMalloc(cLength * static_cast<int>(sizeof(float)), "kab_module_delay", __LINE__));
+    // The one time the line is zeroed: all of it then reads as it is.
+    m_cWritten = 0;
     if (m_pBuffer != nullptr)
     {
         m_fLength = static_cast<float>(cLength);
         FastFill(m_pBuffer, 0.0f, cLength);
+        m_cWritten = cLength;
     }
+    m_bZeroed = true;
     m_fWritePosition = 0.0f;
     // The interpolator must never keep the freed line.
     m_pInterpolator->SetBuffer(static_cast<int>(m_fLength), m_pBuffer);
@@ -159,8 +203,15 @@ bool CModule_Delay::Allocate(float fRate)
 
 void CModule_Delay::Clear()
 {
-    if (m_pBuffer != nullptr)
-        FastFill(m_pBuffer, 0.0f, static_cast<int>(m_fLength));
+    if (m_pBuffer != nullptr && !m_bZeroed)
+        m_cWritten = 0;
+}
+
+void CModule_Delay::NoteWrites(int cCount)
+{
+    m_bZeroed = false;
+    const int32_t cLength = static_cast<int32_t>(m_fLength);
+    m_cWritten = cCount < cLength - m_cWritten ? m_cWritten + cCount : cLength;
 }
 
 bool CModule_Delay::BlockStart()
@@ -188,17 +239,28 @@ struct CModule_Delay::Line
     float* pSamples;
     float fLength;
     float fWritePosition;
+    int32_t cLength;
+    int32_t cWritten;
 
     // The input is written before the read, so a delay of 0 returns it
     // unchanged; every delay is taken modulo the line's length.
     template <class TInterpolator>
     float Step(TInterpolator& interpolator, float fInput, float fDelaySamples)
     {
-        pSamples[static_cast<int>(fWritePosition)] = Storable(fInput);
+        const int iWrite = static_cast<int>(fWritePosition);
+        pSamples[iWrite] = Storable(fInput);
+        if (cWritten < cLength)
+            ++cWritten;
         float fRead = fWritePosition - fDelaySamples;
         if (!(fRead >= 0.0f && fRead < fLength))
             fRead = WrapReadPosition(fRead, fLength);
-        const float fOutput = std::isnan(fRead) ? 0.0f : interpolator.ReadWrapped(fRead);
+        float fOutput = 0.0f;
+        if (!std::isnan(fRead))
+        {
+            if (cWritten < cLength)
+                ZeroStaleAround(pSamples, cLength, iWrite, cWritten, static_cast<int>(fRead));
+            fOutput = interpolator.ReadWrapped(fRead);
+        }
         fWritePosition += 1.0f;
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
@@ -209,7 +271,7 @@ struct CModule_Delay::Line
 template <class TInterpolator>
 void CModule_Delay::ProcessLine(TInterpolator& interpolator, int cCount)
 {
-    Line line = {m_pBuffer, m_fLength, m_fWritePosition};
+    Line line = {m_pBuffer, m_fLength, m_fWritePosition, static_cast<int32_t>(m_fLength), m_cWritten};
     const float* pIn0 = m_pIn0;
     const float* pIn1 = m_pIn1;
     float* pOut = m_pOut;
@@ -227,6 +289,8 @@ void CModule_Delay::ProcessLine(TInterpolator& interpolator, int cCount)
             pOut[i] = line.Step(interpolator, pIn0[i], (fTime + pIn1[i]) * fSamplesPerMs);
     }
     m_fWritePosition = line.fWritePosition;
+    m_cWritten = line.cWritten;
+    m_bZeroed = m_bZeroed && cCount == 0;
 }
 
 namespace
@@ -236,6 +300,7 @@ namespace
 struct ReadAheadSpan
 {
     const CInterpolator_4SampleCubic* pCubic;
+    float* pSamples;
     float fLength;
     // The block writes from iFirstWrite to iLastWrite, and from 0 to
     // iWrappedLast when it passes the end of the line.
@@ -248,7 +313,25 @@ struct ReadAheadSpan
     float fStaticDelay;
     bool bStaticTime;
     float* pOut;
+    // The samples written since the last clear, and how far back from the
+    // newest of them a read's oldest sample lies: iAgeBase less its index.
+    int cWritten;
+    int iAgeBase;
 };
+
+// The lanes of a read ahead whose reads take samples that were not written
+// since the last clear; every lane lies inside the line.
+void ZeroStaleLanes(const ReadAheadSpan& span, const int32_t* prgiIndex, int cLanes)
+{
+    const int cLength = static_cast<int>(span.fLength);
+    for (int iLane = 0; iLane < cLanes; ++iLane)
+    {
+        int iOldestAge = span.iAgeBase - prgiIndex[iLane];
+        if (iOldestAge < 0)
+            iOldestAge += cLength;
+        ZeroStaleInside(span.pSamples, span.cWritten, prgiIndex[iLane], iOldestAge);
+    }
+}
 
 // Eight samples at a time while at least eight remain: every lane computes
 // its write position, delay and read position with the operations of the
@@ -285,6 +368,12 @@ __attribute__((target("avx2"))) int ReadAheadEight(const ReadAheadSpan& span, in
             _mm256_and_si256(cubic.IsInside(vRead), _mm256_and_si256(viMissesWrites, viMissesWrapped));
         if (_mm256_movemask_ps(_mm256_castsi256_ps(viOk)) != 0xFF)
             return -1;
+        if (span.cWritten < cLength)
+        {
+            alignas(32) int32_t prgiIndex[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(prgiIndex), vi);
+            ZeroStaleLanes(span, prgiIndex, 8);
+        }
         _mm256_storeu_ps(span.pOut + k, cubic.ReadInside(vRead));
     }
     return k;
@@ -316,12 +405,16 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
     const float fStaticDelay = (fTime + *pIn1) * fSamplesPerMs;
     float fWritePosition = m_fWritePosition;
     float* pOut = m_pOut;
+    const bool bAllWritten = m_cWritten >= cLength;
+    // The newest written sample is the one before the first write.
+    const int iAgeBase = iFirstWrite > 0 ? iFirstWrite : cLength;
+    const ReadAheadSpan span = {&cubic,       m_pBuffer,   fLength, iFirstWrite, iLastWrite,  iWrappedLast,
+                                pIn1,         fTime,       fSamplesPerMs, fStaticDelay, bStaticTime, pOut,
+                                m_cWritten,   iAgeBase};
     int k = 0;
 
     if (kbEightLanes)
     {
-        const ReadAheadSpan span = {&cubic, fLength,      iFirstWrite,  iLastWrite, iWrappedLast, pIn1,
-                                    fTime,  fSamplesPerMs, fStaticDelay, bStaticTime, pOut};
         k = ReadAheadEight(span, cCount);
         if (k < 0)
             return false;
@@ -358,6 +451,12 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         const __m128i viOk = _mm_and_si128(cubic.IsInside(vRead), _mm_and_si128(viMissesWrites, viMissesWrapped));
         if (_mm_movemask_ps(_mm_castsi128_ps(viOk)) != 0xF)
             return false;
+        if (!bAllWritten)
+        {
+            alignas(16) int32_t prgiIndex[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(prgiIndex), vi);
+            ZeroStaleLanes(span, prgiIndex, 4);
+        }
         _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
         fWritePosition = _mm_cvtss_f32(_mm_shuffle_ps(vWrite, vWrite, _MM_SHUFFLE(3, 3, 3, 3))) + 1.0f;
         if (fWritePosition >= fLength)
@@ -374,6 +473,8 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         const int i = static_cast<int>(fRead);
         if ((i + 2 >= iFirstWrite && i - 1 <= iLastWrite) || i - 1 <= iWrappedLast)
             return false;
+        if (!bAllWritten)
+            ZeroStaleLanes(span, &i, 1);
         pOut[k] = cubic.ReadInside(fRead);
         fWritePosition += 1.0f;
         if (fWritePosition >= fLength)
@@ -400,6 +501,7 @@ void CModule_Delay::WriteBlock(int cCount)
         StoreBlock(m_pBuffer, m_pIn0 + cToEnd, cCount - cToEnd);
         m_fWritePosition = static_cast<float>(cCount - cToEnd);
     }
+    NoteWrites(cCount);
 }
 
 void CModule_Delay::Process(int cCount)
@@ -451,6 +553,7 @@ void CModule_Delay::Tick()
             iWrite -= cLength;
         m_pBuffer[iWrite] = Storable(fInput);
         m_fWritePosition = static_cast<float>(iWrite + 1 < cLength ? iWrite + 1 : 0);
+        NoteWrites(1);
     }
     else if (m_pBuffer == nullptr)
     {
@@ -458,11 +561,13 @@ void CModule_Delay::Tick()
     }
     else
     {
-        Line line = {m_pBuffer, m_fLength, m_fWritePosition};
+        Line line = {m_pBuffer, m_fLength, m_fWritePosition, static_cast<int32_t>(m_fLength), m_cWritten};
         const float fDelay = (m_fTime + *m_pIn1) * m_fSamplesPerMs;
         const float fOutput = m_pCubic != nullptr ? line.Step(*m_pCubic, fInput, fDelay)
                                                   : line.Step(*m_pInterpolator, fInput, fDelay);
         m_fWritePosition = line.fWritePosition;
+        m_cWritten = line.cWritten;
+        m_bZeroed = false;
         *m_pOut = fOutput + 1e-8f;
     }
     ++m_pOut;

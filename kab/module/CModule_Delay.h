@@ -47,7 +47,11 @@ private:
     // Frees the old line and allocates a silent one for the current maximum at
     // this rate; false (and no line) when it has no sample or the heap refuses.
     bool Allocate(float fRate);
+    // Silences the line at a cost that does not grow with its length: it
+    // forgets what it holds (see m_cWritten).
     void Clear();
+    // Counts cCount samples just written into the line.
+    void NoteWrites(int cCount);
     // The per-sample write and read, on local copies of the line's state.
     struct Line;
     template <class TInterpolator>
@@ -63,6 +67,15 @@ private:
 
     CInterpolator* m_pInterpolator;
     float m_fWritePosition;
+    // The samples written since the line was last cleared, at most its length:
+    // the line holds the m_cWritten samples before the write position, and
+    // every other sample is silence, whatever its memory still holds. A read
+    // that comes near such a sample zeroes it in place first, so reads never
+    // see what a clear forgot.
+    int32_t m_cWritten;
+    // Nothing was written since the line was made (it is all zeros): a clear
+    // has nothing to forget.
+    bool m_bZeroed;
     float m_fTime;
     float m_fMaxTime;
     float* m_pBuffer;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -310,6 +311,13 @@ public:
         m_iWrite = (m_iWrite + 1) % cLength;
         return b + t * (g + (a - b + g - h + h * t) * t);
     }
+    // Every sample to 0, and the write position to the start when asked.
+    void Clear(bool bRewind)
+    {
+        std::fill(m_vLine.begin(), m_vLine.end(), 0.0f);
+        if (bRewind)
+            m_iWrite = 0;
+    }
 
 private:
     std::vector<float> m_vLine;
@@ -381,6 +389,56 @@ TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
                 ASSERT_EQ(fOut, Out(fExpected, bFeedback)) << "delay " << c.sName << " sample " << n;
                 ++n;
             }
+    }
+}
+
+// A clear does not zero the line: it forgets what the line holds, and reads
+// that come near a forgotten sample zero it first. Read for read that must
+// give what a line zeroed at once gives: constant delays from below 0 to past
+// the length and changing ones, with resets inside, at the edges of and next
+// to each other in uneven blocks, some soon after another (reads far behind
+// the writes take forgotten samples), some when the line has filled again.
+TEST_P(DelayTest, ResetLineReadsAsALineZeroedAtOnce)
+{
+    const bool bFeedback = GetParam();
+    struct Case
+    {
+        std::string sName;
+        std::function<float(long)> fnDelay;
+        SignalFlag flag;
+    };
+    std::vector<Case> vCases;
+    for (float fDelay : {0.0f, 0.5f, 1.25f, 2.75f, 3.0f, 17.5f, 40.0f, 61.75f, 63.0f, 63.5f, 64.0f, -2.5f})
+        vCases.push_back({std::to_string(fDelay), [fDelay](long) { return fDelay; }, sf_static});
+    vCases.push_back({"sweep", [](long n) { return 1.0f + 0.37f * static_cast<float>(n % 170); }, sf_dynamic});
+    vCases.push_back({"steps", [](long n) { return (n / 7) % 2 == 0 ? 45.25f : 2.5f; }, sf_dynamic});
+    const int prgcBlocks[] = {20, 22, 22, 19, 23, 5, 21, 40, 17, 2, 31, 16};
+    const std::vector<long> vResets = {5, 6, 40, 41, 62, 100, 130, 131, 132, 164, 300, 330, 331, 333, 700, 705};
+    for (const Case& c : vCases)
+    {
+        ModuleRig rig(48000.0f);
+        ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
+        ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        rig.Stream().SetSampleRate(1000.0f);
+        ReferenceDelay reference(64);
+        long n = 0;
+        for (int iPass = 0; iPass < 48; ++iPass)
+        {
+            const int cBlock = prgcBlocks[iPass % 12];
+            for (long iReset : vResets)
+                if (iReset >= n && iReset < n + cBlock)
+                    rig.Send(et_reset, 0.0f, 0, static_cast<int>(iReset - n));
+            for (float fOut : rig.Run(cBlock))
+            {
+                if (std::find(vResets.begin(), vResets.end(), n) != vResets.end())
+                    reference.Clear(true);
+                const float fExpected = reference.Step(Wobble(n), c.fnDelay(n));
+                ASSERT_EQ(fOut, Out(fExpected, bFeedback)) << "delay " << c.sName << " sample " << n;
+                ++n;
+            }
+        }
     }
 }
 
@@ -479,6 +537,51 @@ TEST(DelayLine, EnablingItsChainClearsTheLine)
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(vOut[i], 0.0f) << i;
     EXPECT_EQ(vOut[10], Ramp(50));
+}
+
+// A chain that comes back clears its delays without moving their write
+// positions; the lines then read as lines zeroed at once, whatever the delay,
+// also when the chain comes back again before they have filled.
+TEST(DelayLine, ReEnabledChainReadsAsALineZeroedAtOnce)
+{
+    for (float fDelay : {0.0f, 2.5f, 30.25f, 62.5f})
+    {
+        StreamRig rig(0, 1);
+        CAudioStream& stream = rig.Stream();
+        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
+        ASSERT_TRUE(stream.SetDynamicChainCount(1));
+        CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
+        ASSERT_TRUE(pSignal && rig.Add<CModule_Delay>(mt_delay, ct_dynamic, 2) && rig.Add<CTestCopy>(tm_copy, ct_post, 3));
+        pSignal->m_fnSample = Wobble;
+        ASSERT_TRUE(stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0));
+        ASSERT_TRUE(stream.Connect(ct_dynamic, 2, 0, ct_post, 3, 0));
+        rig.MapOutput(0, 3);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
+        stream.SendMessage(ct_dynamic, 2, prgiMessage);
+        stream.SetSampleRate(1000.0f);
+        stream.Start();
+        rig.Post({MakeEvent(0, ct_dynamic, 2, et_setValue, fDelay)});
+        ReferenceDelay reference(64);
+        long n = 0;
+        // The chain is off for passes 3, 5 and 11: it comes back twice before
+        // its line has filled again, once after.
+        const int prgcBlocks[] = {30, 17, 41, 9, 25, 33, 12, 50, 8, 27, 19, 36, 21, 44, 16};
+        bool bWasOff = false;
+        for (int iPass = 0; iPass < 15; ++iPass)
+        {
+            const bool bOff = iPass == 3 || iPass == 5 || iPass == 11;
+            rig.Post({MakeEvent(0, ct_dynamic, 0, et_setChainEnabled, 0.0f, bOff ? 0 : 1)});
+            if (bWasOff && !bOff)
+                reference.Clear(false);
+            bWasOff = bOff;
+            rig.Run(prgcBlocks[iPass]);
+            for (float fOut : rig.Output(0))
+            {
+                const float fExpected = bOff ? 0.0f : reference.Step(Wobble(n++), fDelay);
+                ASSERT_EQ(fOut, fExpected) << "delay " << fDelay << " pass " << iPass;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockAndFeedback, DelayTest, ::testing::Values(false, true),
