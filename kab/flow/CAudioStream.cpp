@@ -29,7 +29,8 @@ CAudioStream::CAudioStream()
       m_iPrivateQueueCounter(0),
       m_bTopologyChanged(false),
       m_nLayers(1),
-      m_cBlockLength(0)
+      m_cBlockLength(0),
+      m_cFirstTouches(0)
 {
     m_vPrivateQueues.reserve(kcSpareQueues);
     m_vSpareQueues.reserve(kcSpareQueues);
@@ -461,6 +462,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     }
     if (m_bRunning)
     {
+        m_cFirstTouches = kcFirstTouchesPerPass + kcFirstTouchesPerPass * (cSamples / kcFirstTouchSamples);
         for (const ModuleListEntry& entry : m_vBlockStartModules)
             entry.pModule->BlockStart();
         int iPosition = 0;
@@ -713,6 +715,14 @@ void CAudioStream::VoiceFinished(int iChain)
     if (m_pVoiceManager != nullptr)
         m_pVoiceManager->Free(iChain);
     pChain->SetEnabled(false);
+}
+
+bool CAudioStream::TakeFirstTouch()
+{
+    if (m_cFirstTouches <= 0)
+        return false;
+    --m_cFirstTouches;
+    return true;
 }
 
 void CAudioStream::InvalidatePostInputs()

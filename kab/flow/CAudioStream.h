@@ -95,6 +95,12 @@ public:
     void VoiceFinished(int iChain);
     void InvalidatePostInputs();
     int GetLayers() const { return m_nLayers; }
+    // Memory that the system zeroes on first touch (TrackedAllocatePages)
+    // makes that touch cost: modules touch such pages ahead of their use in
+    // CModule::BlockStart, each after taking a touch here, and a pass gives
+    // out a few touches for every 64 of its samples. First touches are then
+    // spread over the passes rather than many falling in one.
+    bool TakeFirstTouch();
 
 private:
     struct MapEntry
@@ -163,6 +169,11 @@ private:
     bool m_bTopologyChanged;
     int32_t m_nLayers;
     int32_t m_cBlockLength;
+    int32_t m_cFirstTouches;
 
     static constexpr int kcSpareQueues = 16;
+    // First touches given out by a pass: this many, and this many more for
+    // each stretch of so many samples of the pass.
+    static constexpr int kcFirstTouchesPerPass = 2;
+    static constexpr int kcFirstTouchSamples = 64;
 };
