@@ -545,7 +545,7 @@ bool CAudioStream::PostToPrivateQueue(const CEvent& event, int iQueue)
     return pQueue->Insert(event);
 }
 
-bool CAudioStream::CommitPrivateQueue(int iQueue)
+bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
 {
     CScopedLock lock(m_MainLock);
     CScopedLock events(m_EventLock);
@@ -555,6 +555,14 @@ bool CAudioStream::CommitPrivateQueue(int iQueue)
         return false;
     CEventQueue* pQueue = it->pQueue;
     m_vPrivateQueues.erase(it);
+    // Before any of the batch is in: the batch's own events never drop each
+    // other.
+    if (bSupersede)
+    {
+        const int cEvents = pQueue->GetUnreadCount();
+        for (int i = 0; i < cEvents; ++i)
+            m_IncomingQueue.DropReplaced(pQueue->GetUnread(i));
+    }
     CEvent event;
     while (pQueue->Peek(event))
     {
@@ -646,6 +654,12 @@ float CAudioStream::GetDSPLoad() const
 int CAudioStream::GetVoiceUsage()
 {
     return m_pVoiceManager != nullptr ? m_pVoiceManager->GetUsage() : 0;
+}
+
+int CAudioStream::GetQueuedEventCount()
+{
+    CScopedLock events(m_EventLock);
+    return m_IncomingQueue.GetUnreadCount();
 }
 
 bool CAudioStream::SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback)

@@ -68,12 +68,18 @@ public:
     // skipping the ids of batches still open.
     int NextPrivateQueueId(int iLast) const;
     bool PostToPrivateQueue(const CEvent& event, int iQueue);
-    bool CommitPrivateQueue(int iQueue);
+    // With bSupersede, each event of the batch first drops the committed
+    // events that no pass has taken yet and that it makes void (same type,
+    // target, voice and sample offset; for a connection the same input), so
+    // that work queued while no audio runs does not pile up.
+    bool CommitPrivateQueue(int iQueue, bool bSupersede = false);
     bool ApplyEvent(const CEvent& event);
 
     // Status.
     float GetDSPLoad() const;
     int GetVoiceUsage();
+    // Events committed that no pass has taken yet.
+    int GetQueuedEventCount();
     bool SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback);
     bool GetResults(int iChain, int iKey, int cCount, float* pValues, bool bForce,
                     bool* pbAlreadyRead);

@@ -2,6 +2,18 @@
 
 #include "kab/flow/CScopedLock.h"
 
+#include <algorithm>
+
+namespace
+{
+bool Replaces(const CEvent& event, const CEvent& queued)
+{
+    return queued.iDelta == event.iDelta && queued.etType == event.etType && queued.iChain == event.iChain
+        && queued.iModule == event.iModule && queued.iVoice == event.iVoice
+        && (event.etType != et_connect || queued.iExtra1 == event.iExtra1);
+}
+}
+
 CEventQueue::CEventQueue() : m_iRead(0)
 {
     m_vEvents.reserve(kcReserved);
@@ -23,6 +35,28 @@ bool CEventQueue::Insert(const CEvent& event)
         ++i;
     m_vEvents.insert(m_vEvents.begin() + i, event);
     return true;
+}
+
+int CEventQueue::DropReplaced(const CEvent& event)
+{
+    CScopedLock lock(m_Lock);
+    const auto itKept = std::remove_if(m_vEvents.begin() + m_iRead, m_vEvents.end(),
+                                       [&event](const CEvent& queued) { return Replaces(event, queued); });
+    const int cDropped = static_cast<int>(m_vEvents.end() - itKept);
+    m_vEvents.erase(itKept, m_vEvents.end());
+    return cDropped;
+}
+
+int CEventQueue::GetUnreadCount() const
+{
+    CScopedLock lock(m_Lock);
+    return static_cast<int>(m_vEvents.size()) - m_iRead;
+}
+
+CEvent CEventQueue::GetUnread(int iPosition) const
+{
+    CScopedLock lock(m_Lock);
+    return m_vEvents[static_cast<size_t>(m_iRead + iPosition)];
 }
 
 bool CEventQueue::Peek(CEvent& out)

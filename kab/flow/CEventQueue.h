@@ -17,6 +17,13 @@ public:
     CEventQueue& operator=(const CEventQueue&) = delete;
 
     bool Insert(const CEvent& event);
+    // Drops the unread events that the event makes void, as applying it after
+    // them at the same sample would: those of the same type, target, voice and
+    // sample offset, and for a connection the same input. Returns how many.
+    int DropReplaced(const CEvent& event);
+    int GetUnreadCount() const;
+    // The unread event at a position among the unread ones.
+    CEvent GetUnread(int iPosition) const;
     // Copies the next unread event; false when none is left.
     bool Peek(CEvent& out);
     // Marks the next unread event as read; false when none is left.
@@ -29,5 +36,5 @@ public:
 private:
     int m_iRead;
     std::vector<CEvent> m_vEvents;
-    CCriticalSection m_Lock;
+    mutable CCriticalSection m_Lock;
 };
