@@ -273,7 +273,7 @@ bool CAudioStream::Start()
 void CAudioStream::SetSampleRate(float fRate)
 {
     CScopedLock lock(m_MainLock);
-    if (!(fRate > 0.0f && fRate <= kfHighestSampleRate))
+    if (!kSampleRates.Holds(fRate))
         return;
     if (!std::isnan(m_fSampleRate) && std::fabs(fRate - m_fSampleRate) <= 4e-5f)
         return;

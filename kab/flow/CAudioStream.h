@@ -29,8 +29,19 @@ class CAudioStream
 public:
     static constexpr int kcMaxBlock = 256;
     static constexpr int kcMaxLayers = 5;
-    // Rates above this (or not above 0) are ignored rather than sized for.
-    static constexpr float kfHighestSampleRate = 1000000.0f;
+    // The sample rates in Hz that the engine is built for. A rate outside
+    // them (or not a number) is ignored rather than sized for: the stream
+    // keeps the rate it has. Far below the lowest, times of a few
+    // milliseconds (fades, glides) shrink to a sample or less and feedback
+    // runs away (the product's below about 70 Hz); above the highest, lines
+    // would outgrow what their positions count exactly.
+    struct SampleRateRange
+    {
+        float fLowest;
+        float fHighest;
+        constexpr bool Holds(float fRate) const { return fRate >= fLowest && fRate <= fHighest; }
+    };
+    static constexpr SampleRateRange kSampleRates = {1000.0f, 1000000.0f};
 
     CAudioStream();
     ~CAudioStream();
