@@ -15,8 +15,9 @@
 // - BM_EffectAgainstSoundTouch: the first factory program (argument 0) or the
 //   busy setting (1) in blocks of 64, 256 or 1024 frames; each block goes
 //   through the core and then through three stereo SoundTouch shifts, one
-//   after the other, so both see the same machine. "per_soundtouch" is the
-//   effect's time over SoundTouch's.
+//   after the other, so both see the same machine, and each counts with its
+//   least second of audio. "per_soundtouch" is the effect's time over
+//   SoundTouch's.
 #include "CoreSetup.h"
 #include "SoundTouchPeer.h"
 
@@ -187,6 +188,7 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
 {
     const int cBlock = static_cast<int>(state.range(0));
     double dFirst = std::numeric_limits<double>::infinity();
+    double dPrepare = 0.0;
     double dSteady = std::numeric_limits<double>::infinity();
     std::vector<double> vSteady(kcSteadyBlocks);
     for (auto _ : state)
@@ -206,8 +208,14 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         core.prepareToPlay(kfRate, cBlock);
+        const Clock::time_point prepared = Clock::now();
         CoreSetup::ProcessBlock(core, source.Next(), midi);
-        dFirst = std::min(dFirst, Microseconds(start, Clock::now()));
+        const Clock::time_point end = Clock::now();
+        if (Microseconds(start, end) < dFirst)
+        {
+            dFirst = Microseconds(start, end);
+            dPrepare = Microseconds(start, prepared);
+        }
         for (double& dTime : vSteady)
         {
             juce::AudioBuffer<float>& buffer = source.Next();
@@ -222,12 +230,15 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["first_us"] = dFirst;
+    state.counters["prepare_us"] = dPrepare;
     state.counters["steady_us"] = dSteady;
     state.counters["first_per_steady"] = dFirst / dSteady;
 }
 BENCHMARK(BM_PrepareAndFirstBlock)->Arg(256)->Arg(64)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // ---- The effect beside SoundTouch ----
+
+const int kcWarmUpSeconds = 5;
 
 void BM_EffectAgainstSoundTouch(benchmark::State& state)
 {
@@ -252,23 +263,40 @@ void BM_EffectAgainstSoundTouch(benchmark::State& state)
     juce::MidiBuffer midi;
     CSoundTouchPeer peer(cBlock);
     const std::vector<float> vInterleaved = CSoundTouchPeer::InterleavedInput();
-    double dEffect = 0.0;
-    double dPeer = 0.0;
-    for (auto _ : state)
+    // Past the time when the lines are first written through.
+    const int cBlocksPerSecond = static_cast<int>(kfRate) / cBlock;
+    for (int iBlock = 0; iBlock < kcWarmUpSeconds * cBlocksPerSecond; ++iBlock)
     {
         const int iPosition = source.Position();
-        juce::AudioBuffer<float>& buffer = source.Next();
-        const Clock::time_point start = Clock::now();
-        CoreSetup::ProcessBlock(core, buffer, midi);
-        const Clock::time_point middle = Clock::now();
+        CoreSetup::ProcessBlock(core, source.Next(), midi);
         peer.Process(vInterleaved.data() + 2 * iPosition, cBlock);
-        const Clock::time_point end = Clock::now();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        benchmark::DoNotOptimize(peer.GetOutput());
-        dEffect += Microseconds(start, middle);
-        dPeer += Microseconds(middle, end);
     }
-    const double cFrames = static_cast<double>(state.iterations()) * cBlock;
+    // Each iteration is a second of audio, every block through the effect and
+    // then through the peer; each counts with its least second.
+    double dEffect = std::numeric_limits<double>::infinity();
+    double dPeer = std::numeric_limits<double>::infinity();
+    for (auto _ : state)
+    {
+        double dEffectSecond = 0.0;
+        double dPeerSecond = 0.0;
+        for (int iBlock = 0; iBlock < cBlocksPerSecond; ++iBlock)
+        {
+            const int iPosition = source.Position();
+            juce::AudioBuffer<float>& buffer = source.Next();
+            const Clock::time_point start = Clock::now();
+            CoreSetup::ProcessBlock(core, buffer, midi);
+            const Clock::time_point middle = Clock::now();
+            peer.Process(vInterleaved.data() + 2 * iPosition, cBlock);
+            const Clock::time_point end = Clock::now();
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+            benchmark::DoNotOptimize(peer.GetOutput());
+            dEffectSecond += Microseconds(start, middle);
+            dPeerSecond += Microseconds(middle, end);
+        }
+        dEffect = std::min(dEffect, dEffectSecond);
+        dPeer = std::min(dPeer, dPeerSecond);
+    }
+    const double cFrames = static_cast<double>(cBlocksPerSecond) * cBlock;
     state.counters["effect_ns_per_frame"] = 1000.0 * dEffect / cFrames;
     state.counters["soundtouch_ns_per_frame"] = 1000.0 * dPeer / cFrames;
     state.counters["per_soundtouch"] = dEffect / dPeer;
@@ -276,5 +304,6 @@ void BM_EffectAgainstSoundTouch(benchmark::State& state)
 BENCHMARK(BM_EffectAgainstSoundTouch)
     ->ArgNames({"busy", "block"})
     ->ArgsProduct({{0, 1}, {64, 256, 1024}})
-    ->MinTime(2.0);
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 }
