@@ -8,7 +8,7 @@
 
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
-      m_bRebuild(false), m_prguVisited(), m_uVisitStamp(0), m_prguUpstream(), m_uUpstreamStamp(0), m_bZMode(false),
+      m_bRebuild(false), m_prgiFirstSource(), m_prguVisited(), m_uVisitStamp(0), m_prguUpstream(), m_uUpstreamStamp(0), m_bZMode(false),
       m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
 {
     m_vModules.reserve(kcMaxModules);
@@ -40,6 +40,7 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     if (it == m_vKeyIndex.end() || it->iKey != iKey)
         it = m_vKeyIndex.insert(it, {iKey, iModule});
     m_vModules.push_back({pModule, iKey, it->iModule});
+    m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
     m_bRebuild = true;
     return true;
 }
@@ -125,31 +126,41 @@ void CChain::StartWalk(uint32_t* prguMarks, uint32_t& uStamp)
     }
 }
 
+void CChain::ListSources()
+{
+    const int cModules = static_cast<int>(m_vModules.size());
+    int32_t cSources = 0;
+    for (int iIndex = 0; iIndex < cModules; ++iIndex)
+    {
+        m_prgiFirstSource[iIndex] = cSources;
+        const CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
+        const int cInputs = pModule->GetInputCount();
+        for (int i = 0; i < cInputs; ++i)
+        {
+            int iChain = 0;
+            int iSource = 0;
+            pModule->GetConnection(i, &iChain, &iSource, nullptr);
+            if (iChain == m_iChain)
+                m_vSources[static_cast<size_t>(cSources++)] = FindIndex(iSource);
+        }
+    }
+    m_prgiFirstSource[cModules] = cSources;
+}
+
 // Whether a path of connections inside the chain leads from the inputs of the
-// module at iIndex back to the module under the key iTarget; the walk does not
-// enter a module twice.
+// module at iIndex back to the module at iTarget; the walk does not enter a
+// module twice.
 bool CChain::IsOnLoop(int iIndex, int iTarget)
 {
-    CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
     m_prguVisited[iIndex] = m_uVisitStamp;
-    const int cInputs = pModule->GetInputCount();
-    int iChain = 0;
-    int iSource = 0;
-    for (int i = 0; i < cInputs; ++i)
-    {
-        pModule->GetConnection(i, &iChain, &iSource, nullptr);
-        if (iChain == m_iChain && iSource == iTarget)
+    const int32_t* piFirst = m_vSources.data() + m_prgiFirstSource[iIndex];
+    const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
+    for (const int32_t* pi = piFirst; pi != piEnd; ++pi)
+        if (*pi == iTarget)
             return true;
-    }
-    for (int i = 0; i < cInputs; ++i)
-    {
-        pModule->GetConnection(i, &iChain, &iSource, nullptr);
-        if (iChain != m_iChain)
-            continue;
-        const int iSourceIndex = FindIndex(iSource);
-        if (iSourceIndex >= 0 && m_prguVisited[iSourceIndex] != m_uVisitStamp && IsOnLoop(iSourceIndex, iTarget))
+    for (const int32_t* pi = piFirst; pi != piEnd; ++pi)
+        if (*pi >= 0 && m_prguVisited[*pi] != m_uVisitStamp && IsOnLoop(*pi, iTarget))
             return true;
-    }
     return false;
 }
 
@@ -157,20 +168,13 @@ bool CChain::IsOnLoop(int iIndex, int iTarget)
 // through others.
 void CChain::CollectUpstream(int iIndex)
 {
-    CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
-    const int cInputs = pModule->GetInputCount();
-    for (int i = 0; i < cInputs; ++i)
+    const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
+    for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[iIndex]; pi != piEnd; ++pi)
     {
-        int iChain = 0;
-        int iSource = 0;
-        pModule->GetConnection(i, &iChain, &iSource, nullptr);
-        if (iChain != m_iChain)
+        if (*pi < 0 || m_prguUpstream[*pi] == m_uUpstreamStamp)
             continue;
-        const int iSourceIndex = FindIndex(iSource);
-        if (iSourceIndex < 0 || m_prguUpstream[iSourceIndex] == m_uUpstreamStamp)
-            continue;
-        m_prguUpstream[iSourceIndex] = m_uUpstreamStamp;
-        CollectUpstream(iSourceIndex);
+        m_prguUpstream[*pi] = m_uUpstreamStamp;
+        CollectUpstream(*pi);
     }
 }
 
@@ -181,6 +185,7 @@ bool CChain::RebuildOrder()
     if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
         return false;
     m_vNewOrder.clear();
+    ListSources();
     const int cModules = static_cast<int>(m_vModules.size());
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
@@ -189,10 +194,9 @@ bool CChain::RebuildOrder()
         if (!pModule->IsMarked())
             continue;
         // The key names its first module: the walks start there.
-        const int iKey = m_vModules[iIndex].iKey;
         const int iFirstOfKey = m_vModules[iIndex].iFirstOfKey;
         StartWalk(m_prguVisited, m_uVisitStamp);
-        pModule->SetZMode(IsOnLoop(iFirstOfKey, iKey));
+        pModule->SetZMode(IsOnLoop(iFirstOfKey, iFirstOfKey));
         if (m_vNewOrder.empty())
         {
             m_vNewOrder.push_back(iIndex);

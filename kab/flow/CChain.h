@@ -77,6 +77,9 @@ private:
     // position is marked when it holds the walk's current stamp, so starting
     // a walk clears every mark at once.
     static void StartWalk(uint32_t* prguMarks, uint32_t& uStamp);
+    // Lists, for every module, the positions of the modules of this chain
+    // that feed its inputs, in input order (-1 for a key the chain lacks).
+    void ListSources();
     bool IsOnLoop(int iIndex, int iTarget);
     void CollectUpstream(int iIndex);
     void TickRest(int iFirst, int iLast, int cRest);
@@ -92,6 +95,11 @@ private:
     std::vector<ModuleEntry> m_vModules;
     // Every key once, with the position of its first module, sorted by key.
     std::vector<KeyEntry> m_vKeyIndex;
+    // ListSources: the sources of module i are m_vSources from
+    // m_prgiFirstSource[i] to m_prgiFirstSource[i + 1]; sized for every input
+    // as modules are added.
+    std::vector<int32_t> m_vSources;
+    int32_t m_prgiFirstSource[kcMaxModules + 1];
     // The walks of an order rebuild: the modules a loop search has visited,
     // and those upstream of the module being placed.
     uint32_t m_prguVisited[kcMaxModules];
