@@ -329,6 +329,50 @@ static float Wobble(long n)
     return std::sin(0.3f * static_cast<float>(n)) + 0.25f * std::cos(1.7f * static_cast<float>(n));
 }
 
+// A delay time for every sample, and how the time input flags it.
+struct DelayCase
+{
+    std::string sName;
+    std::function<float(long)> fnDelay;
+    SignalFlag flag;
+};
+
+// Host blocks of uneven lengths; on a line of 64 the first three end exactly
+// at the line's end.
+const int krgcUnevenBlocks[] = {20, 22, 22, 19, 23, 5, 21, 40, 17, 2, 31, 16};
+const int kcUnevenBlocks = 12;
+
+// A delay on a line of 64 samples fed the wobble, in cPasses host blocks of
+// the uneven lengths, reset at the samples listed: every sample must equal
+// the plain computation.
+static void CompareWithReference(bool bFeedback, const DelayCase& c, int cPasses, const std::vector<long>& vResets)
+{
+    // The line is made when the rate changes, after the maximum.
+    ModuleRig rig(48000.0f);
+    ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
+    ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
+    int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
+    rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+    rig.Stream().SetSampleRate(1000.0f);
+    ReferenceDelay reference(64);
+    long n = 0;
+    for (int iPass = 0; iPass < cPasses; ++iPass)
+    {
+        const int cBlock = krgcUnevenBlocks[iPass % kcUnevenBlocks];
+        for (long iReset : vResets)
+            if (iReset >= n && iReset < n + cBlock)
+                rig.Send(et_reset, 0.0f, 0, static_cast<int>(iReset - n));
+        for (float fOut : rig.Run(cBlock))
+        {
+            if (std::find(vResets.begin(), vResets.end(), n) != vResets.end())
+                reference.Clear(true);
+            const float fExpected = reference.Step(Wobble(n), c.fnDelay(n));
+            ASSERT_EQ(fOut, bFeedback ? fExpected + 1e-8f : fExpected) << "delay " << c.sName << " sample " << n;
+            ++n;
+        }
+    }
+}
+
 // Host blocks of uneven lengths on a line of 64: a block is read whole before
 // it is written only while no read touches the block's own writes. Constant
 // delays every quarter sample from below 0 to the line's length, and
@@ -337,14 +381,7 @@ static float Wobble(long n)
 // must equal the plain computation, whichever way its block went.
 TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
 {
-    const bool bFeedback = GetParam();
-    struct Case
-    {
-        std::string sName;
-        std::function<float(long)> fnDelay;
-        SignalFlag flag;
-    };
-    std::vector<Case> vCases;
+    std::vector<DelayCase> vCases;
     for (int i = -8; i < 256; ++i)
     {
         const float fDelay = 0.25f * static_cast<float>(i);
@@ -354,15 +391,13 @@ TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
     vCases.push_back({"steps", [](long n) { return (n / 7) % 2 == 0 ? 30.25f : 2.5f; }, sf_dynamic});
     // Read ahead up to the line's end, then per sample.
     vCases.push_back({"end", [](long n) { return n < 64 ? 30.0f : 0.5f; }, sf_dynamic});
-    // The first three end exactly at the line's end.
-    const int prgcBlocks[] = {20, 22, 22, 19, 23, 5, 21, 40, 17, 2, 31, 16};
     const int cPasses = 36;
     // The last sample of every block reads the oldest samples of the line,
     // which its block may just have written.
     auto pvLast = std::make_shared<std::vector<bool>>();
     for (int iPass = 0; iPass < cPasses; ++iPass)
     {
-        pvLast->resize(pvLast->size() + prgcBlocks[iPass % 12], false);
+        pvLast->resize(pvLast->size() + krgcUnevenBlocks[iPass % kcUnevenBlocks], false);
         pvLast->back() = true;
     }
     for (int i = 0; i < 12; ++i)
@@ -371,25 +406,8 @@ TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
         vCases.push_back({"last " + std::to_string(fSpike),
                           [fSpike, pvLast](long n) { return (*pvLast)[n] ? fSpike : 30.0f; }, sf_dynamic});
     }
-    for (const Case& c : vCases)
-    {
-        // The line is made when the rate changes, after the maximum.
-        ModuleRig rig(48000.0f);
-        ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
-        ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
-        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
-        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
-        rig.Stream().SetSampleRate(1000.0f);
-        ReferenceDelay reference(64);
-        long n = 0;
-        for (int iPass = 0; iPass < cPasses; ++iPass)
-            for (float fOut : rig.Run(prgcBlocks[iPass % 12]))
-            {
-                const float fExpected = reference.Step(Wobble(n), c.fnDelay(n));
-                ASSERT_EQ(fOut, Out(fExpected, bFeedback)) << "delay " << c.sName << " sample " << n;
-                ++n;
-            }
-    }
+    for (const DelayCase& c : vCases)
+        CompareWithReference(GetParam(), c, cPasses, {});
 }
 
 // A clear does not zero the line: it forgets what the line holds, and reads
@@ -400,46 +418,13 @@ TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
 // the writes take forgotten samples), some when the line has filled again.
 TEST_P(DelayTest, ResetLineReadsAsALineZeroedAtOnce)
 {
-    const bool bFeedback = GetParam();
-    struct Case
-    {
-        std::string sName;
-        std::function<float(long)> fnDelay;
-        SignalFlag flag;
-    };
-    std::vector<Case> vCases;
+    std::vector<DelayCase> vCases;
     for (float fDelay : {0.0f, 0.5f, 1.25f, 2.75f, 3.0f, 17.5f, 40.0f, 61.75f, 63.0f, 63.5f, 64.0f, -2.5f})
         vCases.push_back({std::to_string(fDelay), [fDelay](long) { return fDelay; }, sf_static});
     vCases.push_back({"sweep", [](long n) { return 1.0f + 0.37f * static_cast<float>(n % 170); }, sf_dynamic});
     vCases.push_back({"steps", [](long n) { return (n / 7) % 2 == 0 ? 45.25f : 2.5f; }, sf_dynamic});
-    const int prgcBlocks[] = {20, 22, 22, 19, 23, 5, 21, 40, 17, 2, 31, 16};
-    const std::vector<long> vResets = {5, 6, 40, 41, 62, 100, 130, 131, 132, 164, 300, 330, 331, 333, 700, 705};
-    for (const Case& c : vCases)
-    {
-        ModuleRig rig(48000.0f);
-        ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
-        ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
-        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
-        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
-        rig.Stream().SetSampleRate(1000.0f);
-        ReferenceDelay reference(64);
-        long n = 0;
-        for (int iPass = 0; iPass < 48; ++iPass)
-        {
-            const int cBlock = prgcBlocks[iPass % 12];
-            for (long iReset : vResets)
-                if (iReset >= n && iReset < n + cBlock)
-                    rig.Send(et_reset, 0.0f, 0, static_cast<int>(iReset - n));
-            for (float fOut : rig.Run(cBlock))
-            {
-                if (std::find(vResets.begin(), vResets.end(), n) != vResets.end())
-                    reference.Clear(true);
-                const float fExpected = reference.Step(Wobble(n), c.fnDelay(n));
-                ASSERT_EQ(fOut, Out(fExpected, bFeedback)) << "delay " << c.sName << " sample " << n;
-                ++n;
-            }
-        }
-    }
+    for (const DelayCase& c : vCases)
+        CompareWithReference(GetParam(), c, 48, {5, 6, 40, 41, 62, 100, 130, 131, 132, 164, 300, 330, 331, 333, 700, 705});
 }
 
 // In a feedback run the time input may come from a module that ticks in the
@@ -508,23 +493,31 @@ TEST(DelayLine, TimeFromTheSameFeedbackRunIsReadSampleBySample)
 
 // Re-enabling the chain clears the line but keeps the write position: after
 // the chain comes back the delay is silent for its whole time.
+// A signal and a delay (key 2) in a voice chain, the delay copied to host
+// output 0 by the post chain; the line holds iMaxMs samples at 1000 Hz.
+static bool BuildVoiceChainDelay(StreamRig& rig, std::function<float(long)> fnSignal, int iMaxMs)
+{
+    CAudioStream& stream = rig.Stream();
+    stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
+    if (!stream.SetDynamicChainCount(1))
+        return false;
+    CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
+    if (!pSignal || !rig.Add<CModule_Delay>(mt_delay, ct_dynamic, 2) || !rig.Add<CTestCopy>(tm_copy, ct_post, 3))
+        return false;
+    pSignal->m_fnSample = std::move(fnSignal);
+    if (!stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0) || !stream.Connect(ct_dynamic, 2, 0, ct_post, 3, 0))
+        return false;
+    rig.MapOutput(0, 3);
+    int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, iMaxMs};
+    stream.SendMessage(ct_dynamic, 2, prgiMessage);
+    stream.SetSampleRate(1000.0f);
+    return stream.Start();
+}
+
 TEST(DelayLine, EnablingItsChainClearsTheLine)
 {
     StreamRig rig(0, 1);
-    CAudioStream& stream = rig.Stream();
-    stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
-    ASSERT_TRUE(stream.SetDynamicChainCount(1));
-    CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
-    CModule_Delay* pDelay = rig.Add<CModule_Delay>(mt_delay, ct_dynamic, 2);
-    ASSERT_TRUE(pSignal && pDelay && rig.Add<CTestCopy>(tm_copy, ct_post, 3));
-    pSignal->m_fnSample = Ramp;
-    ASSERT_TRUE(stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0));
-    ASSERT_TRUE(stream.Connect(ct_dynamic, 2, 0, ct_post, 3, 0));
-    rig.MapOutput(0, 3);
-    int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 100};
-    stream.SendMessage(ct_dynamic, 2, prgiMessage);
-    stream.SetSampleRate(1000.0f);
-    stream.Start();
+    ASSERT_TRUE(BuildVoiceChainDelay(rig, Ramp, 100));
     rig.Post({MakeEvent(0, ct_dynamic, 0, et_setChainEnabled, 0.0f, 1),
               MakeEvent(0, ct_dynamic, 2, et_setValue, 10.0f)});
     rig.Run(50);
@@ -547,19 +540,7 @@ TEST(DelayLine, ReEnabledChainReadsAsALineZeroedAtOnce)
     for (float fDelay : {0.0f, 2.5f, 30.25f, 62.5f})
     {
         StreamRig rig(0, 1);
-        CAudioStream& stream = rig.Stream();
-        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
-        ASSERT_TRUE(stream.SetDynamicChainCount(1));
-        CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
-        ASSERT_TRUE(pSignal && rig.Add<CModule_Delay>(mt_delay, ct_dynamic, 2) && rig.Add<CTestCopy>(tm_copy, ct_post, 3));
-        pSignal->m_fnSample = Wobble;
-        ASSERT_TRUE(stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0));
-        ASSERT_TRUE(stream.Connect(ct_dynamic, 2, 0, ct_post, 3, 0));
-        rig.MapOutput(0, 3);
-        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
-        stream.SendMessage(ct_dynamic, 2, prgiMessage);
-        stream.SetSampleRate(1000.0f);
-        stream.Start();
+        ASSERT_TRUE(BuildVoiceChainDelay(rig, Wobble, 64));
         rig.Post({MakeEvent(0, ct_dynamic, 2, et_setValue, fDelay)});
         ReferenceDelay reference(64);
         long n = 0;
