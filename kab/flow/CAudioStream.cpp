@@ -452,13 +452,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     m_LoadMeter.Start(m_fSampleRate, cSamples);
     {
         CScopedLock events(m_EventLock);
-        CEvent event;
-        while (m_IncomingQueue.Peek(event))
-        {
-            m_AudioQueue.Insert(event);
-            m_IncomingQueue.Pop();
-        }
-        m_IncomingQueue.Compact();
+        m_IncomingQueue.MoveUnreadTo(m_AudioQueue);
     }
     if (m_bRunning)
     {
@@ -470,16 +464,11 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
         {
             int cLength = std::min(kcMaxBlock, cSamples - iPosition);
             CEvent event;
-            while (m_AudioQueue.Peek(event))
-            {
-                if (event.iDelta > iPosition)
-                {
-                    cLength = std::min(cLength, event.iDelta - iPosition);
-                    break;
-                }
+            while (m_AudioQueue.TakeDue(iPosition, event))
                 ApplyEvent(event);
-                m_AudioQueue.Pop();
-            }
+            // The next event ends the sub-block where it is due.
+            if (m_AudioQueue.Peek(event))
+                cLength = std::min(cLength, event.iDelta - iPosition);
             m_cBlockLength = cLength;
             if (m_bTopologyChanged)
                 MarkGraph();
@@ -558,18 +547,8 @@ bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
     // Before any of the batch is in: the batch's own events never drop each
     // other.
     if (bSupersede)
-    {
-        const int cEvents = pQueue->GetUnreadCount();
-        for (int i = 0; i < cEvents; ++i)
-            m_IncomingQueue.DropReplaced(pQueue->GetUnread(i));
-    }
-    CEvent event;
-    while (pQueue->Peek(event))
-    {
-        m_IncomingQueue.Insert(event);
-        pQueue->Pop();
-    }
-    pQueue->Compact();
+        m_IncomingQueue.DropReplacedBy(*pQueue);
+    pQueue->MoveUnreadTo(m_IncomingQueue);
     if (static_cast<int>(m_vSpareQueues.size()) < kcSpareQueues)
         m_vSpareQueues.push_back(pQueue);
     else

@@ -152,6 +152,16 @@ TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
         EXPECT_EQ(queue.GetUnreadCount(), c.bDropped ? 0 : 1) << c.szName;
     }
 
+    // Events moved to an earlier offset are found at their new one.
+    {
+        CEventQueue queue;
+        CEvent later = kNew;
+        later.iDelta = 10;
+        queue.Insert(later);
+        queue.Retime(6);
+        EXPECT_EQ(queue.DropReplaced(kNew), 1);
+    }
+
     // A connection replaces the one into the same input only.
     CEventQueue queue;
     CEvent connect = MakeEvent(0, ct_post, 7, et_connect);
@@ -163,5 +173,7 @@ TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
     connect.iExtra1 = 0;
     EXPECT_EQ(queue.DropReplaced(connect), 2);
     ASSERT_EQ(queue.GetUnreadCount(), 1);
-    EXPECT_EQ(queue.GetUnread(0).iExtra1, 1);
+    CEvent kept;
+    ASSERT_TRUE(queue.Peek(kept));
+    EXPECT_EQ(kept.iExtra1, 1);
 }
