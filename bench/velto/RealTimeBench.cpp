@@ -1,17 +1,20 @@
 // Real-time behaviour of the whole plug-in through the core's block processing
 // (as a host calls it, under the callback lock), stereo 48 kHz, each figure a
 // ratio against a peer measured in the same run:
-// - BM_ProgramChangeBlocks: 20 s in blocks of 64 frames of the busy setting,
-//   its time and feedback knobs moving every block, and a program change every
-//   second between busy programs, from the host between two blocks (argument
-//   0) or by MIDI at the start of a block (argument 1). "change_per_away" is
-//   the worst block that does a change's work against the worst block away
-//   from the changes (the blocks where the pitch tracker analyses). Every
-//   iteration runs the same script on a new core, and each block counts with
-//   the least time it took, which leaves out what a shared machine adds.
+// - BM_ProgramChangeBlocks: the busy setting in blocks of 64 frames, its time
+//   and feedback knobs moving every block; after 5 s, when the delay lines have
+//   been written through, 20 s with a program change every second between
+//   busy programs, from the host between two blocks (argument 0) or by MIDI at
+//   the start of a block (argument 1). "change_per_away" is the worst block
+//   that does a change's work against the worst block away from the changes
+//   (the blocks where the pitch tracker analyses). Every iteration runs the
+//   same script on a new core, and each block counts with the least time it
+//   took, which leaves out what a shared machine adds.
 // - BM_PrepareAndFirstBlock: preparing a new core and its first block of 256
-//   frames against a steady block of the same core ("first_per_steady"),
-//   each the least over the iterations.
+//   (or 64) frames against a steady block of the same core
+//   ("first_per_steady"), each the least over the iterations; "early_worst_us"
+//   is the worst of the blocks that follow, while the delay lines are first
+//   written.
 // - BM_EffectAgainstSoundTouch: the first factory program (argument 0) or the
 //   busy setting (1) in blocks of 64, 256 or 1024 frames; each block goes
 //   through the core and then through three stereo SoundTouch shifts, one
@@ -70,6 +73,8 @@ private:
 
 const int kcChangeBlock = 64;
 const int kcBlocksPerSecond = static_cast<int>(kfRate) / kcChangeBlock;
+// Long enough for every delay line to be written through once.
+const int kcWarmUpSeconds = 5;
 const int kcChangeSeconds = 20;
 const int kcBusyPrograms = 4;
 
@@ -97,14 +102,14 @@ void StoreBusyPrograms(CQELCore& core)
 
 bool IsChangeBlock(int iBlock)
 {
-    // Half a second into every second but the first.
-    return iBlock >= kcBlocksPerSecond && iBlock % kcBlocksPerSecond == kcBlocksPerSecond / 2;
+    // Half a second into every second after the warm-up.
+    return iBlock >= kcWarmUpSeconds * kcBlocksPerSecond && iBlock % kcBlocksPerSecond == kcBlocksPerSecond / 2;
 }
 
 void BM_ProgramChangeBlocks(benchmark::State& state)
 {
     const bool bByMidi = state.range(0) != 0;
-    const int cBlocks = kcChangeSeconds * kcBlocksPerSecond;
+    const int cBlocks = (kcWarmUpSeconds + kcChangeSeconds) * kcBlocksPerSecond;
     std::vector<double> vLeast(static_cast<size_t>(cBlocks), std::numeric_limits<double>::infinity());
     for (auto _ : state)
     {
@@ -155,12 +160,12 @@ void BM_ProgramChangeBlocks(benchmark::State& state)
         state.ResumeTiming();
     }
     // A change's work lands in its block; the next block is counted with it.
-    // Away from the changes: after the first second, and more than a few
-    // blocks from any change.
+    // Away from the changes: after the warm-up, and more than a few blocks
+    // from any change.
     double dChange = 0.0;
     double dAway = 0.0;
     std::vector<double> vAway;
-    for (int iBlock = kcBlocksPerSecond; iBlock < cBlocks; ++iBlock)
+    for (int iBlock = kcWarmUpSeconds * kcBlocksPerSecond; iBlock < cBlocks; ++iBlock)
     {
         const int iSinceChange = (iBlock - kcBlocksPerSecond / 2) % kcBlocksPerSecond;
         const double dTime = vLeast[static_cast<size_t>(iBlock)];
@@ -190,6 +195,7 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
     double dFirst = std::numeric_limits<double>::infinity();
     double dPrepare = 0.0;
     double dSteady = std::numeric_limits<double>::infinity();
+    double dEarlyWorst = std::numeric_limits<double>::infinity();
     std::vector<double> vSteady(kcSteadyBlocks);
     for (auto _ : state)
     {
@@ -223,6 +229,7 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
             CoreSetup::ProcessBlock(core, buffer, midi);
             dTime = Microseconds(blockStart, Clock::now());
         }
+        dEarlyWorst = std::min(dEarlyWorst, *std::max_element(vSteady.begin(), vSteady.end()));
         std::nth_element(vSteady.begin(), vSteady.begin() + kcSteadyBlocks / 2, vSteady.end());
         dSteady = std::min(dSteady, vSteady[kcSteadyBlocks / 2]);
         state.PauseTiming();
@@ -233,12 +240,11 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
     state.counters["prepare_us"] = dPrepare;
     state.counters["steady_us"] = dSteady;
     state.counters["first_per_steady"] = dFirst / dSteady;
+    state.counters["early_worst_us"] = dEarlyWorst;
 }
 BENCHMARK(BM_PrepareAndFirstBlock)->Arg(256)->Arg(64)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // ---- The effect beside SoundTouch ----
-
-const int kcWarmUpSeconds = 5;
 
 void BM_EffectAgainstSoundTouch(benchmark::State& state)
 {
