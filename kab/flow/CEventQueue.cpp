@@ -95,8 +95,9 @@ int CEventQueue::DropReplaced(const CEvent& event)
 
 int CEventQueue::DropReplacedBy(const CEventQueue& newer)
 {
-    CScopedLock lock(m_Lock);
+    // The queue that events come from first, as when they move.
     CScopedLock newerLock(newer.m_Lock);
+    CScopedLock lock(m_Lock);
     int cDropped = 0;
     for (size_t i = static_cast<size_t>(newer.m_iRead); i < newer.m_vEvents.size(); ++i)
         cDropped += DropReplacedLocked(newer.m_vEvents[i]);

@@ -19,7 +19,8 @@ public:
 
     bool Insert(const CEvent& event);
     // Inserts every unread event into the destination, in order, as Insert
-    // one by one would, and drops them here; each queue is locked once.
+    // one by one would, and drops them here; each queue is locked once, this
+    // one first.
     void MoveUnreadTo(CEventQueue& destination);
     // Takes the next unread event when it is due at or before iPosition:
     // copies it and marks it read; false, changing nothing, otherwise.
