@@ -456,7 +456,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     }
     if (m_bRunning)
     {
-        m_cFirstTouches = kcFirstTouchesPerPass + kcFirstTouchesPerPass * (cSamples / kcFirstTouchSamples);
+        m_cFirstTouches = 1 + cSamples / kcFirstTouchSamples;
         for (const ModuleListEntry& entry : m_vBlockStartModules)
             entry.pModule->BlockStart();
         int iPosition = 0;

@@ -115,8 +115,8 @@ public:
     // Memory that the system zeroes on first touch (TrackedAllocatePages)
     // makes that touch cost: modules touch such pages ahead of their use in
     // CModule::BlockStart, each after taking a touch here, and a pass gives
-    // out a few touches for every 64 of its samples. First touches are then
-    // spread over the passes rather than many falling in one.
+    // out one touch and one more for every 64 of its samples. First touches
+    // are then spread over the passes rather than many falling in one.
     bool TakeFirstTouch();
 
 private:
@@ -189,8 +189,8 @@ private:
     int32_t m_cFirstTouches;
 
     static constexpr int kcSpareQueues = 16;
-    // First touches given out by a pass: this many, and this many more for
-    // each stretch of so many samples of the pass.
-    static constexpr int kcFirstTouchesPerPass = 2;
+    // First touches given out by a pass: one, and one more for every so many
+    // samples of the pass; a page of a line serves 1024 samples, so a touch
+    // every 64 samples keeps up with sixteen lines.
     static constexpr int kcFirstTouchSamples = 64;
 };
