@@ -11,10 +11,10 @@
 //   same script on a new core, and each block counts with the least time it
 //   took, which leaves out what a shared machine adds.
 // - BM_PrepareAndFirstBlock: preparing a new core and its first block of 256
-//   (or 64) frames against a steady block of the same core
-//   ("first_per_steady"), each the least over the iterations; "early_worst_us"
-//   is the worst of the blocks that follow, while the delay lines are first
-//   written.
+//   (or 64) frames against a steady block of the same core once its delay
+//   lines have been written through ("first_per_steady"), each the least over
+//   the iterations; "early_worst_us" is the worst block in between, while the
+//   lines are first written.
 // - BM_EffectAgainstSoundTouch: the first factory program (argument 0) or the
 //   busy setting (1) in blocks of 64, 256 or 1024 frames; each block goes
 //   through the core and then through three stereo SoundTouch shifts, one
@@ -222,6 +222,16 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
             dFirst = Microseconds(start, end);
             dPrepare = Microseconds(start, prepared);
         }
+        // The lines are first written during the warm-up; steady blocks follow.
+        double dWorst = 0.0;
+        for (int iBlock = 0; iBlock < kcWarmUpSeconds * static_cast<int>(kfRate) / cBlock; ++iBlock)
+        {
+            juce::AudioBuffer<float>& buffer = source.Next();
+            const Clock::time_point blockStart = Clock::now();
+            CoreSetup::ProcessBlock(core, buffer, midi);
+            dWorst = std::max(dWorst, Microseconds(blockStart, Clock::now()));
+        }
+        dEarlyWorst = std::min(dEarlyWorst, dWorst);
         for (double& dTime : vSteady)
         {
             juce::AudioBuffer<float>& buffer = source.Next();
@@ -229,7 +239,6 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
             CoreSetup::ProcessBlock(core, buffer, midi);
             dTime = Microseconds(blockStart, Clock::now());
         }
-        dEarlyWorst = std::min(dEarlyWorst, *std::max_element(vSteady.begin(), vSteady.end()));
         std::nth_element(vSteady.begin(), vSteady.begin() + kcSteadyBlocks / 2, vSteady.end());
         dSteady = std::min(dSteady, vSteady[kcSteadyBlocks / 2]);
         state.PauseTiming();
