@@ -30,7 +30,8 @@ CAudioStream::CAudioStream()
       m_bTopologyChanged(false),
       m_nLayers(1),
       m_cBlockLength(0),
-      m_cFirstTouches(0)
+      m_cFirstTouches(0),
+      m_cFirstTouchesKept(0)
 {
     m_vPrivateQueues.reserve(kcSpareQueues);
     m_vSpareQueues.reserve(kcSpareQueues);
@@ -456,7 +457,8 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     }
     if (m_bRunning)
     {
-        m_cFirstTouches = 1 + cSamples / kcFirstTouchSamples;
+        m_cFirstTouchesKept = cSamples / kcFirstTouchSamples;
+        m_cFirstTouches = m_cFirstTouchesKept + 1 + cSamples / (2 * kcFirstTouchSamples);
         for (const ModuleListEntry& entry : m_vBlockStartModules)
             entry.pModule->BlockStart();
         int iPosition = 0;
@@ -710,9 +712,9 @@ void CAudioStream::VoiceFinished(int iChain)
     pChain->SetEnabled(false);
 }
 
-bool CAudioStream::TakeFirstTouch()
+bool CAudioStream::TakeFirstTouch(bool bLater)
 {
-    if (m_cFirstTouches <= 0)
+    if (m_cFirstTouches <= (bLater ? m_cFirstTouchesKept : 0))
         return false;
     --m_cFirstTouches;
     return true;

@@ -113,11 +113,15 @@ public:
     void InvalidatePostInputs();
     int GetLayers() const { return m_nLayers; }
     // Memory that the system zeroes on first touch (TrackedAllocatePages)
-    // makes that touch cost: modules touch such pages ahead of their use in
-    // CModule::BlockStart, each after taking a touch here, and a pass gives
-    // out one touch and one more for every 64 of its samples. First touches
-    // are then spread over the passes rather than many falling in one.
-    bool TakeFirstTouch();
+    // makes that touch cost: modules touch such pages before they use them,
+    // in CModule::BlockStart, each after taking a touch here. A pass keeps one
+    // touch for every 64 of its samples for pages needed soon, and gives one
+    // more and one for every 128 samples to any page (bLater: needed later),
+    // so that within seconds every page is touched whether its module has
+    // used it or not.
+    // First touches are then spread over the passes rather than many falling
+    // in one, and stop once everything is touched.
+    bool TakeFirstTouch(bool bLater);
 
 private:
     struct MapEntry
@@ -187,10 +191,11 @@ private:
     int32_t m_nLayers;
     int32_t m_cBlockLength;
     int32_t m_cFirstTouches;
+    // Of those, the touches kept for pages needed soon.
+    int32_t m_cFirstTouchesKept;
 
     static constexpr int kcSpareQueues = 16;
-    // First touches given out by a pass: one, and one more for every so many
-    // samples of the pass; a page of a line serves 1024 samples, so a touch
-    // every 64 samples keeps up with sixteen lines.
+    // A page of a line serves 1024 samples, so a touch kept for every 64
+    // samples keeps up with sixteen lines.
     static constexpr int kcFirstTouchSamples = 64;
 };

@@ -236,14 +236,17 @@ void CModule_Delay::NoteTouched(int cCount)
         m_iTouched = std::min(static_cast<int32_t>(m_fLength), (iEnd + kcPageSamples - 1) / kcPageSamples * kcPageSamples);
 }
 
-// The page after those touched, when the writes come near it, is touched here
-// (a sample there is not among the written ones, so it may take any value).
+// The page after those touched is touched here, before the writes come near
+// it if the stream allows, else once they do (a sample there is not among the
+// written ones, so it may take any value).
 bool CModule_Delay::BlockStart()
 {
     m_OutputPorts.SetDynamic(0);
     const int32_t cLength = static_cast<int32_t>(m_fLength);
-    if (m_pBuffer != nullptr && m_iTouched < cLength
-        && m_iTouched - static_cast<int32_t>(m_fWritePosition) < kcTouchAhead && m_pStream->TakeFirstTouch())
+    if (m_pBuffer == nullptr || m_iTouched >= cLength)
+        return true;
+    const bool bLater = m_iTouched - static_cast<int32_t>(m_fWritePosition) >= kcTouchAhead;
+    if (m_pStream->TakeFirstTouch(bLater))
     {
         m_pBuffer[m_iTouched] = 0.0f;
         m_iTouched = std::min(cLength, m_iTouched + kcPageSamples);

@@ -77,8 +77,8 @@ private:
     int32_t m_cWritten;
     // The line's samples from its start that lie in pages already touched:
     // writes go on from the start of a new line, so they touch a stretch from
-    // there, which BlockStart extends a page at a time ahead of the writes
-    // (CAudioStream::TakeFirstTouch).
+    // there, which BlockStart extends a page at a time ahead of the writes,
+    // until the whole line is touched (CAudioStream::TakeFirstTouch).
     int32_t m_iTouched;
     float m_fTime;
     float m_fMaxTime;
