@@ -427,6 +427,39 @@ TEST_P(DelayTest, ResetLineReadsAsALineZeroedAtOnce)
         CompareWithReference(GetParam(), c, 48, {5, 6, 40, 41, 62, 100, 130, 131, 132, 164, 300, 330, 331, 333, 700, 705});
 }
 
+// A line of several pages of memory is touched a page at a time ahead of its
+// writes, and then all through; touching never changes what the line holds,
+// before or after a reset, for reads near and far behind the writes.
+TEST_P(DelayTest, LongLineReadsAsALineZeroedAtOnce)
+{
+    const bool bFeedback = GetParam();
+    for (float fDelay : {3.0f, 1500.25f, 4990.5f})
+    {
+        ModuleRig rig(48000.0f);
+        ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
+        ASSERT_NE(rig.Feed(1, [fDelay](long) { return fDelay; }, sf_static), nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 5000};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        rig.Stream().SetSampleRate(1000.0f);
+        ReferenceDelay reference(5000);
+        long n = 0;
+        for (int iPass = 0; iPass < 120; ++iPass)
+        {
+            const int cBlock = iPass % 2 == 0 ? 37 : 256;
+            if (iPass == 40 || iPass == 90)
+                rig.Send(et_reset, 0.0f, 0, 5);
+            for (float fOut : rig.Run(cBlock))
+            {
+                if ((iPass == 40 || iPass == 90) && n == static_cast<long>(iPass / 2) * (37 + 256) + 5)
+                    reference.Clear(true);
+                const float fExpected = reference.Step(Wobble(n), fDelay);
+                ASSERT_EQ(fOut, bFeedback ? fExpected + 1e-8f : fExpected) << "delay " << fDelay << " sample " << n;
+                ++n;
+            }
+        }
+    }
+}
+
 // In a feedback run the time input may come from a module that ticks in the
 // same run; its samples are not there before the run, so the delay must not
 // read ahead with them. Bound as feedback, it reads the time of the sample
