@@ -327,7 +327,7 @@ void CGrainTransposer::Reset()
 
 void CGrainTransposer::SetSampleRate(float fSampleRate)
 {
-    if (!(fSampleRate > 0.0f && fSampleRate <= CAudioStream::kfHighestSampleRate))
+    if (!(fSampleRate > 0.0f && fSampleRate <= CAudioStream::kSampleRates.fHighest))
         return;
     const int nLength = BufferLengthFor(fSampleRate, m_fBaseLength);
     std::unique_ptr<float[]> prgBuffer(new float[nLength]());

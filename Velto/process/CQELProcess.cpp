@@ -253,6 +253,8 @@ void CQELProcess::Reset()
         return;
     CEventBuilder builder;
     builder.SetStream(m_pAudioStream);
+    // A reset that no pass has taken yet is the same as this one.
+    builder.SetSupersedes(true);
     CVeltoGraph::PostReset(builder);
 }
 
@@ -272,6 +274,10 @@ void CQELProcess::ParameterChanged(int iSampleOffset, int iIndex, float fPlainVa
     CEventBuilder builder;
     builder.SetStream(m_pAudioStream);
     builder.SetDelta(iSampleOffset);
+    // Every event of a change sets something (a value, a connection, a
+    // switch): the parameter's latest value voids what an earlier change of it
+    // left waiting, so changes made while no audio runs never pile up.
+    builder.SetSupersedes(true);
     PostParameterEvents(builder, iIndex, fPlainValue);
 }
 

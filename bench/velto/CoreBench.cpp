@@ -5,14 +5,10 @@
 // busy program in host blocks of 64, 256 and 1024 frames. Both read their
 // input from a host buffer and write their output into it in place. Every
 // result is reported per stereo frame (the "frame" counter, in seconds).
-#include "EffectSetup.h"
-
-#include "qel/plugin/CQELCore.h"
+#include "CoreSetup.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -20,43 +16,6 @@ namespace
 {
 using EffectSetup::Input;
 using EffectSetup::kcInput;
-
-// The core keeps preferences: this run keeps them in a scratch home folder.
-struct CScratchHome
-{
-    CScratchHome()
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("velto-bench-" + juce::String(getpid()), "");
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~CScratchHome() { folder.deleteRecursively(); }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::File folder;
-};
-
-CScratchHome& ScratchHome()
-{
-    static CScratchHome home;
-    return home;
-}
-
-// A host's transport standing at 120 beats per minute in 4/4, as the
-// engine-only effect is set up.
-class CStoppedPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setBpm(120.0);
-        position.setTimeSignature(TimeSignature{4, 4});
-        position.setPpqPosition(0.0);
-        position.setIsPlaying(false);
-        return position;
-    }
-};
 
 void SetFrameCounter(benchmark::State& state, int cBlock)
 {
@@ -102,32 +61,22 @@ void RunEngine(benchmark::State& state, bool bBusy)
 
 void RunCore(benchmark::State& state, bool bBusy)
 {
-    ScratchHome();
-    const std::unique_ptr<juce::AudioProcessor> pProcessor(createPluginFilter());
-    auto& core = static_cast<CQELCore&>(*pProcessor);
-    if (core.getParameters().size() != kcParameters)
+    const std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+    if (pCore == nullptr)
     {
         state.SkipWithError("the core could not be built");
         return;
     }
+    CQELCore& core = *pCore;
     // A new program holds every default, like the engine-only effect.
     core.NewProgram();
     if (bBusy)
-        EffectSetup::MakeBusy([&](int iIndex, float fDisplay) {
-            const int cSteps = core.GetValueCount(iIndex);
-            if (cSteps > 1)
-                core.getParameters()[iIndex]->setValue(fDisplay / static_cast<float>(cSteps - 1));
-            else
-                core.setParameterDisplayValue(iIndex, fDisplay);
-        });
-    CStoppedPlayHead playHead;
+        CoreSetup::MakeBusy(core);
+    CoreSetup::CPlayHead playHead(false);
     core.setPlayHead(&playHead);
     core.prepareToPlay(EffectSetup::kfRate, static_cast<int>(state.range(0)));
     juce::MidiBuffer midi;
-    RunBlocks(state, [&](juce::AudioBuffer<float>& buffer) {
-        const juce::ScopedLock lock(core.getCallbackLock());
-        core.processBlock(buffer, midi);
-    });
+    RunBlocks(state, [&](juce::AudioBuffer<float>& buffer) { CoreSetup::ProcessBlock(core, buffer, midi); });
 }
 
 void BM_EngineDefaultProgram(benchmark::State& state)

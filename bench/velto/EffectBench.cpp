@@ -3,18 +3,16 @@
 // beside three stereo pitch shifts by SoundTouch on the same input. Every
 // result is reported per stereo frame (the "frame" counter, in seconds).
 #include "EffectSetup.h"
+#include "SoundTouchPeer.h"
 
-#include <SoundTouch.h>
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <vector>
 
 namespace
 {
 using EffectSetup::Input;
 using EffectSetup::kcInput;
-using EffectSetup::kfRate;
 const int kcBlock = 256;
 
 using EffectSetup::CEffect;
@@ -69,33 +67,13 @@ BENCHMARK(BM_EffectBusyProgram);
 // The peer: three stereo pitch shifts of the same input, as three harmonies.
 void BM_SoundTouchThreeShifts(benchmark::State& state)
 {
-    const float krgSemitones[3] = {4.0f, 7.0f, -5.0f};
-    std::vector<std::unique_ptr<soundtouch::SoundTouch>> vShifters;
-    for (float fSemitones : krgSemitones)
-    {
-        auto shifter = std::make_unique<soundtouch::SoundTouch>();
-        shifter->setSampleRate(static_cast<unsigned>(kfRate));
-        shifter->setChannels(2);
-        shifter->setPitchSemiTones(fSemitones);
-        vShifters.push_back(std::move(shifter));
-    }
-    const std::vector<float> vLeft = Input(0), vRight = Input(1);
-    std::vector<float> vInterleaved(2 * kcInput);
-    for (int i = 0; i < kcInput; ++i)
-    {
-        vInterleaved[2 * i] = vLeft[i];
-        vInterleaved[2 * i + 1] = vRight[i];
-    }
-    std::vector<float> vOut(2 * kcBlock * 4);
+    CSoundTouchPeer peer(kcBlock);
+    const std::vector<float> vInterleaved = CSoundTouchPeer::InterleavedInput();
     int iPosition = 0;
     for (auto _ : state)
     {
-        for (auto& shifter : vShifters)
-        {
-            shifter->putSamples(vInterleaved.data() + 2 * iPosition, kcBlock);
-            while (shifter->receiveSamples(vOut.data(), kcBlock * 4) != 0)
-                benchmark::DoNotOptimize(vOut.data());
-        }
+        peer.Process(vInterleaved.data() + 2 * iPosition, kcBlock);
+        benchmark::DoNotOptimize(peer.GetOutput());
         iPosition = (iPosition + kcBlock) % (kcInput - kcBlock);
     }
     SetFrameCounter(state);

@@ -29,7 +29,9 @@ CAudioStream::CAudioStream()
       m_iPrivateQueueCounter(0),
       m_bTopologyChanged(false),
       m_nLayers(1),
-      m_cBlockLength(0)
+      m_cBlockLength(0),
+      m_cFirstTouches(0),
+      m_cFirstTouchesKept(0)
 {
     m_vPrivateQueues.reserve(kcSpareQueues);
     m_vSpareQueues.reserve(kcSpareQueues);
@@ -272,7 +274,7 @@ bool CAudioStream::Start()
 void CAudioStream::SetSampleRate(float fRate)
 {
     CScopedLock lock(m_MainLock);
-    if (!(fRate > 0.0f && fRate <= kfHighestSampleRate))
+    if (!kSampleRates.Holds(fRate))
         return;
     if (!std::isnan(m_fSampleRate) && std::fabs(fRate - m_fSampleRate) <= 4e-5f)
         return;
@@ -451,16 +453,12 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     m_LoadMeter.Start(m_fSampleRate, cSamples);
     {
         CScopedLock events(m_EventLock);
-        CEvent event;
-        while (m_IncomingQueue.Peek(event))
-        {
-            m_AudioQueue.Insert(event);
-            m_IncomingQueue.Pop();
-        }
-        m_IncomingQueue.Compact();
+        m_IncomingQueue.MoveUnreadTo(m_AudioQueue);
     }
     if (m_bRunning)
     {
+        m_cFirstTouchesKept = cSamples / kcFirstTouchSamples;
+        m_cFirstTouches = m_cFirstTouchesKept + 1 + cSamples / (2 * kcFirstTouchSamples);
         for (const ModuleListEntry& entry : m_vBlockStartModules)
             entry.pModule->BlockStart();
         int iPosition = 0;
@@ -468,16 +466,11 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
         {
             int cLength = std::min(kcMaxBlock, cSamples - iPosition);
             CEvent event;
-            while (m_AudioQueue.Peek(event))
-            {
-                if (event.iDelta > iPosition)
-                {
-                    cLength = std::min(cLength, event.iDelta - iPosition);
-                    break;
-                }
+            while (m_AudioQueue.TakeDue(iPosition, event))
                 ApplyEvent(event);
-                m_AudioQueue.Pop();
-            }
+            // The next event ends the sub-block where it is due.
+            if (m_AudioQueue.Peek(event))
+                cLength = std::min(cLength, event.iDelta - iPosition);
             m_cBlockLength = cLength;
             if (m_bTopologyChanged)
                 MarkGraph();
@@ -543,7 +536,7 @@ bool CAudioStream::PostToPrivateQueue(const CEvent& event, int iQueue)
     return pQueue->Insert(event);
 }
 
-bool CAudioStream::CommitPrivateQueue(int iQueue)
+bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
 {
     CScopedLock lock(m_MainLock);
     CScopedLock events(m_EventLock);
@@ -553,13 +546,11 @@ bool CAudioStream::CommitPrivateQueue(int iQueue)
         return false;
     CEventQueue* pQueue = it->pQueue;
     m_vPrivateQueues.erase(it);
-    CEvent event;
-    while (pQueue->Peek(event))
-    {
-        m_IncomingQueue.Insert(event);
-        pQueue->Pop();
-    }
-    pQueue->Compact();
+    // Before any of the batch is in: the batch's own events never drop each
+    // other.
+    if (bSupersede)
+        m_IncomingQueue.DropReplacedBy(*pQueue);
+    pQueue->MoveUnreadTo(m_IncomingQueue);
     if (static_cast<int>(m_vSpareQueues.size()) < kcSpareQueues)
         m_vSpareQueues.push_back(pQueue);
     else
@@ -646,6 +637,12 @@ int CAudioStream::GetVoiceUsage()
     return m_pVoiceManager != nullptr ? m_pVoiceManager->GetUsage() : 0;
 }
 
+int CAudioStream::GetQueuedEventCount()
+{
+    CScopedLock events(m_EventLock);
+    return m_IncomingQueue.GetUnreadCount();
+}
+
 bool CAudioStream::SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback)
 {
     CModule* pModule = nullptr;
@@ -713,6 +710,14 @@ void CAudioStream::VoiceFinished(int iChain)
     if (m_pVoiceManager != nullptr)
         m_pVoiceManager->Free(iChain);
     pChain->SetEnabled(false);
+}
+
+bool CAudioStream::TakeFirstTouch(bool bLater)
+{
+    if (m_cFirstTouches <= (bLater ? m_cFirstTouchesKept : 0))
+        return false;
+    --m_cFirstTouches;
+    return true;
 }
 
 void CAudioStream::InvalidatePostInputs()

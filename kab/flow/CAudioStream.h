@@ -29,8 +29,19 @@ class CAudioStream
 public:
     static constexpr int kcMaxBlock = 256;
     static constexpr int kcMaxLayers = 5;
-    // Rates above this (or not above 0) are ignored rather than sized for.
-    static constexpr float kfHighestSampleRate = 1000000.0f;
+    // The sample rates in Hz that the engine is built for. A rate outside
+    // them (or not a number) is ignored rather than sized for: the stream
+    // keeps the rate it has. Far below the lowest, times of a few
+    // milliseconds (fades, glides) shrink to a sample or less and feedback
+    // runs away (the product's below about 70 Hz); above the highest, lines
+    // would outgrow what their positions count exactly.
+    struct SampleRateRange
+    {
+        float fLowest;
+        float fHighest;
+        constexpr bool Holds(float fRate) const { return fRate >= fLowest && fRate <= fHighest; }
+    };
+    static constexpr SampleRateRange kSampleRates = {1000.0f, 1000000.0f};
 
     CAudioStream();
     ~CAudioStream();
@@ -68,12 +79,18 @@ public:
     // skipping the ids of batches still open.
     int NextPrivateQueueId(int iLast) const;
     bool PostToPrivateQueue(const CEvent& event, int iQueue);
-    bool CommitPrivateQueue(int iQueue);
+    // With bSupersede, each event of the batch first drops the committed
+    // events that no pass has taken yet and that it makes void (same type,
+    // target, voice and sample offset; for a connection the same input), so
+    // that work queued while no audio runs does not pile up.
+    bool CommitPrivateQueue(int iQueue, bool bSupersede = false);
     bool ApplyEvent(const CEvent& event);
 
     // Status.
     float GetDSPLoad() const;
     int GetVoiceUsage();
+    // Events committed that no pass has taken yet.
+    int GetQueuedEventCount();
     bool SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback);
     bool GetResults(int iChain, int iKey, int cCount, float* pValues, bool bForce,
                     bool* pbAlreadyRead);
@@ -95,6 +112,16 @@ public:
     void VoiceFinished(int iChain);
     void InvalidatePostInputs();
     int GetLayers() const { return m_nLayers; }
+    // Memory that the system zeroes on first touch (TrackedAllocatePages)
+    // makes that touch cost: modules touch such pages before they use them,
+    // in CModule::BlockStart, each after taking a touch here. A pass keeps one
+    // touch for every 64 of its samples for pages needed soon, and gives one
+    // more and one for every 128 samples to any page (bLater: needed later),
+    // so that within seconds every page is touched whether its module has
+    // used it or not.
+    // First touches are then spread over the passes rather than many falling
+    // in one, and stop once everything is touched.
+    bool TakeFirstTouch(bool bLater);
 
 private:
     struct MapEntry
@@ -163,6 +190,12 @@ private:
     bool m_bTopologyChanged;
     int32_t m_nLayers;
     int32_t m_cBlockLength;
+    int32_t m_cFirstTouches;
+    // Of those, the touches kept for pages needed soon.
+    int32_t m_cFirstTouchesKept;
 
     static constexpr int kcSpareQueues = 16;
+    // A page of a line serves 1024 samples, so a touch kept for every 64
+    // samples keeps up with sixteen lines.
+    static constexpr int kcFirstTouchSamples = 64;
 };

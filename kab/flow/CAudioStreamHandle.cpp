@@ -78,9 +78,9 @@ bool CAudioStreamHandle::PostToPrivateQueue(const CEvent& event, int iQueue)
     return m_pStream->PostToPrivateQueue(event, iQueue);
 }
 
-bool CAudioStreamHandle::CommitPrivateQueue(int iQueue)
+bool CAudioStreamHandle::CommitPrivateQueue(int iQueue, bool bSupersede)
 {
-    return m_pStream->CommitPrivateQueue(iQueue);
+    return m_pStream->CommitPrivateQueue(iQueue, bSupersede);
 }
 
 void CAudioStreamHandle::SetSampleRate(float fRate)
@@ -136,6 +136,11 @@ float CAudioStreamHandle::GetDSPLoad() const
 int CAudioStreamHandle::GetVoiceUsage()
 {
     return m_pStream->GetVoiceUsage();
+}
+
+int CAudioStreamHandle::GetQueuedEventCount()
+{
+    return m_pStream->GetQueuedEventCount();
 }
 
 bool CAudioStreamHandle::SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback)

@@ -34,7 +34,7 @@ public:
     // Events.
     int CreatePrivateQueue();
     bool PostToPrivateQueue(const CEvent& event, int iQueue);
-    bool CommitPrivateQueue(int iQueue);
+    bool CommitPrivateQueue(int iQueue, bool bSupersede = false);
 
     // Audio thread.
     void SetSampleRate(float fRate);
@@ -50,6 +50,7 @@ public:
     // Status.
     float GetDSPLoad() const;
     int GetVoiceUsage();
+    int GetQueuedEventCount();
     bool SetResultsCallback(int iChain, int iKey, IResultsFinishedCallback* pCallback);
     bool GetResults(int iChain, int iKey, int cCount, float* pValues, bool bForce,
                     bool* pbAlreadyRead);

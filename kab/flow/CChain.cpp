@@ -8,11 +8,11 @@
 
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
-      m_bRebuild(false), m_bZMode(false), m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
+      m_bRebuild(false), m_prgiFirstSource(), m_prguVisited(), m_uVisitStamp(0), m_prguUpstream(), m_uUpstreamStamp(0), m_bZMode(false),
+      m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
 {
-    m_vVisitedKeys.reserve(kcMaxModules);
     m_vModules.reserve(kcMaxModules);
-    m_vUpstreamKeys.reserve(kcMaxModules);
+    m_vKeyIndex.reserve(kcMaxModules);
     m_vNewOrder.reserve(kcMaxModules);
 }
 
@@ -31,19 +31,31 @@ bool CChain::Init(int iChain, CAudioStream* pStream)
 
 bool CChain::AddModule(CModule* pModule, int iKey)
 {
-    if (static_cast<int>(m_vModules.size()) >= kcMaxModules)
+    const int iModule = static_cast<int>(m_vModules.size());
+    if (iModule >= kcMaxModules)
         return false;
-    m_vModules.push_back({pModule, iKey});
+    auto it = std::lower_bound(m_vKeyIndex.begin(), m_vKeyIndex.end(), iKey,
+                               [](const KeyEntry& entry, int iKey) { return entry.iKey < iKey; });
+    // A key already taken keeps naming its first module.
+    if (it == m_vKeyIndex.end() || it->iKey != iKey)
+        it = m_vKeyIndex.insert(it, {iKey, iModule});
+    m_vModules.push_back({pModule, iKey, it->iModule});
+    m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
     m_bRebuild = true;
     return true;
 }
 
+int CChain::FindIndex(int iKey) const
+{
+    const auto it = std::lower_bound(m_vKeyIndex.begin(), m_vKeyIndex.end(), iKey,
+                                     [](const KeyEntry& entry, int iKey) { return entry.iKey < iKey; });
+    return it != m_vKeyIndex.end() && it->iKey == iKey ? it->iModule : -1;
+}
+
 CModule* CChain::FindModule(int iKey) const
 {
-    for (const ModuleEntry& entry : m_vModules)
-        if (entry.iKey == iKey)
-            return entry.pModule;
-    return nullptr;
+    const int iModule = FindIndex(iKey);
+    return iModule >= 0 ? m_vModules[static_cast<size_t>(iModule)].pModule : nullptr;
 }
 
 void CChain::SetEnabled(bool bEnabled)
@@ -105,50 +117,64 @@ bool CChain::AllVoiceModulesFinished() const
     return true;
 }
 
-bool CChain::Contains(const std::vector<int32_t>& vKeys, int iKey)
+void CChain::StartWalk(uint32_t* prguMarks, uint32_t& uStamp)
 {
-    return std::find(vKeys.begin(), vKeys.end(), iKey) != vKeys.end();
+    if (++uStamp == 0)
+    {
+        std::fill(prguMarks, prguMarks + kcMaxModules, 0u);
+        uStamp = 1;
+    }
 }
 
-bool CChain::IsOnLoop(int iKey, int iTarget)
+void CChain::ListSources()
 {
-    CModule* pModule = FindModule(iKey);
-    if (pModule == nullptr)
-        return false;
-    m_vVisitedKeys.push_back(iKey);
-    const int cInputs = pModule->GetInputCount();
-    int iChain = 0;
-    int iSource = 0;
-    for (int i = 0; i < cInputs; ++i)
+    const int cModules = static_cast<int>(m_vModules.size());
+    int32_t cSources = 0;
+    for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
-        pModule->GetConnection(i, &iChain, &iSource, nullptr);
-        if (iChain == m_iChain && iSource == iTarget)
-            return true;
+        m_prgiFirstSource[iIndex] = cSources;
+        const CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
+        const int cInputs = pModule->GetInputCount();
+        for (int i = 0; i < cInputs; ++i)
+        {
+            int iChain = 0;
+            int iSource = 0;
+            pModule->GetConnection(i, &iChain, &iSource, nullptr);
+            if (iChain == m_iChain)
+                m_vSources[static_cast<size_t>(cSources++)] = FindIndex(iSource);
+        }
     }
-    for (int i = 0; i < cInputs; ++i)
-    {
-        pModule->GetConnection(i, &iChain, &iSource, nullptr);
-        if (iChain == m_iChain && !Contains(m_vVisitedKeys, iSource) && IsOnLoop(iSource, iTarget))
+    m_prgiFirstSource[cModules] = cSources;
+}
+
+// Whether a path of connections inside the chain leads from the inputs of the
+// module at iIndex back to the module at iTarget; the walk does not enter a
+// module twice.
+bool CChain::IsOnLoop(int iIndex, int iTarget)
+{
+    m_prguVisited[iIndex] = m_uVisitStamp;
+    const int32_t* piFirst = m_vSources.data() + m_prgiFirstSource[iIndex];
+    const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
+    for (const int32_t* pi = piFirst; pi != piEnd; ++pi)
+        if (*pi == iTarget)
             return true;
-    }
+    for (const int32_t* pi = piFirst; pi != piEnd; ++pi)
+        if (*pi >= 0 && m_prguVisited[*pi] != m_uVisitStamp && IsOnLoop(*pi, iTarget))
+            return true;
     return false;
 }
 
-void CChain::CollectUpstream(int iKey)
+// Marks every module of the chain that feeds the module at iIndex, directly or
+// through others.
+void CChain::CollectUpstream(int iIndex)
 {
-    CModule* pModule = FindModule(iKey);
-    if (pModule == nullptr)
-        return;
-    const int cInputs = pModule->GetInputCount();
-    for (int i = 0; i < cInputs; ++i)
+    const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
+    for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[iIndex]; pi != piEnd; ++pi)
     {
-        int iChain = 0;
-        int iSource = 0;
-        pModule->GetConnection(i, &iChain, &iSource, nullptr);
-        if (iChain != m_iChain || Contains(m_vUpstreamKeys, iSource))
+        if (*pi < 0 || m_prguUpstream[*pi] == m_uUpstreamStamp)
             continue;
-        m_vUpstreamKeys.push_back(iSource);
-        CollectUpstream(iSource);
+        m_prguUpstream[*pi] = m_uUpstreamStamp;
+        CollectUpstream(*pi);
     }
 }
 
@@ -159,6 +185,7 @@ bool CChain::RebuildOrder()
     if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
         return false;
     m_vNewOrder.clear();
+    ListSources();
     const int cModules = static_cast<int>(m_vModules.size());
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
@@ -166,22 +193,23 @@ bool CChain::RebuildOrder()
         pModule->InvalidateInputs();
         if (!pModule->IsMarked())
             continue;
-        const int iKey = m_vModules[iIndex].iKey;
-        m_vVisitedKeys.clear();
-        pModule->SetZMode(IsOnLoop(iKey, iKey));
+        // The key names its first module: the walks start there.
+        const int iFirstOfKey = m_vModules[iIndex].iFirstOfKey;
+        StartWalk(m_prguVisited, m_uVisitStamp);
+        pModule->SetZMode(IsOnLoop(iFirstOfKey, iFirstOfKey));
         if (m_vNewOrder.empty())
         {
             m_vNewOrder.push_back(iIndex);
             continue;
         }
-        m_vUpstreamKeys.clear();
-        CollectUpstream(iKey);
+        StartWalk(m_prguUpstream, m_uUpstreamStamp);
+        CollectUpstream(iFirstOfKey);
         // Right after the last module already ordered that feeds this one; a
         // module fed by none of them goes to the front.
         int iInsert = 0;
         for (int i = static_cast<int>(m_vNewOrder.size()) - 1; i >= 0; --i)
         {
-            if (Contains(m_vUpstreamKeys, m_vModules[m_vNewOrder[i]].iKey))
+            if (m_prguUpstream[m_vModules[m_vNewOrder[i]].iFirstOfKey] == m_uUpstreamStamp)
             {
                 iInsert = i + 1;
                 break;

@@ -59,11 +59,29 @@ private:
     {
         CModule* pModule;
         int32_t iKey;
+        // The position of the first module under the same key: the one that
+        // the key names.
+        int32_t iFirstOfKey;
     };
 
-    static bool Contains(const std::vector<int32_t>& vKeys, int iKey);
-    bool IsOnLoop(int iKey, int iTarget);
-    void CollectUpstream(int iKey);
+    struct KeyEntry
+    {
+        int32_t iKey;
+        int32_t iModule;
+    };
+
+    // The position in m_vModules of the first module added under the key, or
+    // -1.
+    int FindIndex(int iKey) const;
+    // Visit marks by module position, for the walks of an order rebuild: a
+    // position is marked when it holds the walk's current stamp, so starting
+    // a walk clears every mark at once.
+    static void StartWalk(uint32_t* prguMarks, uint32_t& uStamp);
+    // Lists, for every module, the positions of the modules of this chain
+    // that feed its inputs, in input order (-1 for a key the chain lacks).
+    void ListSources();
+    bool IsOnLoop(int iIndex, int iTarget);
+    void CollectUpstream(int iIndex);
     void TickRest(int iFirst, int iLast, int cRest);
     uint32_t CompleteInputs(int iPosition, int iFirst, int iLast) const;
 
@@ -74,9 +92,20 @@ private:
     int32_t m_iChain;
     int32_t m_iLayer;
     bool m_bRebuild;
-    std::vector<int32_t> m_vVisitedKeys;
     std::vector<ModuleEntry> m_vModules;
-    std::vector<int32_t> m_vUpstreamKeys;
+    // Every key once, with the position of its first module, sorted by key.
+    std::vector<KeyEntry> m_vKeyIndex;
+    // ListSources: the sources of module i are m_vSources from
+    // m_prgiFirstSource[i] to m_prgiFirstSource[i + 1]; sized for every input
+    // as modules are added.
+    std::vector<int32_t> m_vSources;
+    int32_t m_prgiFirstSource[kcMaxModules + 1];
+    // The walks of an order rebuild: the modules a loop search has visited,
+    // and those upstream of the module being placed.
+    uint32_t m_prguVisited[kcMaxModules];
+    uint32_t m_uVisitStamp;
+    uint32_t m_prguUpstream[kcMaxModules];
+    uint32_t m_uUpstreamStamp;
     // Reserved for every module, so an order rebuild inside a pass allocates
     // nothing.
     std::vector<int32_t> m_vNewOrder;

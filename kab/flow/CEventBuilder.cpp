@@ -2,7 +2,7 @@
 
 #include "kab/flow/CAudioStreamHandle.h"
 
-CEventBuilder::CEventBuilder() : m_pStream(nullptr), m_Event(), m_iQueue(0), m_bOpen(false)
+CEventBuilder::CEventBuilder() : m_pStream(nullptr), m_Event(), m_iQueue(0), m_bOpen(false), m_bSupersedes(false)
 {
 }
 
@@ -10,7 +10,7 @@ CEventBuilder::~CEventBuilder()
 {
     if (!m_bOpen)
         return;
-    m_pStream->CommitPrivateQueue(m_iQueue);
+    m_pStream->CommitPrivateQueue(m_iQueue, m_bSupersedes);
     m_bOpen = false;
     m_iQueue = 0;
 }

@@ -23,6 +23,10 @@ public:
     void SetDelta(int iDelta);
     // False without a stream or when the stream refuses the event.
     bool Post();
+    // The batch, when committed, makes void the queued events it replaces
+    // (CAudioStream::CommitPrivateQueue): for batches of settings, whose
+    // latest value is all that counts.
+    void SetSupersedes(bool bSupersedes) { m_bSupersedes = bSupersedes; }
 
     bool Connect(int iSourceChain, int iSourceKey, int iSourceOutput, int iInput);
     bool SetValue(float fValue);
@@ -48,4 +52,5 @@ private:
     CEvent m_Event;
     int m_iQueue;
     bool m_bOpen;
+    bool m_bSupersedes;
 };

@@ -2,19 +2,62 @@
 
 #include "kab/flow/CScopedLock.h"
 
-CEventQueue::CEventQueue() : m_iRead(0)
+#include <algorithm>
+
+namespace
+{
+bool Replaces(const CEvent& event, const CEvent& queued)
+{
+    return queued.iDelta == event.iDelta && queued.etType == event.etType && queued.iChain == event.iChain
+        && queued.iModule == event.iModule && queued.iVoice == event.iVoice
+        && (event.etType != et_connect || queued.iExtra1 == event.iExtra1);
+}
+}
+
+CEventQueue::CEventQueue() : m_iRead(0), m_rguKinds()
 {
     m_vEvents.reserve(kcReserved);
+}
+
+uint32_t CEventQueue::KindBit(const CEvent& event)
+{
+    uint32_t u = static_cast<uint32_t>(event.etType) * 0x9E3779B1u ^ static_cast<uint32_t>(event.iChain) * 0x85EBCA77u
+               ^ static_cast<uint32_t>(event.iModule) * 0xC2B2AE3Du ^ static_cast<uint32_t>(event.iVoice) * 0x27D4EB2Fu
+               ^ static_cast<uint32_t>(event.iDelta) * 0x165667B1u;
+    if (event.etType == et_connect)
+        u ^= static_cast<uint32_t>(event.iExtra1) * 0xD3A2646Cu;
+    u ^= u >> 15;
+    u *= 0x2C1B3C6Du;
+    u ^= u >> 12;
+    return u % (64u * kcKindWords);
+}
+
+void CEventQueue::NoteKind(const CEvent& event)
+{
+    const uint32_t uBit = KindBit(event);
+    m_rguKinds[uBit / 64] |= uint64_t{1} << (uBit % 64);
+}
+
+void CEventQueue::ForgetKinds()
+{
+    std::fill(m_rguKinds, m_rguKinds + kcKindWords, 0u);
 }
 
 bool CEventQueue::Insert(const CEvent& event)
 {
     CScopedLock lock(m_Lock);
+    InsertLocked(event);
+    return true;
+}
+
+void CEventQueue::InsertLocked(const CEvent& event)
+{
+    NoteKind(event);
     const int cEvents = static_cast<int>(m_vEvents.size());
     if (cEvents == m_iRead || event.iDelta >= m_vEvents.back().iDelta)
     {
         m_vEvents.push_back(event);
-        return true;
+        return;
     }
     // The walk starts at the first unread event, so a new event never lands
     // among events that were already read.
@@ -22,7 +65,61 @@ bool CEventQueue::Insert(const CEvent& event)
     while (i < cEvents && m_vEvents[i].iDelta <= event.iDelta)
         ++i;
     m_vEvents.insert(m_vEvents.begin() + i, event);
+}
+
+void CEventQueue::MoveUnreadTo(CEventQueue& destination)
+{
+    CScopedLock lock(m_Lock);
+    CScopedLock destinationLock(destination.m_Lock);
+    for (size_t i = static_cast<size_t>(m_iRead); i < m_vEvents.size(); ++i)
+        destination.InsertLocked(m_vEvents[i]);
+    m_vEvents.clear();
+    m_iRead = 0;
+    ForgetKinds();
+}
+
+bool CEventQueue::TakeDue(int iPosition, CEvent& out)
+{
+    CScopedLock lock(m_Lock);
+    if (m_iRead >= static_cast<int>(m_vEvents.size()) || m_vEvents[static_cast<size_t>(m_iRead)].iDelta > iPosition)
+        return false;
+    out = m_vEvents[static_cast<size_t>(m_iRead++)];
     return true;
+}
+
+int CEventQueue::DropReplaced(const CEvent& event)
+{
+    CScopedLock lock(m_Lock);
+    return DropReplacedLocked(event);
+}
+
+int CEventQueue::DropReplacedBy(const CEventQueue& newer)
+{
+    // The queue that events come from first, as when they move.
+    CScopedLock newerLock(newer.m_Lock);
+    CScopedLock lock(m_Lock);
+    int cDropped = 0;
+    for (size_t i = static_cast<size_t>(newer.m_iRead); i < newer.m_vEvents.size(); ++i)
+        cDropped += DropReplacedLocked(newer.m_vEvents[i]);
+    return cDropped;
+}
+
+int CEventQueue::DropReplacedLocked(const CEvent& event)
+{
+    const uint32_t uBit = KindBit(event);
+    if ((m_rguKinds[uBit / 64] >> (uBit % 64) & 1u) == 0)
+        return 0;
+    const auto itKept = std::remove_if(m_vEvents.begin() + m_iRead, m_vEvents.end(),
+                                       [&event](const CEvent& queued) { return Replaces(event, queued); });
+    const int cDropped = static_cast<int>(m_vEvents.end() - itKept);
+    m_vEvents.erase(itKept, m_vEvents.end());
+    return cDropped;
+}
+
+int CEventQueue::GetUnreadCount() const
+{
+    CScopedLock lock(m_Lock);
+    return static_cast<int>(m_vEvents.size()) - m_iRead;
 }
 
 bool CEventQueue::Peek(CEvent& out)
@@ -48,14 +145,21 @@ bool CEventQueue::Compact()
     CScopedLock lock(m_Lock);
     m_vEvents.erase(m_vEvents.begin(), m_vEvents.begin() + m_iRead);
     m_iRead = 0;
+    if (m_vEvents.empty())
+        ForgetKinds();
     return true;
 }
 
 bool CEventQueue::Retime(int cSamples)
 {
     CScopedLock lock(m_Lock);
+    // The kinds follow the new offsets.
+    ForgetKinds();
     for (CEvent& event : m_vEvents)
+    {
         if (event.iDelta >= cSamples)
             event.iDelta -= cSamples;
+        NoteKind(event);
+    }
     return true;
 }

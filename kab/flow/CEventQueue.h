@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "kab/flow/CCriticalSection.h"
@@ -17,6 +18,21 @@ public:
     CEventQueue& operator=(const CEventQueue&) = delete;
 
     bool Insert(const CEvent& event);
+    // Inserts every unread event into the destination, in order, as Insert
+    // one by one would, and drops them here; each queue is locked once, this
+    // one first.
+    void MoveUnreadTo(CEventQueue& destination);
+    // Takes the next unread event when it is due at or before iPosition:
+    // copies it and marks it read; false, changing nothing, otherwise.
+    bool TakeDue(int iPosition, CEvent& out);
+    // Drops the unread events that the event makes void, as applying it after
+    // them at the same sample would: those of the same type, target, voice and
+    // sample offset, and for a connection the same input. Returns how many.
+    int DropReplaced(const CEvent& event);
+    // DropReplaced for every unread event of another queue, in its order;
+    // each queue is locked once.
+    int DropReplacedBy(const CEventQueue& newer);
+    int GetUnreadCount() const;
     // Copies the next unread event; false when none is left.
     bool Peek(CEvent& out);
     // Marks the next unread event as read; false when none is left.
@@ -27,7 +43,21 @@ public:
     bool Retime(int cSamples);
 
 private:
+    static constexpr int kcKindWords = 16;
+
+    void InsertLocked(const CEvent& event);
+    int DropReplacedLocked(const CEvent& event);
+    // Which bit of m_rguKinds stands for the event's kind: its type, target,
+    // voice, sample offset and, for a connection, input.
+    static uint32_t KindBit(const CEvent& event);
+    void NoteKind(const CEvent& event);
+    void ForgetKinds();
+
     int m_iRead;
     std::vector<CEvent> m_vEvents;
-    CCriticalSection m_Lock;
+    mutable CCriticalSection m_Lock;
+    // A bit set for the kind of every event inserted since the queue was last
+    // empty: an event whose bit is clear replaces nothing here, without a
+    // search.
+    uint64_t m_rguKinds[kcKindWords];
 };

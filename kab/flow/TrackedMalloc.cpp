@@ -1,6 +1,7 @@
 #include "kab/flow/TrackedMalloc.h"
 
 #include <cstdlib>
+#include <sys/mman.h>
 
 void* TrackedMalloc(int cbSize, const char* szSourceFile, int iLine)
 {
@@ -9,6 +10,20 @@ void* TrackedMalloc(int cbSize, const char* szSourceFile, int iLine)
     if (cbSize < 0)
         return nullptr;
     return std::malloc(static_cast<size_t>(cbSize > 0 ? cbSize : 1));
+}
+
+void* TrackedAllocatePages(int cbSize, const char* szSourceFile, int iLine)
+{
+    if (cbSize <= 0)
+        return nullptr;
+    void* pPages = mmap(nullptr, static_cast<size_t>(cbSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pPages != MAP_FAILED ? pPages : nullptr;
+}
+
+void TrackedFreePages(void* pPages, int cbSize)
+{
+    if (pPages != nullptr)
+        munmap(pPages, static_cast<size_t>(cbSize));
 }
 
 void TrackedFree(void* pBlock)

@@ -79,6 +79,7 @@ void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain
     port.brRule = br_unconnected;
     port.pSourceChain = nullptr;
     port.pSourceModule = nullptr;
+    port.pSourcePort = nullptr;
     if (port.iSourceChain == 0)
         return;
     CChain* pChain = m_pStream->GetChain(port.iSourceChain);
@@ -89,6 +90,7 @@ void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain
         return;
     port.pSourceChain = pChain;
     port.pSourceModule = pSource;
+    port.pSourcePort = &pSource->GetOutputPort(port.iSourceOutput);
     // A source of the same chain that runs at or after this module has not
     // produced this sample yet: in zmode it is read one sample late.
     if (bZMode && pSource->GetChainId() == iChain && pSource->GetOrder() >= iOrder)
@@ -119,7 +121,7 @@ void CInputManager::BindAll(bool bZMode, int iOrder, int iChain)
             break;
         case br_normal:
         {
-            const OutputPort& source = port.pSourceModule->GetOutputPort(port.iSourceOutput);
+            const OutputPort& source = *port.pSourcePort;
             port.bZero = source.bZero;
             port.bStatic = source.bStatic;
             port.bDynamic = source.bDynamic;
@@ -131,7 +133,7 @@ void CInputManager::BindAll(bool bZMode, int iOrder, int iChain)
             port.bZero = 0;
             port.bStatic = 0;
             port.bDynamic = 1;
-            pRead = port.pSourceModule->GetOutputLastSample(port.iSourceOutput);
+            pRead = port.pSourcePort->pLastSample;
             break;
         }
         if (port.ppCursor != nullptr)

@@ -5,6 +5,7 @@
 class CAudioStream;
 class CChain;
 class CModule;
+struct OutputPort;
 
 // How an input reads its source in the current sub-block.
 enum BindingRule
@@ -27,6 +28,8 @@ struct InputPort
     CChain* pSourceChain;
     CModule* pSourceModule;
     BindingRule brRule;
+    // The source's output port, once resolved: read at every binding.
+    const OutputPort* pSourcePort;
 };
 
 // The inputs of one module: their connections, and the binding of the module's

@@ -1,5 +1,6 @@
 #include "kab/module/CModule_Delay.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -8,13 +9,16 @@
 
 #include "kab/flow/CAudioStream.h"
 #include "kab/flow/CEvent.h"
-#include "kab/flow/FastCopy.h"
 #include "kab/flow/ProcessorFeatures.h"
 #include "kab/flow/TrackedMalloc.h"
 #include "kab/sample/CInterpolator.h"
 #include "kab/sample/CInterpolator_4SampleCubic.h"
 
 static const int kiCubicInterpolator = 2;
+// The samples of a page of memory, and how far ahead of the writes the pages
+// are touched.
+static const int32_t kcPageSamples = 4096 / sizeof(float);
+static const int32_t kcTouchAhead = 2 * kcPageSamples;
 
 // Whether the processor reads ahead on eight lanes; asked once, at load time.
 static const bool kbEightLanes = ProcessorHasAvx2();
@@ -59,6 +63,53 @@ static void StoreBlock(float* pDestination, const float* pSource, int cCount)
         pDestination[i] = Storable(pSource[i]);
 }
 
+// How far line sample k lies back from the newest written sample: 0 for the
+// newest itself, up to the length less one.
+static inline int Age(int iNewest, int k, int cLength)
+{
+    const int iAge = iNewest - k;
+    return iAge < 0 ? iAge + cLength : iAge;
+}
+
+// A read at index i takes the samples i - 1 .. i + 2, modulo the length (the
+// cubic read all four, the linear and truncating reads some of them). Those
+// older than the cWritten newest samples hold nothing written since the line
+// was last cleared: they are silence. When all four are, the read is silence
+// and need not touch the line (so a line's memory is never read before it is
+// written); false then. Otherwise those that are silence become it in memory,
+// and the read may take them.
+static bool MakeReadable(float* pSamples, int cLength, int iNewest, int cWritten, int i)
+{
+    int k = i - 1 < 0 ? i - 1 + cLength : i - 1;
+    const int iOldestAge = Age(iNewest, k, cLength);
+    // Usually all four are among the written samples.
+    if (iOldestAge >= 3 && iOldestAge < cWritten)
+        return true;
+    int rgiStale[4];
+    int cStale = 0;
+    for (int m = 0; m < 4; ++m, k = k + 1 < cLength ? k + 1 : 0)
+        if (Age(iNewest, k, cLength) >= cWritten)
+            rgiStale[cStale++] = k;
+    if (cStale == 4)
+        return false;
+    for (int m = 0; m < cStale; ++m)
+        pSamples[rgiStale[m]] = 0.0f;
+    return true;
+}
+
+// The same for a read inside the line that misses the samples its block
+// writes, before the block writes any: the four samples from index i - 1 on
+// lie in a row, aged iOldestAge down to iOldestAge - 3 behind the newest
+// sample written before the block.
+static inline bool MakeReadableInside(float* pSamples, int cWritten, int i, int iOldestAge)
+{
+    if (iOldestAge - 3 >= cWritten)
+        return false;
+    for (int m = 0; m < 4 && iOldestAge - m >= cWritten; ++m)
+        pSamples[i - 1 + m] = 0.0f;
+    return true;
+}
+
 // Samples of a line of fMaxTime ms at fRate, truncated; 0 when that is not a
 // whole sample, and never more than the line may hold.
 static int LengthFor(float fMaxTime, float fRate)
@@ -74,6 +125,8 @@ static int LengthFor(float fMaxTime, float fRate)
 CModule_Delay::CModule_Delay()
     : m_pInterpolator(nullptr),
       m_fWritePosition(0.0f),
+      m_cWritten(0),
+      m_iTouched(0),
       m_fTime(0.0f),
       m_fMaxTime(-1.0f),
       m_pBuffer(nullptr),
@@ -97,7 +150,7 @@ CModule_Delay::CModule_Delay()
 CModule_Delay::~CModule_Delay()
 {
     delete m_pInterpolator;
-    TrackedFree(m_pBuffer);
+    TrackedFreePages(m_pBuffer, static_cast<int>(m_fLength) * static_cast<int>(sizeof(float)));
 }
 
 bool CModule_Delay::Init()
@@ -139,18 +192,21 @@ void CModule_Delay::SetSampleRate(float fRate)
 
 bool CModule_Delay::Allocate(float fRate)
 {
-    TrackedFree(m_pBuffer);
+    TrackedFreePages(m_pBuffer, static_cast<int>(m_fLength) * static_cast<int>(sizeof(float)));
     m_pBuffer = nullptr;
     m_fLength = 0.0f;
     const int cLength = LengthFor(m_fMaxTime, fRate);
+    // Pages straight from the system, which it zeroes as the line first
+    // writes them: making a line costs the same whatever its length. A new
+    // line holds nothing written, so it is silent, and no read takes memory
+    // that the line has not written (m_cWritten).
     if (cLength > 0)
         m_pBuffer = static_cast<float*>(
-            TrackedMalloc(cLength * static_cast<int>(sizeof(float)), "kab_module_delay", __LINE__));
+            TrackedAllocatePages(cLength * static_cast<int>(sizeof(float)), "kab_module_delay", __LINE__));
     if (m_pBuffer != nullptr)
-    {
         m_fLength = static_cast<float>(cLength);
-        FastFill(m_pBuffer, 0.0f, cLength);
-    }
+    m_cWritten = 0;
+    m_iTouched = 0;
     m_fWritePosition = 0.0f;
     // The interpolator must never keep the freed line.
     m_pInterpolator->SetBuffer(static_cast<int>(m_fLength), m_pBuffer);
@@ -159,13 +215,42 @@ bool CModule_Delay::Allocate(float fRate)
 
 void CModule_Delay::Clear()
 {
-    if (m_pBuffer != nullptr)
-        FastFill(m_pBuffer, 0.0f, static_cast<int>(m_fLength));
+    m_cWritten = 0;
 }
 
+void CModule_Delay::NoteWrites(int cCount)
+{
+    const int32_t cLength = static_cast<int32_t>(m_fLength);
+    m_cWritten = cCount < cLength - m_cWritten ? m_cWritten + cCount : cLength;
+    NoteTouched(cCount);
+}
+
+// Writes that ended before they started went round the line's end: then they
+// have touched all of it.
+void CModule_Delay::NoteTouched(int cCount)
+{
+    const int32_t iEnd = static_cast<int32_t>(m_fWritePosition);
+    if (iEnd < cCount)
+        m_iTouched = static_cast<int32_t>(m_fLength);
+    else if (iEnd > m_iTouched)
+        m_iTouched = std::min(static_cast<int32_t>(m_fLength), (iEnd + kcPageSamples - 1) / kcPageSamples * kcPageSamples);
+}
+
+// The page after those touched is touched here, before the writes come near
+// it if the stream allows, else once they do (a sample there is not among the
+// written ones, so it may take any value).
 bool CModule_Delay::BlockStart()
 {
     m_OutputPorts.SetDynamic(0);
+    const int32_t cLength = static_cast<int32_t>(m_fLength);
+    if (m_pBuffer == nullptr || m_iTouched >= cLength)
+        return true;
+    const bool bLater = m_iTouched - static_cast<int32_t>(m_fWritePosition) >= kcTouchAhead;
+    if (m_pStream->TakeFirstTouch(bLater))
+    {
+        m_pBuffer[m_iTouched] = 0.0f;
+        m_iTouched = std::min(cLength, m_iTouched + kcPageSamples);
+    }
     return true;
 }
 
@@ -188,17 +273,25 @@ struct CModule_Delay::Line
     float* pSamples;
     float fLength;
     float fWritePosition;
+    int32_t cLength;
+    int32_t cWritten;
 
     // The input is written before the read, so a delay of 0 returns it
     // unchanged; every delay is taken modulo the line's length.
     template <class TInterpolator>
     float Step(TInterpolator& interpolator, float fInput, float fDelaySamples)
     {
-        pSamples[static_cast<int>(fWritePosition)] = Storable(fInput);
+        const int iWrite = static_cast<int>(fWritePosition);
+        pSamples[iWrite] = Storable(fInput);
+        if (cWritten < cLength)
+            ++cWritten;
         float fRead = fWritePosition - fDelaySamples;
         if (!(fRead >= 0.0f && fRead < fLength))
             fRead = WrapReadPosition(fRead, fLength);
-        const float fOutput = std::isnan(fRead) ? 0.0f : interpolator.ReadWrapped(fRead);
+        float fOutput = 0.0f;
+        if (!std::isnan(fRead)
+            && (cWritten >= cLength || MakeReadable(pSamples, cLength, iWrite, cWritten, static_cast<int>(fRead))))
+            fOutput = interpolator.ReadWrapped(fRead);
         fWritePosition += 1.0f;
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
@@ -209,7 +302,7 @@ struct CModule_Delay::Line
 template <class TInterpolator>
 void CModule_Delay::ProcessLine(TInterpolator& interpolator, int cCount)
 {
-    Line line = {m_pBuffer, m_fLength, m_fWritePosition};
+    Line line = {m_pBuffer, m_fLength, m_fWritePosition, static_cast<int32_t>(m_fLength), m_cWritten};
     const float* pIn0 = m_pIn0;
     const float* pIn1 = m_pIn1;
     float* pOut = m_pOut;
@@ -227,6 +320,8 @@ void CModule_Delay::ProcessLine(TInterpolator& interpolator, int cCount)
             pOut[i] = line.Step(interpolator, pIn0[i], (fTime + pIn1[i]) * fSamplesPerMs);
     }
     m_fWritePosition = line.fWritePosition;
+    m_cWritten = line.cWritten;
+    NoteTouched(cCount);
 }
 
 namespace
@@ -236,6 +331,7 @@ namespace
 struct ReadAheadSpan
 {
     const CInterpolator_4SampleCubic* pCubic;
+    float* pSamples;
     float fLength;
     // The block writes from iFirstWrite to iLastWrite, and from 0 to
     // iWrappedLast when it passes the end of the line.
@@ -248,7 +344,72 @@ struct ReadAheadSpan
     float fStaticDelay;
     bool bStaticTime;
     float* pOut;
+    // The samples written since the last clear, and how far back from the
+    // newest of them a read's oldest sample lies: iAgeBase less its index.
+    int cWritten;
+    int iAgeBase;
 };
+
+// Reads lane by lane, where some lanes take samples that hold nothing written
+// since the last clear: silence for a read that takes no written sample, the
+// cubic read once its unwritten samples are zeroed for the others. Every read
+// lies inside the line.
+void ReadBesideSilence(const ReadAheadSpan& span, const float* prgfRead, int cLanes, float* pOut)
+{
+    const int cLength = static_cast<int>(span.fLength);
+    for (int iLane = 0; iLane < cLanes; ++iLane)
+    {
+        const int i = static_cast<int>(prgfRead[iLane]);
+        int iOldestAge = span.iAgeBase - i;
+        if (iOldestAge < 0)
+            iOldestAge += cLength;
+        pOut[iLane] = MakeReadableInside(span.pSamples, span.cWritten, i, iOldestAge)
+                          ? span.pCubic->ReadInside(prgfRead[iLane])
+                          : 0.0f;
+    }
+}
+
+// Whether the eight reads all take written samples alone; when they do not,
+// their outputs are written here: silence when no read takes a written sample.
+__attribute__((target("avx2"))) bool ReadEightBesideSilence(const ReadAheadSpan& span, __m256 vRead, __m256i vi,
+                                                            float* pOut)
+{
+    __m256i viAge = _mm256_sub_epi32(_mm256_set1_epi32(span.iAgeBase), vi);
+    viAge = _mm256_add_epi32(viAge, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), viAge),
+                                                     _mm256_set1_epi32(static_cast<int>(span.fLength))));
+    // A read's oldest sample is aged viAge, its newest viAge - 3.
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(viAge, _mm256_set1_epi32(span.cWritten - 1)))) == 0)
+        return false;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(viAge, _mm256_set1_epi32(span.cWritten + 2))))
+        == 0xFF)
+    {
+        _mm256_storeu_ps(pOut, _mm256_setzero_ps());
+        return true;
+    }
+    alignas(32) float prgfRead[8];
+    _mm256_store_ps(prgfRead, vRead);
+    ReadBesideSilence(span, prgfRead, 8, pOut);
+    return true;
+}
+
+// The same on four lanes.
+bool ReadFourBesideSilence(const ReadAheadSpan& span, __m128 vRead, __m128i vi, float* pOut)
+{
+    __m128i viAge = _mm_sub_epi32(_mm_set1_epi32(span.iAgeBase), vi);
+    viAge = _mm_add_epi32(viAge, _mm_and_si128(_mm_cmplt_epi32(viAge, _mm_setzero_si128()),
+                                               _mm_set1_epi32(static_cast<int>(span.fLength))));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(viAge, _mm_set1_epi32(span.cWritten - 1)))) == 0)
+        return false;
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(viAge, _mm_set1_epi32(span.cWritten + 2)))) == 0xF)
+    {
+        _mm_storeu_ps(pOut, _mm_setzero_ps());
+        return true;
+    }
+    alignas(16) float prgfRead[4];
+    _mm_store_ps(prgfRead, vRead);
+    ReadBesideSilence(span, prgfRead, 4, pOut);
+    return true;
+}
 
 // Eight samples at a time while at least eight remain: every lane computes
 // its write position, delay and read position with the operations of the
@@ -285,6 +446,8 @@ __attribute__((target("avx2"))) int ReadAheadEight(const ReadAheadSpan& span, in
             _mm256_and_si256(cubic.IsInside(vRead), _mm256_and_si256(viMissesWrites, viMissesWrapped));
         if (_mm256_movemask_ps(_mm256_castsi256_ps(viOk)) != 0xFF)
             return -1;
+        if (span.cWritten < cLength && ReadEightBesideSilence(span, vRead, vi, span.pOut + k))
+            continue;
         _mm256_storeu_ps(span.pOut + k, cubic.ReadInside(vRead));
     }
     return k;
@@ -316,12 +479,16 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
     const float fStaticDelay = (fTime + *pIn1) * fSamplesPerMs;
     float fWritePosition = m_fWritePosition;
     float* pOut = m_pOut;
+    const bool bAllWritten = m_cWritten >= cLength;
+    // The newest written sample is the one before the first write.
+    const int iAgeBase = iFirstWrite > 0 ? iFirstWrite : cLength;
+    const ReadAheadSpan span = {&cubic,       m_pBuffer,   fLength, iFirstWrite, iLastWrite,  iWrappedLast,
+                                pIn1,         fTime,       fSamplesPerMs, fStaticDelay, bStaticTime, pOut,
+                                m_cWritten,   iAgeBase};
     int k = 0;
 
     if (kbEightLanes)
     {
-        const ReadAheadSpan span = {&cubic, fLength,      iFirstWrite,  iLastWrite, iWrappedLast, pIn1,
-                                    fTime,  fSamplesPerMs, fStaticDelay, bStaticTime, pOut};
         k = ReadAheadEight(span, cCount);
         if (k < 0)
             return false;
@@ -358,7 +525,8 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         const __m128i viOk = _mm_and_si128(cubic.IsInside(vRead), _mm_and_si128(viMissesWrites, viMissesWrapped));
         if (_mm_movemask_ps(_mm_castsi128_ps(viOk)) != 0xF)
             return false;
-        _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
+        if (bAllWritten || !ReadFourBesideSilence(span, vRead, vi, pOut + k))
+            _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
         fWritePosition = _mm_cvtss_f32(_mm_shuffle_ps(vWrite, vWrite, _MM_SHUFFLE(3, 3, 3, 3))) + 1.0f;
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
@@ -374,7 +542,10 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         const int i = static_cast<int>(fRead);
         if ((i + 2 >= iFirstWrite && i - 1 <= iLastWrite) || i - 1 <= iWrappedLast)
             return false;
-        pOut[k] = cubic.ReadInside(fRead);
+        if (bAllWritten)
+            pOut[k] = cubic.ReadInside(fRead);
+        else
+            ReadBesideSilence(span, &fRead, 1, pOut + k);
         fWritePosition += 1.0f;
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
@@ -400,6 +571,7 @@ void CModule_Delay::WriteBlock(int cCount)
         StoreBlock(m_pBuffer, m_pIn0 + cToEnd, cCount - cToEnd);
         m_fWritePosition = static_cast<float>(cCount - cToEnd);
     }
+    NoteWrites(cCount);
 }
 
 void CModule_Delay::Process(int cCount)
@@ -451,6 +623,7 @@ void CModule_Delay::Tick()
             iWrite -= cLength;
         m_pBuffer[iWrite] = Storable(fInput);
         m_fWritePosition = static_cast<float>(iWrite + 1 < cLength ? iWrite + 1 : 0);
+        NoteWrites(1);
     }
     else if (m_pBuffer == nullptr)
     {
@@ -458,11 +631,13 @@ void CModule_Delay::Tick()
     }
     else
     {
-        Line line = {m_pBuffer, m_fLength, m_fWritePosition};
+        Line line = {m_pBuffer, m_fLength, m_fWritePosition, static_cast<int32_t>(m_fLength), m_cWritten};
         const float fDelay = (m_fTime + *m_pIn1) * m_fSamplesPerMs;
         const float fOutput = m_pCubic != nullptr ? line.Step(*m_pCubic, fInput, fDelay)
                                                   : line.Step(*m_pInterpolator, fInput, fDelay);
         m_fWritePosition = line.fWritePosition;
+        m_cWritten = line.cWritten;
+        NoteTouched(1);
         *m_pOut = fOutput + 1e-8f;
     }
     ++m_pOut;

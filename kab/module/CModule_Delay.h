@@ -47,7 +47,13 @@ private:
     // Frees the old line and allocates a silent one for the current maximum at
     // this rate; false (and no line) when it has no sample or the heap refuses.
     bool Allocate(float fRate);
+    // Silences the line at a cost that does not grow with its length: it
+    // forgets what it holds (m_cWritten).
     void Clear();
+    // Counts cCount samples just written into the line, up to the write
+    // position.
+    void NoteWrites(int cCount);
+    void NoteTouched(int cCount);
     // The per-sample write and read, on local copies of the line's state.
     struct Line;
     template <class TInterpolator>
@@ -63,6 +69,17 @@ private:
 
     CInterpolator* m_pInterpolator;
     float m_fWritePosition;
+    // The samples written since the line was made or last cleared, at most its
+    // length: the line holds the m_cWritten samples before the write position,
+    // and every other sample is silence, whatever its memory holds. A read of
+    // silence alone does not touch the line; a read that takes such a sample
+    // beside written ones zeroes it in place first.
+    int32_t m_cWritten;
+    // The line's samples from its start that lie in pages already touched:
+    // writes go on from the start of a new line, so they touch a stretch from
+    // there, which BlockStart extends a page at a time ahead of the writes,
+    // until the whole line is touched (CAudioStream::TakeFirstTouch).
+    int32_t m_iTouched;
     float m_fTime;
     float m_fMaxTime;
     float* m_pBuffer;

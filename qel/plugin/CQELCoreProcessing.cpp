@@ -4,6 +4,7 @@
 // engine's pass over the host's channels.
 #include "qel/plugin/CQELCore.h"
 
+#include "kab/flow/CAudioStream.h"
 #include "qel/core/CoreIds.h"
 #include "qel/core/ISetTempo.h"
 #include "qel/guievent/qel_editorevents.h"
@@ -39,8 +40,12 @@ double CQELCore::FreeRunningPosition(double dLastHostPPQ, double dSamplesSince, 
 
 void CQELCore::prepareToPlay(double dSampleRate, int)
 {
-    m_fSampleRate = static_cast<float>(dSampleRate);
-    m_AudioStream.SetSampleRate(static_cast<float>(dSampleRate));
+    // The engine ignores a rate it is not built for and keeps its own; the
+    // free-running position keeps counting at that rate too.
+    const float fSampleRate = static_cast<float>(dSampleRate);
+    if (CAudioStream::kSampleRates.Holds(fSampleRate))
+        m_fSampleRate = fSampleRate;
+    m_AudioStream.SetSampleRate(fSampleRate);
     m_cHostInputs = getTotalNumInputChannels();
     m_cHostOutputs = getTotalNumOutputChannels();
     m_Process.SetChannelConfiguration(m_cHostInputs, m_cHostOutputs);

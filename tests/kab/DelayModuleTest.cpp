@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -310,6 +311,13 @@ public:
         m_iWrite = (m_iWrite + 1) % cLength;
         return b + t * (g + (a - b + g - h + h * t) * t);
     }
+    // Every sample to 0, and the write position to the start when asked.
+    void Clear(bool bRewind)
+    {
+        std::fill(m_vLine.begin(), m_vLine.end(), 0.0f);
+        if (bRewind)
+            m_iWrite = 0;
+    }
 
 private:
     std::vector<float> m_vLine;
@@ -321,6 +329,50 @@ static float Wobble(long n)
     return std::sin(0.3f * static_cast<float>(n)) + 0.25f * std::cos(1.7f * static_cast<float>(n));
 }
 
+// A delay time for every sample, and how the time input flags it.
+struct DelayCase
+{
+    std::string sName;
+    std::function<float(long)> fnDelay;
+    SignalFlag flag;
+};
+
+// Host blocks of uneven lengths; on a line of 64 the first three end exactly
+// at the line's end.
+const int krgcUnevenBlocks[] = {20, 22, 22, 19, 23, 5, 21, 40, 17, 2, 31, 16};
+const int kcUnevenBlocks = 12;
+
+// A delay on a line of 64 samples fed the wobble, in cPasses host blocks of
+// the uneven lengths, reset at the samples listed: every sample must equal
+// the plain computation.
+static void CompareWithReference(bool bFeedback, const DelayCase& c, int cPasses, const std::vector<long>& vResets)
+{
+    // The line is made when the rate changes, after the maximum.
+    ModuleRig rig(48000.0f);
+    ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
+    ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
+    int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
+    rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+    rig.Stream().SetSampleRate(1000.0f);
+    ReferenceDelay reference(64);
+    long n = 0;
+    for (int iPass = 0; iPass < cPasses; ++iPass)
+    {
+        const int cBlock = krgcUnevenBlocks[iPass % kcUnevenBlocks];
+        for (long iReset : vResets)
+            if (iReset >= n && iReset < n + cBlock)
+                rig.Send(et_reset, 0.0f, 0, static_cast<int>(iReset - n));
+        for (float fOut : rig.Run(cBlock))
+        {
+            if (std::find(vResets.begin(), vResets.end(), n) != vResets.end())
+                reference.Clear(true);
+            const float fExpected = reference.Step(Wobble(n), c.fnDelay(n));
+            ASSERT_EQ(fOut, bFeedback ? fExpected + 1e-8f : fExpected) << "delay " << c.sName << " sample " << n;
+            ++n;
+        }
+    }
+}
+
 // Host blocks of uneven lengths on a line of 64: a block is read whole before
 // it is written only while no read touches the block's own writes. Constant
 // delays every quarter sample from below 0 to the line's length, and
@@ -329,14 +381,7 @@ static float Wobble(long n)
 // must equal the plain computation, whichever way its block went.
 TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
 {
-    const bool bFeedback = GetParam();
-    struct Case
-    {
-        std::string sName;
-        std::function<float(long)> fnDelay;
-        SignalFlag flag;
-    };
-    std::vector<Case> vCases;
+    std::vector<DelayCase> vCases;
     for (int i = -8; i < 256; ++i)
     {
         const float fDelay = 0.25f * static_cast<float>(i);
@@ -346,15 +391,13 @@ TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
     vCases.push_back({"steps", [](long n) { return (n / 7) % 2 == 0 ? 30.25f : 2.5f; }, sf_dynamic});
     // Read ahead up to the line's end, then per sample.
     vCases.push_back({"end", [](long n) { return n < 64 ? 30.0f : 0.5f; }, sf_dynamic});
-    // The first three end exactly at the line's end.
-    const int prgcBlocks[] = {20, 22, 22, 19, 23, 5, 21, 40, 17, 2, 31, 16};
     const int cPasses = 36;
     // The last sample of every block reads the oldest samples of the line,
     // which its block may just have written.
     auto pvLast = std::make_shared<std::vector<bool>>();
     for (int iPass = 0; iPass < cPasses; ++iPass)
     {
-        pvLast->resize(pvLast->size() + prgcBlocks[iPass % 12], false);
+        pvLast->resize(pvLast->size() + krgcUnevenBlocks[iPass % kcUnevenBlocks], false);
         pvLast->back() = true;
     }
     for (int i = 0; i < 12; ++i)
@@ -363,24 +406,57 @@ TEST_P(DelayTest, BlocksReadAheadOnlyWhereTheirWritesAreNotRead)
         vCases.push_back({"last " + std::to_string(fSpike),
                           [fSpike, pvLast](long n) { return (*pvLast)[n] ? fSpike : 30.0f; }, sf_dynamic});
     }
-    for (const Case& c : vCases)
+    for (const DelayCase& c : vCases)
+        CompareWithReference(GetParam(), c, cPasses, {});
+}
+
+// A clear does not zero the line: it forgets what the line holds, and reads
+// that come near a forgotten sample zero it first. Read for read that must
+// give what a line zeroed at once gives: constant delays from below 0 to past
+// the length and changing ones, with resets inside, at the edges of and next
+// to each other in uneven blocks, some soon after another (reads far behind
+// the writes take forgotten samples), some when the line has filled again.
+TEST_P(DelayTest, ResetLineReadsAsALineZeroedAtOnce)
+{
+    std::vector<DelayCase> vCases;
+    for (float fDelay : {0.0f, 0.5f, 1.25f, 2.75f, 3.0f, 17.5f, 40.0f, 61.75f, 63.0f, 63.5f, 64.0f, -2.5f})
+        vCases.push_back({std::to_string(fDelay), [fDelay](long) { return fDelay; }, sf_static});
+    vCases.push_back({"sweep", [](long n) { return 1.0f + 0.37f * static_cast<float>(n % 170); }, sf_dynamic});
+    vCases.push_back({"steps", [](long n) { return (n / 7) % 2 == 0 ? 45.25f : 2.5f; }, sf_dynamic});
+    for (const DelayCase& c : vCases)
+        CompareWithReference(GetParam(), c, 48, {5, 6, 40, 41, 62, 100, 130, 131, 132, 164, 300, 330, 331, 333, 700, 705});
+}
+
+// A line of several pages of memory is touched a page at a time ahead of its
+// writes, and then all through; touching never changes what the line holds,
+// before or after a reset, for reads near and far behind the writes.
+TEST_P(DelayTest, LongLineReadsAsALineZeroedAtOnce)
+{
+    const bool bFeedback = GetParam();
+    for (float fDelay : {3.0f, 1500.25f, 4990.5f})
     {
-        // The line is made when the rate changes, after the maximum.
         ModuleRig rig(48000.0f);
         ASSERT_NE(rig.Build<CModule_Delay>(mt_delay, bFeedback, Wobble), nullptr);
-        ASSERT_NE(rig.Feed(1, c.fnDelay, c.flag), nullptr);
-        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 64};
+        ASSERT_NE(rig.Feed(1, [fDelay](long) { return fDelay; }, sf_static), nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 5000};
         rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
         rig.Stream().SetSampleRate(1000.0f);
-        ReferenceDelay reference(64);
+        ReferenceDelay reference(5000);
         long n = 0;
-        for (int iPass = 0; iPass < cPasses; ++iPass)
-            for (float fOut : rig.Run(prgcBlocks[iPass % 12]))
+        for (int iPass = 0; iPass < 120; ++iPass)
+        {
+            const int cBlock = iPass % 2 == 0 ? 37 : 256;
+            if (iPass == 40 || iPass == 90)
+                rig.Send(et_reset, 0.0f, 0, 5);
+            for (float fOut : rig.Run(cBlock))
             {
-                const float fExpected = reference.Step(Wobble(n), c.fnDelay(n));
-                ASSERT_EQ(fOut, Out(fExpected, bFeedback)) << "delay " << c.sName << " sample " << n;
+                if ((iPass == 40 || iPass == 90) && n == static_cast<long>(iPass / 2) * (37 + 256) + 5)
+                    reference.Clear(true);
+                const float fExpected = reference.Step(Wobble(n), fDelay);
+                ASSERT_EQ(fOut, bFeedback ? fExpected + 1e-8f : fExpected) << "delay " << fDelay << " sample " << n;
                 ++n;
             }
+        }
     }
 }
 
@@ -450,23 +526,31 @@ TEST(DelayLine, TimeFromTheSameFeedbackRunIsReadSampleBySample)
 
 // Re-enabling the chain clears the line but keeps the write position: after
 // the chain comes back the delay is silent for its whole time.
+// A signal and a delay (key 2) in a voice chain, the delay copied to host
+// output 0 by the post chain; the line holds iMaxMs samples at 1000 Hz.
+static bool BuildVoiceChainDelay(StreamRig& rig, std::function<float(long)> fnSignal, int iMaxMs)
+{
+    CAudioStream& stream = rig.Stream();
+    stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
+    if (!stream.SetDynamicChainCount(1))
+        return false;
+    CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
+    if (!pSignal || !rig.Add<CModule_Delay>(mt_delay, ct_dynamic, 2) || !rig.Add<CTestCopy>(tm_copy, ct_post, 3))
+        return false;
+    pSignal->m_fnSample = std::move(fnSignal);
+    if (!stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0) || !stream.Connect(ct_dynamic, 2, 0, ct_post, 3, 0))
+        return false;
+    rig.MapOutput(0, 3);
+    int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, iMaxMs};
+    stream.SendMessage(ct_dynamic, 2, prgiMessage);
+    stream.SetSampleRate(1000.0f);
+    return stream.Start();
+}
+
 TEST(DelayLine, EnablingItsChainClearsTheLine)
 {
     StreamRig rig(0, 1);
-    CAudioStream& stream = rig.Stream();
-    stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
-    ASSERT_TRUE(stream.SetDynamicChainCount(1));
-    CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
-    CModule_Delay* pDelay = rig.Add<CModule_Delay>(mt_delay, ct_dynamic, 2);
-    ASSERT_TRUE(pSignal && pDelay && rig.Add<CTestCopy>(tm_copy, ct_post, 3));
-    pSignal->m_fnSample = Ramp;
-    ASSERT_TRUE(stream.Connect(ct_dynamic, 1, 0, ct_dynamic, 2, 0));
-    ASSERT_TRUE(stream.Connect(ct_dynamic, 2, 0, ct_post, 3, 0));
-    rig.MapOutput(0, 3);
-    int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 100};
-    stream.SendMessage(ct_dynamic, 2, prgiMessage);
-    stream.SetSampleRate(1000.0f);
-    stream.Start();
+    ASSERT_TRUE(BuildVoiceChainDelay(rig, Ramp, 100));
     rig.Post({MakeEvent(0, ct_dynamic, 0, et_setChainEnabled, 0.0f, 1),
               MakeEvent(0, ct_dynamic, 2, et_setValue, 10.0f)});
     rig.Run(50);
@@ -479,6 +563,39 @@ TEST(DelayLine, EnablingItsChainClearsTheLine)
     for (int i = 0; i < 10; ++i)
         ASSERT_EQ(vOut[i], 0.0f) << i;
     EXPECT_EQ(vOut[10], Ramp(50));
+}
+
+// A chain that comes back clears its delays without moving their write
+// positions; the lines then read as lines zeroed at once, whatever the delay,
+// also when the chain comes back again before they have filled.
+TEST(DelayLine, ReEnabledChainReadsAsALineZeroedAtOnce)
+{
+    for (float fDelay : {0.0f, 2.5f, 30.25f, 62.5f})
+    {
+        StreamRig rig(0, 1);
+        ASSERT_TRUE(BuildVoiceChainDelay(rig, Wobble, 64));
+        rig.Post({MakeEvent(0, ct_dynamic, 2, et_setValue, fDelay)});
+        ReferenceDelay reference(64);
+        long n = 0;
+        // The chain is off for passes 3, 5 and 11: it comes back twice before
+        // its line has filled again, once after.
+        const int prgcBlocks[] = {30, 17, 41, 9, 25, 33, 12, 50, 8, 27, 19, 36, 21, 44, 16};
+        bool bWasOff = false;
+        for (int iPass = 0; iPass < 15; ++iPass)
+        {
+            const bool bOff = iPass == 3 || iPass == 5 || iPass == 11;
+            rig.Post({MakeEvent(0, ct_dynamic, 0, et_setChainEnabled, 0.0f, bOff ? 0 : 1)});
+            if (bWasOff && !bOff)
+                reference.Clear(false);
+            bWasOff = bOff;
+            rig.Run(prgcBlocks[iPass]);
+            for (float fOut : rig.Output(0))
+            {
+                const float fExpected = bOff ? 0.0f : reference.Step(Wobble(n++), fDelay);
+                ASSERT_EQ(fOut, fExpected) << "delay " << fDelay << " pass " << iPass;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockAndFeedback, DelayTest, ::testing::Values(false, true),

@@ -115,3 +115,65 @@ TEST(EventQueue, SourceChainBitsSurviveAThreadThatFlushesDenormals)
     worker.join();
     EXPECT_EQ(vRead, (std::vector<int>{0, 2, 3, 5, 10, -1}));
 }
+
+// An event voids the unread events it would overwrite at the same sample: the
+// same type, target and voice, and for a connection the same input; any other
+// difference keeps them, and events already read stay.
+TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
+{
+    const CEvent kNew = MakeEvent(4, ct_post, 7, et_setValue, 0.5f, 100);
+    struct Case
+    {
+        const char* szName;
+        CEvent queued;
+        bool bDropped;
+    };
+    auto changed = [&kNew](auto fnChange) {
+        CEvent event = kNew;
+        event.iValue = 1;
+        fnChange(event);
+        return event;
+    };
+    const Case krgCases[] = {
+        {"same kind, other value", changed([](CEvent& e) { e.fValue = 0.25f; }), true},
+        {"other offset", changed([](CEvent& e) { e.iDelta = 5; }), false},
+        {"other type", changed([](CEvent& e) { e.etType = et_setSlewUpTime; }), false},
+        {"other module", changed([](CEvent& e) { e.iModule = 8; }), false},
+        {"other chain", changed([](CEvent& e) { e.iChain = ct_pre; }), false},
+        {"other voice", changed([](CEvent& e) { e.iVoice = 3; }), false},
+    };
+    for (const Case& c : krgCases)
+    {
+        CEventQueue queue;
+        queue.Insert(Tagged(0, 1));
+        queue.Pop();
+        queue.Insert(c.queued);
+        EXPECT_EQ(queue.DropReplaced(kNew), c.bDropped ? 1 : 0) << c.szName;
+        EXPECT_EQ(queue.GetUnreadCount(), c.bDropped ? 0 : 1) << c.szName;
+    }
+
+    // Events moved to an earlier offset are found at their new one.
+    {
+        CEventQueue queue;
+        CEvent later = kNew;
+        later.iDelta = 10;
+        queue.Insert(later);
+        queue.Retime(6);
+        EXPECT_EQ(queue.DropReplaced(kNew), 1);
+    }
+
+    // A connection replaces the one into the same input only.
+    CEventQueue queue;
+    CEvent connect = MakeEvent(0, ct_post, 7, et_connect);
+    for (int iInput : {0, 1, 0})
+    {
+        connect.iExtra1 = iInput;
+        queue.Insert(connect);
+    }
+    connect.iExtra1 = 0;
+    EXPECT_EQ(queue.DropReplaced(connect), 2);
+    ASSERT_EQ(queue.GetUnreadCount(), 1);
+    CEvent kept;
+    ASSERT_TRUE(queue.Peek(kept));
+    EXPECT_EQ(kept.iExtra1, 1);
+}

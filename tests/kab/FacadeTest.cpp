@@ -108,6 +108,39 @@ TEST_F(FacadeTest, EqualOffsetsKeepTheOrderOfTheCommits)
     EXPECT_EQ(Tags(), (std::vector<int>{2, 3, 1, 4}));
 }
 
+// A superseding batch voids the events it replaces that no pass has taken yet,
+// but never its own; queued work then stays as large as one batch however
+// many batches replace each other, while batches that do not supersede pile
+// up.
+TEST_F(FacadeTest, SupersedingBatchesReplaceQueuedWorkInsteadOfPilingUp)
+{
+    auto commit = [this](bool bSupersede, std::initializer_list<std::pair<int, int>> krgTypeAndTag) {
+        CEventBuilder builder;
+        builder.SetStream(&m_Handle);
+        builder.SetSupersedes(bSupersede);
+        builder.SetTarget(ct_post, 1);
+        for (const auto& typeAndTag : krgTypeAndTag)
+            builder.Send(typeAndTag.first, typeAndTag.second, 0.0f);
+    };
+    commit(false, {{et_setValue, 1}});
+    Run(8);
+    commit(false, {{et_setValue, 2}, {et_setSlewUpTime, 3}});
+    commit(false, {{et_setValue, 4}});
+    EXPECT_EQ(m_Handle.GetQueuedEventCount(), 3);
+    commit(true, {{et_setValue, 5}, {et_setValue, 6}});
+    EXPECT_EQ(m_Handle.GetQueuedEventCount(), 3);
+    Run(8);
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 3, 5, 6}));
+    EXPECT_EQ(m_Handle.GetQueuedEventCount(), 0);
+
+    for (int i = 0; i < 1000; ++i)
+        commit(true, {{et_setValue, 10}, {et_setSlewUpTime, 11}});
+    EXPECT_EQ(m_Handle.GetQueuedEventCount(), 2);
+    for (int i = 0; i < 10; ++i)
+        commit(false, {{et_setValue, 10}});
+    EXPECT_EQ(m_Handle.GetQueuedEventCount(), 12);
+}
+
 TEST_F(FacadeTest, BuilderThatNeverPostedCommitsNothing)
 {
     {

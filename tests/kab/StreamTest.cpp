@@ -243,7 +243,7 @@ TEST(StreamTransport, TempoAndSampleRateSetters)
 
     stream.SetSampleRate(44100.0f);
     stream.SetSampleRate(44100.00001f);
-    for (float fRate : {0.0f, -1.0f, std::nanf(""), INFINITY, 1000000.1f, 1.7e25f})
+    for (float fRate : {0.0f, -1.0f, std::nanf(""), INFINITY, 1000000.1f, 1.7e25f, 999.9f, 60.0f, 1.0f, 1e-30f})
         stream.SetSampleRate(fRate);
     EXPECT_EQ(pProbe->m_vRates, (std::vector<float>{44100.0f}));
     EXPECT_EQ(stream.GetSampleRate(), 44100.0f);
@@ -251,6 +251,8 @@ TEST(StreamTransport, TempoAndSampleRateSetters)
     stream.SetSampleRate(1000000.0f);
     EXPECT_EQ(stream.GetSampleRate(), 1000000.0f);
     EXPECT_EQ(stream.GetControlInterval(), 400);
+    stream.SetSampleRate(1000.0f);
+    EXPECT_EQ(stream.GetSampleRate(), 1000.0f);
 }
 
 TEST(StreamTuner, TunerEventReplacesTheTunerOnlyForKnownTypes)

@@ -40,11 +40,12 @@ void SoloFirstLine(CQELCore& core)
     core.setParameterDisplayValue(LineParameterIndex(2, lp_volume), -60.0f);
 }
 
-// Left output of an impulse at block 20 through 160 blocks (0.85 s), in
-// buffers of the given channel count (the host announces two).
-std::vector<float> ImpulseResponse(CQELCore& core, int cChannels = 2)
+// Left output of an impulse at block 20 through 160 blocks (0.85 s at the
+// rate the core runs at), in buffers of the given channel count (the host
+// announces two), the host announcing dRate.
+std::vector<float> ImpulseResponse(CQELCore& core, int cChannels = 2, double dRate = kdRate)
 {
-    core.prepareToPlay(kdRate, kcBlock);
+    core.prepareToPlay(dRate, kcBlock);
     std::vector<float> vOut;
     juce::MidiBuffer midi;
     for (int iBlock = 0; iBlock < 160; ++iBlock)
@@ -164,4 +165,27 @@ TEST_F(CoreFixture, ThePlugInFormIsBuiltWithoutAssertions)
     testing::internal::CaptureStderr();
     EXPECT_TRUE(pCore->HandleCommand(100019, 0));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+// A host that announces a rate the engine is not built for (far below any
+// audio rate the output ran away, to 7.5e7 at 1 Hz) leaves the effect at the
+// rate it had: the echo keeps its time in samples and the output its level.
+TEST_F(CoreFixture, RatesBelowTheEnginesRangeKeepThePreviousRate)
+{
+    for (double dRate : {1.0, 30.0, 999.0})
+    {
+        auto pCore = MakeCore();
+        SoloFirstLine(*pCore);
+        pCore->setParameterDisplayValue(LineParameterIndex(0, lp_time), 250.0f);
+        pCore->prepareToPlay(kdRate, kcBlock);
+        const std::vector<float> vOut = ImpulseResponse(*pCore, 2, dRate);
+        float fPeak = 0.0f;
+        for (float f : vOut)
+            fPeak = std::isfinite(f) ? std::max(fPeak, std::fabs(f)) : INFINITY;
+        // The grains of a unit impulse's echo may overlap a little above 1.
+        EXPECT_LE(fPeak, 2.0f) << dRate;
+        const int iDelay = EchoDelay(vOut);
+        EXPECT_GE(iDelay, static_cast<int>(0.25 * kdRate) - 3) << dRate;
+        EXPECT_LE(iDelay, static_cast<int>(0.25 * kdRate) + 100) << dRate;
+    }
 }

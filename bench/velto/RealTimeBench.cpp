@@ -1,0 +1,324 @@
+// Real-time behaviour of the whole plug-in through the core's block processing
+// (as a host calls it, under the callback lock), stereo 48 kHz, each figure a
+// ratio against a peer measured in the same run:
+// - BM_ProgramChangeBlocks: the busy setting in blocks of 64 frames, its time
+//   and feedback knobs moving every block; after 5 s, when the delay lines have
+//   been written through, 20 s with a program change every second between
+//   busy programs, from the host between two blocks (argument 0) or by MIDI at
+//   the start of a block (argument 1). "change_per_away" is the worst block
+//   that does a change's work against the worst block away from the changes
+//   (the blocks where the pitch tracker analyses). Every iteration runs the
+//   same script on a new core, and each block counts with the least time it
+//   took, which leaves out what a shared machine adds.
+// - BM_PrepareAndFirstBlock: preparing a new core and its first block of 256
+//   (or 64) frames against a steady block of the same core once its delay
+//   lines have been written through ("first_per_steady"), each the least over
+//   the iterations; "early_worst_us" is the worst block in between, while the
+//   lines are first written.
+// - BM_EffectAgainstSoundTouch: the first factory program (argument 0) or the
+//   busy setting (1) in blocks of 64, 256 or 1024 frames; each block goes
+//   through the core and then through three stereo SoundTouch shifts, one
+//   after the other, so both see the same machine, and each counts with its
+//   least second of audio. "per_soundtouch" is the effect's time over
+//   SoundTouch's.
+#include "CoreSetup.h"
+#include "SoundTouchPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+using EffectSetup::kcInput;
+using EffectSetup::kfRate;
+using Clock = std::chrono::steady_clock;
+
+double Microseconds(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+// Host blocks over the effect benchmarks' input, in place in one buffer.
+class CBlockSource
+{
+public:
+    explicit CBlockSource(int cBlock) : m_Buffer(2, cBlock), m_cBlock(cBlock)
+    {
+        m_vLeft = EffectSetup::Input(0);
+        m_vRight = EffectSetup::Input(1);
+    }
+    juce::AudioBuffer<float>& Next()
+    {
+        m_Buffer.copyFrom(0, 0, m_vLeft.data() + m_iPosition, m_cBlock);
+        m_Buffer.copyFrom(1, 0, m_vRight.data() + m_iPosition, m_cBlock);
+        m_iPosition = (m_iPosition + m_cBlock) % (kcInput - m_cBlock);
+        return m_Buffer;
+    }
+    int Position() const { return m_iPosition; }
+
+private:
+    juce::AudioBuffer<float> m_Buffer;
+    int m_cBlock;
+    std::vector<float> m_vLeft;
+    std::vector<float> m_vRight;
+    int m_iPosition = 0;
+};
+
+// ---- Program changes during playback ----
+
+const int kcChangeBlock = 64;
+const int kcBlocksPerSecond = static_cast<int>(kfRate) / kcChangeBlock;
+// Long enough for every delay line to be written through once.
+const int kcWarmUpSeconds = 5;
+const int kcChangeSeconds = 20;
+const int kcBusyPrograms = 4;
+
+// Four busy programs in the first slots: the busy setting with its lines'
+// modes turned and their times stretched, so that every change rewires lines.
+void StoreBusyPrograms(CQELCore& core)
+{
+    core.NewProgram();
+    CoreSetup::MakeBusy(core);
+    const int krgModes[kcBusyPrograms][kcLines] = {{dm_diatonic, dm_recursive, dm_diatonic},
+                                                   {dm_recursive, dm_diatonic, dm_chromatic},
+                                                   {dm_chromatic, dm_diatonic, dm_recursive},
+                                                   {dm_diatonic, dm_chromatic, dm_diatonic}};
+    for (int iProgram = 0; iProgram < kcBusyPrograms; ++iProgram)
+    {
+        for (int iLine = 0; iLine < kcLines; ++iLine)
+        {
+            core.getParameters()[LineParameterIndex(iLine, lp_mode)]->setValue(krgModes[iProgram][iLine] / 2.0f);
+            core.setParameterDisplayValue(LineParameterIndex(iLine, lp_time),
+                                          300.0f + 150.0f * static_cast<float>(iProgram + iLine));
+        }
+        core.StoreProgramTo(iProgram);
+    }
+}
+
+bool IsChangeBlock(int iBlock)
+{
+    // Half a second into every second after the warm-up.
+    return iBlock >= kcWarmUpSeconds * kcBlocksPerSecond && iBlock % kcBlocksPerSecond == kcBlocksPerSecond / 2;
+}
+
+void BM_ProgramChangeBlocks(benchmark::State& state)
+{
+    const bool bByMidi = state.range(0) != 0;
+    const int cBlocks = (kcWarmUpSeconds + kcChangeSeconds) * kcBlocksPerSecond;
+    std::vector<double> vLeast(static_cast<size_t>(cBlocks), std::numeric_limits<double>::infinity());
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::srand(1);
+        std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+        if (pCore == nullptr)
+        {
+            state.SkipWithError("the core could not be built");
+            return;
+        }
+        CQELCore& core = *pCore;
+        StoreBusyPrograms(core);
+        core.setCurrentProgram(0);
+        CoreSetup::CPlayHead playHead(false);
+        core.setPlayHead(&playHead);
+        core.prepareToPlay(kfRate, kcChangeBlock);
+        CBlockSource source(kcChangeBlock);
+        juce::MidiBuffer midi;
+        juce::AudioProcessorParameter* pTime = core.getParameters()[LineParameterIndex(0, lp_time)];
+        juce::AudioProcessorParameter* pFeedback = core.getParameters()[LineParameterIndex(1, lp_feedback)];
+        int iProgram = 0;
+        state.ResumeTiming();
+        for (int iBlock = 0; iBlock < cBlocks; ++iBlock)
+        {
+            juce::AudioBuffer<float>& buffer = source.Next();
+            midi.clear();
+            if (IsChangeBlock(iBlock))
+            {
+                iProgram = (iProgram + 1) % kcBusyPrograms;
+                if (bByMidi)
+                    midi.addEvent(juce::MidiMessage::programChange(1, iProgram), 0);
+                else
+                    core.setCurrentProgram(iProgram);
+            }
+            // The knobs turn slowly, as a hand or automation turns them; the
+            // host hands their values over on the audio thread.
+            const float fPhase = static_cast<float>(iBlock) / static_cast<float>(kcBlocksPerSecond);
+            const Clock::time_point start = Clock::now();
+            pTime->setValue(0.5f + 0.3f * std::sin(fPhase));
+            pFeedback->setValue(0.5f + 0.2f * std::sin(1.3f * fPhase));
+            CoreSetup::ProcessBlock(core, buffer, midi);
+            const double dTime = Microseconds(start, Clock::now());
+            vLeast[static_cast<size_t>(iBlock)] = std::min(vLeast[static_cast<size_t>(iBlock)], dTime);
+        }
+        state.PauseTiming();
+        pCore.reset();
+        state.ResumeTiming();
+    }
+    // A change's work lands in its block; the next block is counted with it.
+    // Away from the changes: after the warm-up, and more than a few blocks
+    // from any change.
+    double dChange = 0.0;
+    double dAway = 0.0;
+    std::vector<double> vAway;
+    for (int iBlock = kcWarmUpSeconds * kcBlocksPerSecond; iBlock < cBlocks; ++iBlock)
+    {
+        const int iSinceChange = (iBlock - kcBlocksPerSecond / 2) % kcBlocksPerSecond;
+        const double dTime = vLeast[static_cast<size_t>(iBlock)];
+        if (iSinceChange <= 1)
+            dChange = std::max(dChange, dTime);
+        else if (iSinceChange > 4 && iSinceChange < kcBlocksPerSecond - 4)
+        {
+            dAway = std::max(dAway, dTime);
+            vAway.push_back(dTime);
+        }
+    }
+    std::nth_element(vAway.begin(), vAway.begin() + static_cast<long>(vAway.size() / 2), vAway.end());
+    state.counters["change_worst_us"] = dChange;
+    state.counters["away_worst_us"] = dAway;
+    state.counters["away_median_us"] = vAway[vAway.size() / 2];
+    state.counters["change_per_away"] = dChange / dAway;
+}
+BENCHMARK(BM_ProgramChangeBlocks)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- Preparing and the first block ----
+
+const int kcSteadyBlocks = 400;
+
+void BM_PrepareAndFirstBlock(benchmark::State& state)
+{
+    const int cBlock = static_cast<int>(state.range(0));
+    double dFirst = std::numeric_limits<double>::infinity();
+    double dPrepare = 0.0;
+    double dSteady = std::numeric_limits<double>::infinity();
+    double dEarlyWorst = std::numeric_limits<double>::infinity();
+    std::vector<double> vSteady(kcSteadyBlocks);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+        if (pCore == nullptr)
+        {
+            state.SkipWithError("the core could not be built");
+            return;
+        }
+        CQELCore& core = *pCore;
+        CoreSetup::CPlayHead playHead(false);
+        core.setPlayHead(&playHead);
+        CBlockSource source(cBlock);
+        juce::MidiBuffer midi;
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        core.prepareToPlay(kfRate, cBlock);
+        const Clock::time_point prepared = Clock::now();
+        CoreSetup::ProcessBlock(core, source.Next(), midi);
+        const Clock::time_point end = Clock::now();
+        if (Microseconds(start, end) < dFirst)
+        {
+            dFirst = Microseconds(start, end);
+            dPrepare = Microseconds(start, prepared);
+        }
+        // The lines are first written during the warm-up; steady blocks follow.
+        double dWorst = 0.0;
+        for (int iBlock = 0; iBlock < kcWarmUpSeconds * static_cast<int>(kfRate) / cBlock; ++iBlock)
+        {
+            juce::AudioBuffer<float>& buffer = source.Next();
+            const Clock::time_point blockStart = Clock::now();
+            CoreSetup::ProcessBlock(core, buffer, midi);
+            dWorst = std::max(dWorst, Microseconds(blockStart, Clock::now()));
+        }
+        dEarlyWorst = std::min(dEarlyWorst, dWorst);
+        for (double& dTime : vSteady)
+        {
+            juce::AudioBuffer<float>& buffer = source.Next();
+            const Clock::time_point blockStart = Clock::now();
+            CoreSetup::ProcessBlock(core, buffer, midi);
+            dTime = Microseconds(blockStart, Clock::now());
+        }
+        std::nth_element(vSteady.begin(), vSteady.begin() + kcSteadyBlocks / 2, vSteady.end());
+        dSteady = std::min(dSteady, vSteady[kcSteadyBlocks / 2]);
+        state.PauseTiming();
+        pCore.reset();
+        state.ResumeTiming();
+    }
+    state.counters["first_us"] = dFirst;
+    state.counters["prepare_us"] = dPrepare;
+    state.counters["steady_us"] = dSteady;
+    state.counters["first_per_steady"] = dFirst / dSteady;
+    state.counters["early_worst_us"] = dEarlyWorst;
+}
+BENCHMARK(BM_PrepareAndFirstBlock)->Arg(256)->Arg(64)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// ---- The effect beside SoundTouch ----
+
+void BM_EffectAgainstSoundTouch(benchmark::State& state)
+{
+    const bool bBusy = state.range(0) != 0;
+    const int cBlock = static_cast<int>(state.range(1));
+    std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+    if (pCore == nullptr)
+    {
+        state.SkipWithError("the core could not be built");
+        return;
+    }
+    CQELCore& core = *pCore;
+    if (bBusy)
+    {
+        core.NewProgram();
+        CoreSetup::MakeBusy(core);
+    }
+    CoreSetup::CPlayHead playHead(false);
+    core.setPlayHead(&playHead);
+    core.prepareToPlay(kfRate, cBlock);
+    CBlockSource source(cBlock);
+    juce::MidiBuffer midi;
+    CSoundTouchPeer peer(cBlock);
+    const std::vector<float> vInterleaved = CSoundTouchPeer::InterleavedInput();
+    // Past the time when the lines are first written through.
+    const int cBlocksPerSecond = static_cast<int>(kfRate) / cBlock;
+    for (int iBlock = 0; iBlock < kcWarmUpSeconds * cBlocksPerSecond; ++iBlock)
+    {
+        const int iPosition = source.Position();
+        CoreSetup::ProcessBlock(core, source.Next(), midi);
+        peer.Process(vInterleaved.data() + 2 * iPosition, cBlock);
+    }
+    // Each iteration is a second of audio, every block through the effect and
+    // then through the peer; each counts with its least second.
+    double dEffect = std::numeric_limits<double>::infinity();
+    double dPeer = std::numeric_limits<double>::infinity();
+    for (auto _ : state)
+    {
+        double dEffectSecond = 0.0;
+        double dPeerSecond = 0.0;
+        for (int iBlock = 0; iBlock < cBlocksPerSecond; ++iBlock)
+        {
+            const int iPosition = source.Position();
+            juce::AudioBuffer<float>& buffer = source.Next();
+            const Clock::time_point start = Clock::now();
+            CoreSetup::ProcessBlock(core, buffer, midi);
+            const Clock::time_point middle = Clock::now();
+            peer.Process(vInterleaved.data() + 2 * iPosition, cBlock);
+            const Clock::time_point end = Clock::now();
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+            benchmark::DoNotOptimize(peer.GetOutput());
+            dEffectSecond += Microseconds(start, middle);
+            dPeerSecond += Microseconds(middle, end);
+        }
+        dEffect = std::min(dEffect, dEffectSecond);
+        dPeer = std::min(dPeer, dPeerSecond);
+    }
+    const double cFrames = static_cast<double>(cBlocksPerSecond) * cBlock;
+    state.counters["effect_ns_per_frame"] = 1000.0 * dEffect / cFrames;
+    state.counters["soundtouch_ns_per_frame"] = 1000.0 * dPeer / cFrames;
+    state.counters["per_soundtouch"] = dEffect / dPeer;
+}
+BENCHMARK(BM_EffectAgainstSoundTouch)
+    ->ArgNames({"busy", "block"})
+    ->ArgsProduct({{0, 1}, {64, 256, 1024}})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+}
