@@ -75,6 +75,9 @@ start() {
   app_pid=$!
   wait_for "jack_lsp | grep -q '^Velto:out_2'" 60 || broken "the application's JACK ports did not appear" || return 2
   wait_for "[ -n \"\$(window_id Velto)\" ]" 60 || fail "no window titled Velto"
+  # X lists the window from its creation, at a default size, until the
+  # application sizes and shows it.
+  wait_for "xwininfo -id \"\$(window_id Velto)\" | grep -q IsViewable" 30 || fail "the window titled Velto is never shown"
 }
 
 # SIGINT quits the application through its own shutdown, which stores the
