@@ -1,15 +1,24 @@
 // The built plug-in loaded the way a JUCE host loads it (JUCE's VST hosting):
-// its parameters, its audio, its state and programs, bypassing, and
-// automation from another thread while audio runs.
+// its parameters, its audio, its state and programs, bypassing, automation
+// from another thread while audio runs, and a refused chunk with its editor
+// open.
 #include "Velto/process/ParameterIndex.h"
+#include "support/Watchdog.h"
 #include "vst/PluginUnderTest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <thread>
@@ -306,4 +315,87 @@ TEST_F(HostedPlugin, LeavesBypassingToTheHost)
     for (int iChannel = 0; iChannel < 2; ++iChannel)
         for (int i = 0; i < kcBlock; ++i)
             ASSERT_EQ(bypassed.getSample(iChannel, i), input.getSample(iChannel, i)) << iChannel << " " << i;
+}
+
+namespace
+{
+// Waits for a shown top-level window of that title, on a display connection
+// of its own, and answers it with Return as a user at the keyboard does;
+// says whether one was found in time. (With no window manager the window's
+// close request means nothing to JUCE: it knows the atom only when a window
+// manager made it.)
+bool AnswerWindowTitled(const char* szTitle, std::chrono::seconds limit)
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr)
+        return false;
+    bool bFound = false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!bFound && std::chrono::steady_clock::now() < deadline)
+    {
+        Window root = 0, parent = 0;
+        Window* pChildren = nullptr;
+        unsigned int cChildren = 0;
+        XQueryTree(pDisplay, DefaultRootWindow(pDisplay), &root, &parent, &pChildren, &cChildren);
+        for (unsigned int i = 0; i < cChildren && !bFound; ++i)
+        {
+            XWindowAttributes attributes{};
+            XTextProperty name{};
+            if (XGetWindowAttributes(pDisplay, pChildren[i], &attributes) == 0 || attributes.map_state != IsViewable
+                || XGetWMName(pDisplay, pChildren[i], &name) == 0)
+                continue;
+            bFound = name.value != nullptr && std::strcmp(reinterpret_cast<const char*>(name.value), szTitle) == 0;
+            XFree(name.value);
+            if (!bFound)
+                continue;
+            XSetInputFocus(pDisplay, pChildren[i], RevertToParent, CurrentTime);
+            const KeyCode keyReturn = XKeysymToKeycode(pDisplay, XK_Return);
+            XTestFakeKeyEvent(pDisplay, keyReturn, True, CurrentTime);
+            XTestFakeKeyEvent(pDisplay, keyReturn, False, CurrentTime);
+            XFlush(pDisplay);
+        }
+        if (pChildren != nullptr)
+            XFree(pChildren);
+        if (!bFound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XCloseDisplay(pDisplay);
+    return bFound;
+}
+}
+
+// With the editor open the host's thread is the plug-in's message thread, so
+// a box shown inside the host's call would hold the call until a click. The
+// call returns at once; the box comes at the next idle call, titled with the
+// product's name, and Return closes it.
+TEST_F(HostedPlugin, ARefusedChunkWithTheEditorOpenReturnsAtOnceAndIsToldAfterwards)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> pEditor(m_pPlugin->createEditorIfNeeded());
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->setName("Host window");
+    pEditor->addToDesktop(0);
+    pEditor->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+
+    // The host's bank file around a chunk the plug-in cannot read: its
+    // header is 160 bytes, the chunk follows.
+    juce::MemoryBlock bank = State();
+    const size_t kcbBankHeader = 160;
+    ASSERT_GT(bank.getSize(), kcbBankHeader);
+    std::memset(static_cast<char*>(bank.getData()) + kcbBankHeader, 'x', bank.getSize() - kcbBankHeader);
+    {
+        const CWatchdog watchdog(std::chrono::seconds(20), "A refused state chunk with the editor open");
+        m_pPlugin->setStateInformation(bank.getData(), static_cast<int>(bank.getSize()));
+    }
+
+    std::atomic<bool> bClosed{false};
+    std::thread closer([&bClosed] { bClosed = AnswerWindowTitled("Velto", std::chrono::seconds(20)); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
+    while (!bClosed && std::chrono::steady_clock::now() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    closer.join();
+    EXPECT_TRUE(bClosed);
+    // The plug-in still answers once its box has gone.
+    EXPECT_GT(State().getSize(), 8u);
+    pEditor.reset();
 }
