@@ -4,10 +4,9 @@
 // the background from it, so a name always sits over its knob.
 #pragma once
 
-#include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
 #include "Velto/process/ValueCounts.h"
-#include "kab/flow/CEvent.h"
+#include "Velto/shared/Meters.h"
 
 #include <array>
 #include <string>
@@ -128,9 +127,8 @@ inline std::string PanelCaption(const PanelWidget& widget)
     return std::string(first.szName) + " / " + second.szName;
 }
 
-// The four level meters (natural size 5 x 63), in creation order: output
-// left and right, input left and right. Each shows the engine's result
-// buffer of its chain and key; a pair's overload marks clear together.
+// The level meters (natural size 5 x 63) in the order of g_rgMeters, each at
+// its place on the panel; a pair's overload marks clear together.
 struct PanelMeter
 {
     int iWidgetID;
@@ -140,12 +138,23 @@ struct PanelMeter
     int iResultsKey;
 };
 
-inline constexpr PanelMeter g_rgPanelMeters[4] = {
-    {20050, 183, 60, ct_post, gk_outMeterLeft},
-    {20051, 187, 60, ct_post, gk_outMeterRight},
-    {20048, 97, 60, ct_pre, gk_inMeterLeft},
-    {20049, 101, 60, ct_pre, gk_inMeterRight},
-};
+namespace panel_detail
+{
+
+inline constexpr int krgMeterPlaces[kcMeters][2] = {{183, 60}, {187, 60}, {97, 60}, {101, 60}};
+
+constexpr std::array<PanelMeter, kcMeters> PlaceMeters()
+{
+    std::array<PanelMeter, kcMeters> meters{};
+    for (int i = 0; i < kcMeters; ++i)
+        meters[i] = {g_rgMeters[i].iWidgetID, krgMeterPlaces[i][0], krgMeterPlaces[i][1], g_rgMeters[i].iResultsChain,
+                     g_rgMeters[i].iResultsKey};
+    return meters;
+}
+
+} // namespace panel_detail
+
+inline constexpr std::array<PanelMeter, kcMeters> g_rgPanelMeters = panel_detail::PlaceMeters();
 
 // The framed sections of the background, each with its title.
 struct PanelSection

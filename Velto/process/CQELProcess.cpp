@@ -1,12 +1,12 @@
 #include "Velto/process/CQELProcess.h"
 
-#include "Velto/editor/PanelLayout.h"
 #include "Velto/modules/VeltoModuleTypes.h"
 #include "Velto/process/CVeltoGraph.h"
 #include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
 #include "Velto/process/ProductTables.h"
 #include "Velto/process/ValueCounts.h"
+#include "Velto/shared/Meters.h"
 #include "qel/channel/CChannelManager.h"
 #include "qel/guievent/qel_editorevents.h"
 #include "qel/core/qel_types.h"
@@ -255,9 +255,9 @@ void CQELProcess::ProgramChanged(juce::AudioProcessorEditor* pEditor)
         return;
     // A new program starts with clear overload marks on every meter, in the
     // order of their ids.
-    std::array<int, 4> rgMeters{};
+    std::array<int, kcMeters> rgMeters{};
     for (size_t i = 0; i < rgMeters.size(); ++i)
-        rgMeters[i] = g_rgPanelMeters[i].iWidgetID;
+        rgMeters[i] = g_rgMeters[i].iWidgetID;
     std::sort(rgMeters.begin(), rgMeters.end());
     for (int iMeter : rgMeters)
         PostEditorEvent(pEditor, get_resetVUOverload, iMeter);
