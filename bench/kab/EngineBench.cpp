@@ -10,14 +10,9 @@
 #include "tests/support/TestModules.h"
 
 // out = 0.5 * in0 + in1, the cost of a typical arithmetic module.
-class CBenchMix : public CTestTwoInputModule
+class CBenchMix : public CTestTickedModule<2>
 {
 public:
-    bool Prepare() override
-    {
-        m_OutputPorts.SetDynamic(0);
-        return true;
-    }
     void Process(int cCount) override
     {
         const float* pIn0 = m_pIn0;

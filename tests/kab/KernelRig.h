@@ -98,18 +98,13 @@ public:
 };
 
 // Passes input 0 on exactly, with its flags; input 1 only closes a loop.
-class CRigTap : public CTestTwoInputModule
+class CRigTap : public CTestTickedModule<2>
 {
 public:
     bool Prepare() override
     {
         PassFlagsOn(m_InputPorts, m_OutputPorts);
         return true;
-    }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
     }
     void Tick() override
     {

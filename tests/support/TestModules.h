@@ -33,46 +33,53 @@ enum TestModuleType
     tm_rigTap = 61002
 };
 
-// A test module of one output, which it writes through m_pOut.
-class CTestOutputModule : public CModule
+// A test module of tcInputs inputs (at most two), read through m_pIn0 and
+// m_pIn1, and one output, which it writes through m_pOut.
+template <int tcInputs>
+class CTestModule : public CModule
 {
+    static_assert(tcInputs >= 0 && tcInputs <= 2, "a test module has at most two inputs");
+
 public:
-    CTestOutputModule() { m_cOutputs = 1; }
+    CTestModule()
+    {
+        m_cInputs = tcInputs;
+        m_cOutputs = 1;
+    }
     bool Init() override
     {
+        float** const rgppIn[2] = {&m_pIn0, &m_pIn1};
+        for (int i = 0; i < tcInputs; ++i)
+            m_InputPorts.BindInput(i, rgppIn[i]);
         m_OutputPorts.BindOutput(0, &m_pOut);
         return true;
     }
 
+    float* m_pIn0 = nullptr;
+    float* m_pIn1 = nullptr;
     float* m_pOut = nullptr;
 };
 
-// A test module of one input, read through m_pIn0, and one output.
-class CTestOneInputModule : public CTestOutputModule
+using CTestOutputModule = CTestModule<0>;
+using CTestOneInputModule = CTestModule<1>;
+using CTestTwoInputModule = CTestModule<2>;
+
+// A test module computed sample by sample: a block is Tick over its samples,
+// and the output is dynamic unless Prepare is overridden.
+template <int tcInputs>
+class CTestTickedModule : public CTestModule<tcInputs>
 {
 public:
-    CTestOneInputModule() { m_cInputs = 1; }
-    bool Init() override
+    bool Prepare() override
     {
-        m_InputPorts.BindInput(0, &m_pIn0);
-        return CTestOutputModule::Init();
+        CModule::m_OutputPorts.SetDynamic(0);
+        return true;
     }
-
-    float* m_pIn0 = nullptr;
-};
-
-// A test module of two inputs, read through m_pIn0 and m_pIn1, and one output.
-class CTestTwoInputModule : public CTestOneInputModule
-{
-public:
-    CTestTwoInputModule() { m_cInputs = 2; }
-    bool Init() override
+    void Process(int cCount) override
     {
-        m_InputPorts.BindInput(1, &m_pIn1);
-        return CTestOneInputModule::Init();
+        for (int i = 0; i < cCount; ++i)
+            this->Tick();
     }
-
-    float* m_pIn1 = nullptr;
 };
 
 // Gives output 0 the flags of input 0, as a module that passes its input on.
@@ -86,28 +93,23 @@ inline void PassFlagsOn(const CInputManager& inputs, COutputManager& outputs)
         outputs.SetDynamic(0);
 }
 
+// Takes the value of an et_setValue event into fValue; false for any other
+// event, which the module does not handle.
+inline bool TakeSetValue(const CEvent& event, float& fValue)
+{
+    if (event.etType != et_setValue)
+        return false;
+    fValue = event.fValue;
+    return true;
+}
+
 // Writes the running sample count 0, 1, 2, ... plus its offset (et_setValue);
 // output dynamic.
-class CTestRamp : public CTestOutputModule
+class CTestRamp : public CTestTickedModule<0>
 {
 public:
-    bool Prepare() override
-    {
-        m_OutputPorts.SetDynamic(0);
-        return true;
-    }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            *m_pOut++ = m_fOffset + static_cast<float>(m_cCounter++);
-    }
-    bool HandleEvent(const CEvent& event) override
-    {
-        if (event.etType != et_setValue)
-            return false;
-        m_fOffset = event.fValue;
-        return true;
-    }
+    void Tick() override { *m_pOut++ = m_fOffset + static_cast<float>(m_cCounter++); }
+    bool HandleEvent(const CEvent& event) override { return TakeSetValue(event, m_fOffset); }
 
     float m_fOffset = 0.0f;
     long m_cCounter = 0;
@@ -132,13 +134,7 @@ public:
         else
             m_OutputPorts.FillStatic(0, cCount, m_fValue);
     }
-    bool HandleEvent(const CEvent& event) override
-    {
-        if (event.etType != et_setValue)
-            return false;
-        m_fValue = event.fValue;
-        return true;
-    }
+    bool HandleEvent(const CEvent& event) override { return TakeSetValue(event, m_fValue); }
 
     float m_fValue = 0.0f;
 };
@@ -196,19 +192,9 @@ public:
 };
 
 // Sums its two inputs sample by sample; output dynamic.
-class CTestAdd : public CTestTwoInputModule
+class CTestAdd : public CTestTickedModule<2>
 {
 public:
-    bool Prepare() override
-    {
-        m_OutputPorts.SetDynamic(0);
-        return true;
-    }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
-    }
     void Tick() override { *m_pOut++ = *m_pIn0++ + *m_pIn1++; }
 };
 
@@ -286,7 +272,7 @@ enum SignalFlag
 };
 
 // Plays fn(n) for the running sample count n.
-class CTestSignal : public CTestOutputModule
+class CTestSignal : public CTestTickedModule<0>
 {
 public:
     bool Prepare() override
@@ -297,11 +283,6 @@ public:
             m_OutputPorts.SetStatic(0);
         return true;
     }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
-    }
     void Tick() override { *m_pOut++ = m_fnSample ? m_fnSample(m_iSample++) : 0.0f; }
 
     std::function<float(long)> m_fnSample;
@@ -311,7 +292,7 @@ public:
 
 // out = in0 + gain x in1, flagged like input 0 (dynamic when input 0 carries
 // no flag); with gain 0 it closes a loop without changing the signal.
-class CTestLoopMix : public CTestTwoInputModule
+class CTestLoopMix : public CTestTickedModule<2>
 {
 public:
     bool Prepare() override
@@ -321,11 +302,6 @@ public:
         else
             m_OutputPorts.SetDynamic(0);
         return true;
-    }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
     }
     void Tick() override { *m_pOut++ = *m_pIn0++ + m_fGain * *m_pIn1++; }
 
