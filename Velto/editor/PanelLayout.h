@@ -4,9 +4,9 @@
 // the background from it, so a name always sits over its knob.
 #pragma once
 
-#include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
-#include "kab/flow/CEvent.h"
+#include "Velto/process/ValueCounts.h"
+#include "Velto/shared/Meters.h"
 
 #include <array>
 #include <string>
@@ -35,9 +35,11 @@ struct PanelWidget
     int iParameter;
     int iX;
     int iY;
-    int cSteps;             // 0: continuous
     bool bHidden;           // shares its place and starts hidden
     const char* szName;     // the knob's or switch's name in the caption over its place
+    // A knob's steps, its parameter's value count (0: continuous); a button
+    // has none.
+    int cSteps = 0;
 };
 
 // Creation order.
@@ -48,16 +50,16 @@ namespace panel_detail
 
 inline constexpr int kcTopRow = 10;
 inline constexpr PanelWidget g_rgTopRow[kcTopRow] = {
-    {20007, pwk_rotary, pi_inputGain, 39, 55, 0, false, "GAIN"},
-    {20003, pwk_rotary, pi_masterVolume, 125, 55, 0, false, "MASTER"},
-    {20002, pwk_rotary, pi_trackInput, 223, 55, 3, false, "SOURCE"},
-    {20006, pwk_rotary, pi_trackingSpeed, 283, 55, 15, false, "SPEED"},
-    {20004, pwk_rotary, pi_diatonicKey, 343, 55, 12, false, "KEY"},
-    {20005, pwk_rotary, pi_diatonicScale, 403, 55, 8, false, "SCALE"},
-    {20008, pwk_rotary, pi_dryVolume, 487, 55, 0, false, "LEVEL"},
-    {20009, pwk_button, pi_lfoTempoSync, 577, 84, 0, false, "SYNC"},
-    {20011, pwk_rotary, pi_lfoRate, 616, 55, 0, false, "RATE"},
-    {20010, pwk_rotary, pi_lfoSyncRate, 616, 55, 19, true, "SYNC RATE"},
+    {20007, pwk_rotary, pi_inputGain, 39, 55, false, "GAIN"},
+    {20003, pwk_rotary, pi_masterVolume, 125, 55, false, "MASTER"},
+    {20002, pwk_rotary, pi_trackInput, 223, 55, false, "SOURCE"},
+    {20006, pwk_rotary, pi_trackingSpeed, 283, 55, false, "SPEED"},
+    {20004, pwk_rotary, pi_diatonicKey, 343, 55, false, "KEY"},
+    {20005, pwk_rotary, pi_diatonicScale, 403, 55, false, "SCALE"},
+    {20008, pwk_rotary, pi_dryVolume, 487, 55, false, "LEVEL"},
+    {20009, pwk_button, pi_lfoTempoSync, 577, 84, false, "SYNC"},
+    {20011, pwk_rotary, pi_lfoRate, 616, 55, false, "RATE"},
+    {20010, pwk_rotary, pi_lfoSyncRate, 616, 55, true, "SYNC RATE"},
 };
 
 // Delay line 1; lines 2 and 3 repeat it with ids and parameters +12 and +24
@@ -66,18 +68,18 @@ inline constexpr int kcLineRow = 12;
 inline constexpr int kiLineIdStep = 12;
 inline constexpr int kiLineYStep = 114;
 inline constexpr PanelWidget g_rgLineRow[kcLineRow] = {
-    {20017, pwk_rotary, pi_firstLine + lp_mode, 39, 169, 3, false, "MODE"},
-    {20016, pwk_rotary, pi_firstLine + lp_interval, 112, 169, 15, true, "INTERVAL"},
-    {20014, pwk_rotary, pi_firstLine + lp_transpose, 112, 169, 25, false, "TRANSPOSE"},
-    {20015, pwk_rotary, pi_firstLine + lp_detune, 179, 169, 0, false, "DETUNE"},
-    {20018, pwk_button, pi_firstLine + lp_tempoSync, 253, 198, 0, false, "SYNC"},
-    {20019, pwk_rotary, pi_firstLine + lp_syncRate, 288, 169, 19, true, "SYNC RATE"},
-    {20012, pwk_rotary, pi_firstLine + lp_time, 288, 169, 0, false, "TIME"},
-    {20013, pwk_rotary, pi_firstLine + lp_feedback, 351, 169, 0, false, "FEEDBACK"},
-    {20020, pwk_rotary, pi_firstLine + lp_pan, 424, 169, 0, false, "PAN"},
-    {20021, pwk_rotary, pi_firstLine + lp_volume, 487, 169, 0, false, "VOLUME"},
-    {20022, pwk_rotary, pi_firstLine + lp_pitchMod, 569, 169, 0, false, "PITCH MOD"},
-    {20023, pwk_rotary, pi_firstLine + lp_timeMod, 630, 169, 0, false, "TIME MOD"},
+    {20017, pwk_rotary, pi_firstLine + lp_mode, 39, 169, false, "MODE"},
+    {20016, pwk_rotary, pi_firstLine + lp_interval, 112, 169, true, "INTERVAL"},
+    {20014, pwk_rotary, pi_firstLine + lp_transpose, 112, 169, false, "TRANSPOSE"},
+    {20015, pwk_rotary, pi_firstLine + lp_detune, 179, 169, false, "DETUNE"},
+    {20018, pwk_button, pi_firstLine + lp_tempoSync, 253, 198, false, "SYNC"},
+    {20019, pwk_rotary, pi_firstLine + lp_syncRate, 288, 169, true, "SYNC RATE"},
+    {20012, pwk_rotary, pi_firstLine + lp_time, 288, 169, false, "TIME"},
+    {20013, pwk_rotary, pi_firstLine + lp_feedback, 351, 169, false, "FEEDBACK"},
+    {20020, pwk_rotary, pi_firstLine + lp_pan, 424, 169, false, "PAN"},
+    {20021, pwk_rotary, pi_firstLine + lp_volume, 487, 169, false, "VOLUME"},
+    {20022, pwk_rotary, pi_firstLine + lp_pitchMod, 569, 169, false, "PITCH MOD"},
+    {20023, pwk_rotary, pi_firstLine + lp_timeMod, 630, 169, false, "TIME MOD"},
 };
 
 constexpr std::array<PanelWidget, g_cPanelWidgets> MakePanelWidgets()
@@ -94,6 +96,8 @@ constexpr std::array<PanelWidget, g_cPanelWidgets> MakePanelWidgets()
             widget.iY += kiLineYStep * iLine;
             widgets[i++] = widget;
         }
+    for (PanelWidget& widget : widgets)
+        widget.cSteps = widget.kind == pwk_rotary ? ValueCount(widget.iParameter) : 0;
     return widgets;
 }
 
@@ -123,9 +127,8 @@ inline std::string PanelCaption(const PanelWidget& widget)
     return std::string(first.szName) + " / " + second.szName;
 }
 
-// The four level meters (natural size 5 x 63), in creation order: output
-// left and right, input left and right. Each shows the engine's result
-// buffer of its chain and key; a pair's overload marks clear together.
+// The level meters (natural size 5 x 63) in the order of g_rgMeters, each at
+// its place on the panel; a pair's overload marks clear together.
 struct PanelMeter
 {
     int iWidgetID;
@@ -135,12 +138,23 @@ struct PanelMeter
     int iResultsKey;
 };
 
-inline constexpr PanelMeter g_rgPanelMeters[4] = {
-    {20050, 183, 60, ct_post, gk_outMeterLeft},
-    {20051, 187, 60, ct_post, gk_outMeterRight},
-    {20048, 97, 60, ct_pre, gk_inMeterLeft},
-    {20049, 101, 60, ct_pre, gk_inMeterRight},
-};
+namespace panel_detail
+{
+
+inline constexpr int krgMeterPlaces[kcMeters][2] = {{183, 60}, {187, 60}, {97, 60}, {101, 60}};
+
+constexpr std::array<PanelMeter, kcMeters> PlaceMeters()
+{
+    std::array<PanelMeter, kcMeters> meters{};
+    for (int i = 0; i < kcMeters; ++i)
+        meters[i] = {g_rgMeters[i].iWidgetID, krgMeterPlaces[i][0], krgMeterPlaces[i][1], g_rgMeters[i].iResultsChain,
+                     g_rgMeters[i].iResultsKey};
+    return meters;
+}
+
+} // namespace panel_detail
+
+inline constexpr std::array<PanelMeter, kcMeters> g_rgPanelMeters = panel_detail::PlaceMeters();
 
 // The framed sections of the background, each with its title.
 struct PanelSection

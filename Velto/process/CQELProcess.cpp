@@ -1,11 +1,12 @@
 #include "Velto/process/CQELProcess.h"
 
-#include "Velto/editor/PanelLayout.h"
 #include "Velto/modules/VeltoModuleTypes.h"
 #include "Velto/process/CVeltoGraph.h"
 #include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
 #include "Velto/process/ProductTables.h"
+#include "Velto/process/ValueCounts.h"
+#include "Velto/shared/Meters.h"
 #include "qel/channel/CChannelManager.h"
 #include "qel/guievent/qel_editorevents.h"
 #include "qel/core/qel_types.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -39,29 +41,38 @@ struct ParameterDefinition
     float fDefault;
 };
 
+// A stepped parameter: its values 0 to cValues - 1, processed and shown as
+// the step.
+constexpr ParameterDefinition Stepped(const char* szName, int cValues, const char* szUnit = "",
+                                      bool bHasDefault = false, float fDefault = 0.0f)
+{
+    const float fLast = static_cast<float>(cValues - 1);
+    return {szName, st_enum, 0.0f, fLast, st_enum, 0.0f, fLast, 0, szUnit, bHasDefault, fDefault};
+}
+
 const ParameterDefinition krgGlobalParameters[pi_firstLine] = {
     {"InputGain", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
     {"MasterVolume", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
-    {"TrackInput", st_enum, 0.0f, 2.0f, st_enum, 0.0f, 2.0f, 0, "", false, 0.0f},
-    {"DiatonicKey", st_enum, 0.0f, 11.0f, st_enum, 0.0f, 11.0f, 0, "", false, 0.0f},
-    {"DiatonicScale", st_enum, 0.0f, 7.0f, st_enum, 0.0f, 7.0f, 0, "", false, 0.0f},
-    {"TrackingSpeed", st_enum, 0.0f, 14.0f, st_enum, 0.0f, 14.0f, 0, "", true, 0.5f},
+    Stepped("TrackInput", ValueCount(pi_trackInput)),
+    Stepped("DiatonicKey", ValueCount(pi_diatonicKey)),
+    Stepped("DiatonicScale", ValueCount(pi_diatonicScale)),
+    Stepped("TrackingSpeed", ValueCount(pi_trackingSpeed), "", true, 0.5f),
     {"DryVolume", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
     {"LFORate", st_squared, 0.01f, 20.0f, st_squared, 0.01f, 20.0f, 2, "Hz", false, 0.0f},
-    {"LFOTempoSync", st_enum, 0.0f, 1.0f, st_enum, 0.0f, 1.0f, 0, "", false, 0.0f},
-    {"LFOSyncRate", st_enum, 0.0f, 18.0f, st_enum, 0.0f, 18.0f, 0, "", true, 0.5f},
+    Stepped("LFOTempoSync", ValueCount(pi_lfoTempoSync)),
+    Stepped("LFOSyncRate", ValueCount(pi_lfoSyncRate), "", true, 0.5f),
 };
 
 // Names without their "DelayN" prefix. The volume's default is the first
 // line's; the other two lines start silent (krgLineVolumeDefaults).
 const ParameterDefinition krgLineParameters[kcLineParameters] = {
-    {"Mode", st_enum, 0.0f, 2.0f, st_enum, 0.0f, 2.0f, 0, "", false, 0.0f},
-    {"Transpose", st_enum, 0.0f, 24.0f, st_enum, 0.0f, 24.0f, 0, "st", true, 0.5f},
+    Stepped("Mode", LineValueCount(lp_mode)),
+    Stepped("Transpose", LineValueCount(lp_transpose), "st", true, 0.5f),
     {"Detune", st_linear, -0.5f, 0.5f, st_linear, -50.0f, 50.0f, 0, "cents", true, 0.5f},
-    {"Interval", st_enum, 0.0f, 14.0f, st_enum, 0.0f, 14.0f, 0, "", true, 0.5f},
+    Stepped("Interval", LineValueCount(lp_interval), "", true, 0.5f),
     {"Time", st_squared, 100.0f, 2000.0f, st_squared, 100.0f, 2000.0f, 2, "ms", true, 0.419899821f},
-    {"TempoSync", st_enum, 0.0f, 1.0f, st_enum, 0.0f, 1.0f, 0, "", false, 0.0f},
-    {"SyncRate", st_enum, 0.0f, 18.0f, st_enum, 0.0f, 18.0f, 0, "", true, 0.5f},
+    Stepped("TempoSync", LineValueCount(lp_tempoSync)),
+    Stepped("SyncRate", LineValueCount(lp_syncRate), "", true, 0.5f),
     {"Feedback", st_linear, 0.0f, 0.99f, st_linear, 0.0f, 100.0f, 2, "%", false, 0.0f},
     {"Pan", st_linear, 0.0f, 1.0f, st_described, 0.0f, 200.0f, 0, "", true, 0.5f},
     {"Volume", st_logarithm, -60.0f, 6.0f, st_logarithm, -60.0f, 6.0f, 2, "dB", true, kfUnityGain},
@@ -80,6 +91,11 @@ const char* const krgModes[] = {"Chromatic", "Recursive", "Diatonic"};
 const char* const krgIntervals[] = {"-Octave", "-Seventh", "-Sixth",  "-Fifth",  "-Fourth",
                                     "-Third",  "-Second",  "Unison",  "+Second", "+Third",
                                     "+Fourth", "+Fifth",   "+Sixth",  "+Seventh", "+Octave"};
+
+static_assert(std::size(krgTrackInputs) == kcTrackInputs && std::size(krgKeys) == kcDiatonicKeys
+                  && std::size(krgScales) == kcDiatonicScales && std::size(krgSwitch) == kcSwitchValues
+                  && std::size(krgModes) == kcDelayModes && std::size(krgIntervals) == kcIntervals,
+              "every value of a named parameter has a name");
 
 template <int N>
 const char* Pick(const char* const (&rgszTexts)[N], int iValue)
@@ -187,9 +203,9 @@ void CQELProcess::DescribeValue(int iIndex, int iValue, char szText[16])
         {
         case lp_mode: szFound = Pick(krgModes, iValue); break;
         case lp_transpose:
-            if (iValue >= 0 && iValue <= 24)
+            if (iValue >= 0 && iValue < kcTransposeSteps)
             {
-                std::snprintf(szNumber, sizeof szNumber, "%d", iValue - 12);
+                std::snprintf(szNumber, sizeof szNumber, "%d", iValue - kiTransposeUnison);
                 szFound = szNumber;
             }
             break;
@@ -239,9 +255,9 @@ void CQELProcess::ProgramChanged(juce::AudioProcessorEditor* pEditor)
         return;
     // A new program starts with clear overload marks on every meter, in the
     // order of their ids.
-    std::array<int, 4> rgMeters{};
+    std::array<int, kcMeters> rgMeters{};
     for (size_t i = 0; i < rgMeters.size(); ++i)
-        rgMeters[i] = g_rgPanelMeters[i].iWidgetID;
+        rgMeters[i] = g_rgMeters[i].iWidgetID;
     std::sort(rgMeters.begin(), rgMeters.end());
     for (int iMeter : rgMeters)
         PostEditorEvent(pEditor, get_resetVUOverload, iMeter);
@@ -349,7 +365,9 @@ void CQELProcess::PostParameterEvents(CEventBuilder& builder, int iIndex, float 
     switch ((iIndex - pi_firstLine) % kcLineParameters)
     {
     case lp_mode: CVeltoGraph::WireMode(builder, iLine, v); return;
-    case lp_transpose: setSmoother(LineSmootherKey(iLine, gk_lineTranspose), fPlainValue - 12.0f); return;
+    case lp_transpose:
+        setSmoother(LineSmootherKey(iLine, gk_lineTranspose), fPlainValue - static_cast<float>(kiTransposeUnison));
+        return;
     case lp_detune: setSmoother(LineSmootherKey(iLine, gk_lineDetune), fPlainValue); return;
     case lp_interval:
         builder.SetTarget(ct_pre, gk_noteToRatio + iLine);

@@ -4,33 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <new>
 #include <vector>
 
 #include "kab/flow/CAudioStream.h"
-#include "kab/module/CModule.h"
+#include "tests/support/TestModules.h"
 
 // out = 0.5 * in0 + in1, the cost of a typical arithmetic module.
-class CBenchMix : public CModule
+class CBenchMix : public CTestTickedModule<2>
 {
 public:
-    CBenchMix()
-    {
-        m_cInputs = 2;
-        m_cOutputs = 1;
-    }
-    bool Init() override
-    {
-        m_InputPorts.BindInput(0, &m_pIn0);
-        m_InputPorts.BindInput(1, &m_pIn1);
-        m_OutputPorts.BindOutput(0, &m_pOut);
-        return true;
-    }
-    bool Prepare() override
-    {
-        m_OutputPorts.SetDynamic(0);
-        return true;
-    }
     void Process(int cCount) override
     {
         const float* pIn0 = m_pIn0;
@@ -43,59 +25,26 @@ public:
         m_pOut += cCount;
     }
     void Tick() override { *m_pOut++ = 0.5f * *m_pIn0++ + *m_pIn1++ + 1e-8f; }
-
-private:
-    float* m_pIn0 = nullptr;
-    float* m_pIn1 = nullptr;
-    float* m_pOut = nullptr;
 };
-
-// Host input 0 enters through a module whose buffer the stream writes.
-class CBenchInlet : public CModule
-{
-public:
-    CBenchInlet() { m_cOutputs = 1; }
-    bool Init() override
-    {
-        m_OutputPorts.BindOutput(0, &m_pOut);
-        return true;
-    }
-    void Process(int cCount) override { m_pOut += cCount; }
-
-private:
-    float* m_pOut = nullptr;
-};
-
-static CModule* CreateBenchMix()
-{
-    return new (std::nothrow) CBenchMix;
-}
-
-static CModule* CreateBenchInlet()
-{
-    return new (std::nothrow) CBenchInlet;
-}
-
-static const int kInlet = 60901;
-static const int kMix = 60902;
 
 // Modules 1..n in the pre chain, each fed by the one before; module n feeds
 // the post chain's output module. With bLoop, module n also feeds module 1,
 // which puts every module on the loop.
 static void BuildChain(CAudioStream& stream, int cModules, bool bLoop)
 {
-    stream.RegisterModule(kInlet, CreateBenchInlet);
-    stream.RegisterModule(kMix, CreateBenchMix);
+    // Host input 0 enters through a module whose buffer the stream writes.
+    stream.RegisterModule(tm_inlet, CreateTestModule<CTestInlet>);
+    stream.RegisterModule(tm_benchMix, CreateTestModule<CBenchMix>);
     stream.SetSampleRate(48000.0f);
-    stream.AddModule(kInlet, ct_pre, 1000);
+    stream.AddModule(tm_inlet, ct_pre, 1000);
     for (int i = 1; i <= cModules; ++i)
     {
-        stream.AddModule(kMix, ct_pre, i);
+        stream.AddModule(tm_benchMix, ct_pre, i);
         stream.Connect(ct_pre, i == 1 ? 1000 : i - 1, 0, ct_pre, i, 0);
     }
     if (bLoop)
         stream.Connect(ct_pre, cModules, 0, ct_pre, 1, 1);
-    stream.AddModule(kMix, ct_post, 2000);
+    stream.AddModule(tm_benchMix, ct_post, 2000);
     stream.Connect(ct_pre, cModules, 0, ct_post, 2000, 0);
     stream.SetInputCount(1);
     stream.SetOutputCount(1);

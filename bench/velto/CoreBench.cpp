@@ -45,8 +45,8 @@ void RunBlocks(benchmark::State& state, F fnProcess)
 
 void RunEngine(benchmark::State& state, bool bBusy)
 {
-    EffectSetup::CEffect effect;
-    if (!effect.m_bReady)
+    CWiredProduct effect(EffectSetup::kfRate);
+    if (!effect.m_bDefined || !effect.m_bBuilt)
     {
         state.SkipWithError("the graph could not be built");
         return;

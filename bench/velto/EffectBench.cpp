@@ -15,9 +15,7 @@ using EffectSetup::Input;
 using EffectSetup::kcInput;
 const int kcBlock = 256;
 
-using EffectSetup::CEffect;
-
-void MakeBusy(CEffect& effect)
+void MakeBusy(CWiredProduct& effect)
 {
     EffectSetup::MakeBusy([&](int iIndex, float fDisplay) { effect.Set(iIndex, fDisplay); });
 }
@@ -30,8 +28,8 @@ void SetFrameCounter(benchmark::State& state)
 
 void RunEffect(benchmark::State& state, bool bBusy)
 {
-    CEffect effect;
-    if (!effect.m_bReady)
+    CWiredProduct effect(EffectSetup::kfRate);
+    if (!effect.m_bDefined || !effect.m_bBuilt)
     {
         state.SkipWithError("the graph could not be built");
         return;

@@ -1,12 +1,10 @@
 // What the effect benchmarks share: the input signal and the busy program.
+// The effect without the plug-in core is the product as the tests wire it
+// (CWiredProduct).
 #pragma once
 
-#include "Velto/process/CQELProcess.h"
 #include "Velto/process/ParameterIndex.h"
-#include "kab/flow/CAudioStreamHandle.h"
-#include "qel/channel/CChannelManager.h"
-#include "qel/core/IParameterChangeListener.h"
-#include "qel/state/CParameterManager.h"
+#include "tests/support/WiredProduct.h"
 
 #include <cmath>
 #include <functional>
@@ -59,56 +57,4 @@ inline void MakeBusy(const std::function<void(int, float)>& fnSet)
     fnSet(pi_lfoTempoSync, 1.0f);
     fnSet(pi_trackInput, 1.0f);
 }
-
-// The product without the plug-in core, wired as the core wires it:
-// parameter changes reach the process, the engine renders host blocks.
-class CEffect : public IParameterChangeListener
-{
-public:
-    CEffect()
-    {
-        m_Parameters.SetParameterChangeListener(this);
-        m_Process.Initialise(&m_Stream, &m_Parameters, &m_Inputs, &m_Outputs, nullptr);
-        m_bReady = m_Process.DefineParameters() && m_Process.DefineChannels() && m_Process.BuildGraph(0.0f);
-        for (int i = 0; i < kcParameters; ++i)
-            m_Parameters.SetParameterValue(0, i, m_Parameters.GetDefaultValue(i));
-        m_Stream.SetSampleRate(kfRate);
-        m_Stream.SetTempo(120.0f);
-        m_Process.SetChannelConfiguration(2, 2);
-    }
-
-    void ParameterChanged(int iSampleOffset, int iIndex, float fPlain, float) override
-    {
-        m_Process.ParameterChanged(iSampleOffset, iIndex, fPlain);
-    }
-
-    // Sets a parameter by its display value (steps for stepped parameters).
-    void Set(int iIndex, float fDisplay)
-    {
-        const int cSteps = m_Parameters.GetEnumValueCount(iIndex);
-        if (cSteps > 1)
-            m_Parameters.SetParameterValue(0, iIndex, fDisplay / static_cast<float>(cSteps - 1));
-        else
-            m_Parameters.SetDisplayValue(0, iIndex, fDisplay);
-    }
-
-    void Process(float** prgpInputs, float** prgpOutputs, int cFrames)
-    {
-        for (int i = 0; i < 2; ++i)
-        {
-            m_Stream.EnableInput(i, true);
-            m_Stream.EnableOutput(i, true);
-        }
-        m_Stream.Process(prgpInputs, prgpOutputs, cFrames, false);
-    }
-
-    bool m_bReady = false;
-
-private:
-    CAudioStreamHandle m_Stream;
-    CParameterManager m_Parameters;
-    CChannelManager m_Inputs;
-    CChannelManager m_Outputs;
-    CQELProcess m_Process;
-};
 }

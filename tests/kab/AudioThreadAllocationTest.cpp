@@ -4,7 +4,7 @@
 // functions, so it runs on its own.
 #include <gtest/gtest.h>
 
-#include "kab/StreamFixture.h"
+#include "support/StreamRig.h"
 #include "support/AllocationWatch.h"
 
 // A long chain of copies, longer than a small container's first block, whose

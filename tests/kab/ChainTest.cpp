@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 static std::vector<int> OrderedKeys(CChain& chain)
 {

@@ -477,8 +477,6 @@ TEST(DelayLine, TimeFromTheSameFeedbackRunIsReadSampleBySample)
     {
         StreamRig rig(0, 1);
         CAudioStream& stream = rig.Stream();
-        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
-        stream.RegisterModule(tm_loopMix, CreateTestModule<CTestLoopMix>);
         CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_post, kiSignal);
         CTestSignal* pTime = rig.Add<CTestSignal>(tm_signal, ct_post, kiTime);
         ASSERT_TRUE(pSignal && pTime);
@@ -531,7 +529,6 @@ TEST(DelayLine, TimeFromTheSameFeedbackRunIsReadSampleBySample)
 static bool BuildVoiceChainDelay(StreamRig& rig, std::function<float(long)> fnSignal, int iMaxMs)
 {
     CAudioStream& stream = rig.Stream();
-    stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
     if (!stream.SetDynamicChainCount(1))
         return false;
     CTestSignal* pSignal = rig.Add<CTestSignal>(tm_signal, ct_dynamic, 1);
@@ -621,7 +618,6 @@ TEST(DelayFeedbackLoop, EchoesAtTheDelayTimeAndDecayByTheLoopGain)
     {
         StreamRig rig(0, 1);
         CAudioStream& stream = rig.Stream();
-        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
         CTestSignal* pImpulse = rig.Add<CTestSignal>(tm_signal, ct_post, kiImpulse);
         CTestSignal* pTime = rig.Add<CTestSignal>(tm_signal, ct_post, kiTime);
         ASSERT_TRUE(pImpulse && pTime);

@@ -6,7 +6,7 @@
 #include <xmmintrin.h>
 
 #include "kab/flow/CEventQueue.h"
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 static std::vector<int> DrainTags(CEventQueue& queue)
 {

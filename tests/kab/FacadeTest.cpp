@@ -10,7 +10,7 @@
 #include "kab/flow/CAudioStreamHandle.h"
 #include "kab/flow/CEventBuilder.h"
 #include "kab/sample/IStreamCallback.h"
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 // The facade hides its stream: the probe's factory hands each new probe here.
 static std::vector<CTestProbe*> g_vProbes;

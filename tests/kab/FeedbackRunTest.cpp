@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LoopAdds.h"
+#include "support/LoopAdds.h"
 #include "SignalSources.h"
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_2Add.h"
@@ -55,7 +55,6 @@ public:
     CLoopRig(const LoopCase& c, bool bTicked, std::function<float(long)> fnSignal) : m_Case(c)
     {
         CAudioStream& stream = m_Rig.Stream();
-        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
         RegisterLoopAdds(stream);
         CTestSignal* pSignal = m_Rig.Add<CTestSignal>(tm_signal, ct_post, lk_signal);
         CTestSignal* pTime = m_Rig.Add<CTestSignal>(tm_signal, ct_post, lk_time);
@@ -69,7 +68,7 @@ public:
         for (int iKey : c.vAddOrder)
         {
             if (iKey == lk_add)
-                m_pAdd = m_Rig.Add<CModule_2Add>(bTicked ? lat_tickedAdd : lat_countingAdd, ct_post, lk_add);
+                m_pAdd = m_Rig.Add<CModule_2Add>(bTicked ? tm_tickedAdd : tm_countingAdd, ct_post, lk_add);
             else if (iKey == lk_delay)
                 m_pDelay = m_Rig.Add<CModule_Delay>(mt_delay, ct_post, lk_delay);
             else if (!stream.AddModule(mt_2Multiply, ct_post, lk_multiply))
@@ -81,7 +80,7 @@ public:
         if (c.bTimeFromLoop)
         {
             if (!stream.AddModule(mt_2Multiply, ct_post, lk_timeTap) ||
-                !stream.AddModule(lat_countingAdd, ct_post, lk_timeSum) ||
+                !stream.AddModule(tm_countingAdd, ct_post, lk_timeSum) ||
                 !stream.Connect(ct_post, lk_delay, 0, ct_post, lk_timeTap, 0) ||
                 !stream.Connect(ct_post, lk_time, 0, ct_post, lk_timeSum, 0) ||
                 !stream.Connect(ct_post, lk_timeTap, 0, ct_post, lk_timeSum, 1))

@@ -435,7 +435,6 @@ TEST(GenFilter, NoRateLeavesTheCoefficients)
     {
         CAudioStream stream;
         RegisterTestModules(stream);
-        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
         ASSERT_TRUE(stream.SetOutputCount(1));
         ASSERT_TRUE(stream.AddModule(tm_signal, ct_post, 1));
         ASSERT_TRUE(stream.AddModule(mt_genFilter, ct_post, 2));

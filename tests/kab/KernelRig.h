@@ -10,15 +10,10 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "StreamFixture.h"
-
-enum RigModuleType
-{
-    rmt_signal = 61001,
-    rmt_tap = 61002
-};
+#include "support/StreamRig.h"
 
 // How an input of the module under test is fed.
 enum SourceKind
@@ -73,15 +68,9 @@ inline Source Plain(std::vector<float> vSamples)
 }
 
 // Writes its source's samples with its source's flags.
-class CRigSignal : public CModule
+class CRigSignal : public CTestOutputModule
 {
 public:
-    CRigSignal() { m_cOutputs = 1; }
-    bool Init() override
-    {
-        m_OutputPorts.BindOutput(0, &m_pOut);
-        return true;
-    }
     bool Prepare() override
     {
         if (m_Source.kind == sk_zero)
@@ -106,44 +95,21 @@ public:
 
     Source m_Source{sk_zero, {}};
     long m_iNext = 0;
-    float* m_pOut = nullptr;
 };
 
 // Passes input 0 on exactly, with its flags; input 1 only closes a loop.
-class CRigTap : public CModule
+class CRigTap : public CTestTickedModule<2>
 {
 public:
-    CRigTap()
-    {
-        m_cInputs = 2;
-        m_cOutputs = 1;
-    }
-    bool Init() override
-    {
-        m_InputPorts.BindInput(0, &m_pIn);
-        m_InputPorts.BindInput(1, &m_pReturn);
-        m_OutputPorts.BindOutput(0, &m_pOut);
-        return true;
-    }
     bool Prepare() override
     {
-        if (m_InputPorts.IsZero(0))
-            m_OutputPorts.SetZero(0);
-        else if (m_InputPorts.IsStatic(0))
-            m_OutputPorts.SetStatic(0);
-        if (m_InputPorts.IsDynamic(0))
-            m_OutputPorts.SetDynamic(0);
+        PassFlagsOn(m_InputPorts, m_OutputPorts);
         return true;
-    }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
     }
     void Tick() override
     {
-        *m_pOut++ = *m_pIn++;
-        ++m_pReturn;
+        *m_pOut++ = *m_pIn0++;
+        ++m_pIn1;
     }
     // The tap's output never waits for the loop's return, so once the run's
     // first sample is done the module under test computes the rest in a row
@@ -154,13 +120,9 @@ public:
         if ((uCompleteInputs & 1) == 0)
             return 0;
         for (int i = 0; i < cCount; ++i)
-            m_pOut[i] = m_pIn[i];
+            m_pOut[i] = m_pIn0[i];
         return 1;
     }
-
-    float* m_pIn = nullptr;
-    float* m_pReturn = nullptr;
-    float* m_pOut = nullptr;
 };
 
 // One event for the module under test, applied at the start of the next pass.
@@ -211,18 +173,18 @@ public:
         : m_Rig(0, cOutputs), m_vInputs(std::move(vInputs)), m_cOutputs(cOutputs)
     {
         CAudioStream& stream = m_Rig.Stream();
-        stream.RegisterModule(rmt_signal, CreateTestModule<CRigSignal>);
-        stream.RegisterModule(rmt_tap, CreateTestModule<CRigTap>);
+        stream.RegisterModule(tm_rigSignal, CreateTestModule<CRigSignal>);
+        stream.RegisterModule(tm_rigTap, CreateTestModule<CRigTap>);
         const int cInputs = static_cast<int>(m_vInputs.size());
         for (int i = 0; i < cInputs; ++i)
         {
             if (!m_vInputs[i].IsConnected())
                 continue;
-            CRigSignal* pSignal = m_Rig.Add<CRigSignal>(rmt_signal, ct_pre, 100 + i);
+            CRigSignal* pSignal = m_Rig.Add<CRigSignal>(tm_rigSignal, ct_pre, 100 + i);
             pSignal->m_Source = m_vInputs[i];
             if (bLoop)
             {
-                m_Rig.Add<CRigTap>(rmt_tap, ct_post, 200 + i);
+                m_Rig.Add<CRigTap>(tm_rigTap, ct_post, 200 + i);
                 stream.Connect(ct_pre, 100 + i, 0, ct_post, 200 + i, 0);
             }
         }

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "kab/module/COutputManager.h"
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 // One output driven by hand through its sub-block life.
 class OutputPortTest : public ::testing::Test

@@ -8,7 +8,7 @@
 #include "kab/module/CModule_Results.h"
 #include "kab/module/CResults.h"
 #include "kab/module/IResultsFinishedCallback.h"
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 class RecordingListener : public IResultsFinishedCallback
 {

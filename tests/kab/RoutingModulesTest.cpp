@@ -141,8 +141,8 @@ TEST(Mixer, SelfLoopFollowsTheRebindingOfItsFeedbackInput)
 {
     StreamRig rig(0, 1);
     CAudioStream& stream = rig.Stream();
-    stream.RegisterModule(rmt_signal, CreateTestModule<CRigSignal>);
-    CRigSignal* pSignal = rig.Add<CRigSignal>(rmt_signal, ct_pre, 100);
+    stream.RegisterModule(tm_rigSignal, CreateTestModule<CRigSignal>);
+    CRigSignal* pSignal = rig.Add<CRigSignal>(tm_rigSignal, ct_pre, 100);
     pSignal->m_Source = Changing(kvA);
     ASSERT_TRUE(stream.AddModule(mt_mixer, ct_post, 1));
     ASSERT_TRUE(stream.Connect(ct_post, 1, 0, ct_post, 1, 0));

@@ -20,7 +20,7 @@
 #include "kab/module/CModule_PhSamplePlayer.h"
 #include "kab/module/CModule_PhasorRamp.h"
 #include "kab/module/CModule_Table.h"
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 TEST(CriticalSection, ReentersAndIsFreeAfterAsManyLeaves)
 {

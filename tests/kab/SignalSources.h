@@ -1,97 +1,14 @@
 #pragma once
 
-// Test support for the signal modules: a source that plays any function of
-// the sample count under a chosen flag, a mixer that closes feedback loops,
-// and a rig that runs one module under test either by block or inside a
-// feedback loop (sample by sample).
+// Test support for the signal modules: a rig that runs one module under test,
+// fed by a signal that plays any function of the sample count under a chosen
+// flag (CTestSignal), either by block or inside a feedback loop closed by a
+// loop mix (CTestLoopMix), sample by sample.
 
 #include <functional>
 #include <vector>
 
-#include "StreamFixture.h"
-
-enum SignalTestModuleType
-{
-    tm_signal = 60101,
-    tm_loopMix = 60102
-};
-
-// How a CTestSignal flags its output.
-enum SignalFlag
-{
-    sf_dynamic,
-    sf_static,
-    sf_unflagged
-};
-
-// Plays fn(n) for the running sample count n.
-class CTestSignal : public CModule
-{
-public:
-    CTestSignal() { m_cOutputs = 1; }
-    bool Init() override
-    {
-        m_OutputPorts.BindOutput(0, &m_pOut);
-        return true;
-    }
-    bool Prepare() override
-    {
-        if (m_Flag == sf_dynamic)
-            m_OutputPorts.SetDynamic(0);
-        else if (m_Flag == sf_static)
-            m_OutputPorts.SetStatic(0);
-        return true;
-    }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
-    }
-    void Tick() override { *m_pOut++ = m_fnSample ? m_fnSample(m_iSample++) : 0.0f; }
-
-    std::function<float(long)> m_fnSample;
-    SignalFlag m_Flag = sf_dynamic;
-    long m_iSample = 0;
-    float* m_pOut = nullptr;
-};
-
-// out = in0 + gain x in1, flagged like input 0 (dynamic when input 0 carries
-// no flag); with gain 0 it closes a loop without changing the signal.
-class CTestLoopMix : public CModule
-{
-public:
-    CTestLoopMix()
-    {
-        m_cInputs = 2;
-        m_cOutputs = 1;
-    }
-    bool Init() override
-    {
-        m_InputPorts.BindInput(0, &m_pIn0);
-        m_InputPorts.BindInput(1, &m_pIn1);
-        m_OutputPorts.BindOutput(0, &m_pOut);
-        return true;
-    }
-    bool Prepare() override
-    {
-        if (m_InputPorts.IsStatic(0))
-            m_OutputPorts.SetStatic(0);
-        else
-            m_OutputPorts.SetDynamic(0);
-        return true;
-    }
-    void Process(int cCount) override
-    {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
-    }
-    void Tick() override { *m_pOut++ = *m_pIn0++ + m_fGain * *m_pIn1++; }
-
-    float m_fGain = 0.0f;
-    float* m_pIn0 = nullptr;
-    float* m_pIn1 = nullptr;
-    float* m_pOut = nullptr;
-};
+#include "support/StreamRig.h"
 
 // A post-chain graph around one module under test (key kiModule): its input 0
 // comes from a signal (key kiSignal), directly or (feedback) through a loop
@@ -107,8 +24,6 @@ public:
 
     explicit ModuleRig(float fRate = 44100.0f) : m_Rig(0, 1)
     {
-        m_Rig.Stream().RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
-        m_Rig.Stream().RegisterModule(tm_loopMix, CreateTestModule<CTestLoopMix>);
         m_Rig.Stream().SetSampleRate(fRate);
     }
 

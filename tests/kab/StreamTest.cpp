@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kab/voice/CTuner.h"
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 // A post-chain probe that records sub-blocks and event arrivals.
 class StreamTimingTest : public ::testing::Test

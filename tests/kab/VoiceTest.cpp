@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "kab/voice/CVoiceManager.h"
-#include "StreamFixture.h"
+#include "support/StreamRig.h"
 
 static std::unique_ptr<CVoiceManager> Polyphonic(int cVoices)
 {
@@ -153,9 +153,9 @@ protected:
     void SetUp() override
     {
         CAudioStream& stream = m_Rig.Stream();
-        stream.RegisterModule(60100, CreateTestModule<CTestVoiceEnd>);
+        stream.RegisterModule(tm_voiceEnd, CreateTestModule<CTestVoiceEnd>);
         ASSERT_TRUE(stream.SetDynamicChainCount(3));
-        ASSERT_TRUE(stream.AddModule(60100, ct_allDynamic, 1));
+        ASSERT_TRUE(stream.AddModule(tm_voiceEnd, ct_allDynamic, 1));
         m_Rig.MapOutput(0, 99);
         stream.Start();
     }
@@ -245,7 +245,7 @@ TEST_F(StreamVoiceTest, WithoutAVoiceManagerEveryVoicePathDoesNothing)
     stream.SetVoiceManagerType(7);
     EXPECT_EQ(stream.GetVoiceManager(), nullptr);
     ASSERT_TRUE(stream.SetDynamicChainCount(2));
-    ASSERT_TRUE(stream.AddModule(60100, ct_allDynamic, 1));
+    ASSERT_TRUE(stream.AddModule(tm_voiceEnd, ct_allDynamic, 1));
     m_Rig.Post({Allocate(60), ToVoice(60, et_setValue, 1),
                 MakeEvent(0, 0, 0, et_setUsePolyphony, 0.0f, 1),
                 MakeEvent(0, 0, 0, et_setLayers, 0.0f, 3)});

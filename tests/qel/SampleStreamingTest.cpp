@@ -1,4 +1,4 @@
-#include "kab/StreamFixture.h"
+#include "support/StreamRig.h"
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_PhSamplePlayer.h"
 #include "kab/module/CModule_PhasorRamp.h"

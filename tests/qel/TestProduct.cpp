@@ -40,11 +40,8 @@ void DescribeTestValue(int iIndex, int iValue, char szText[16])
 
 CTestHost::CTestHost(int cPrograms, bool bWithInternal, bool bWithUpgrader)
 {
-    m_Parameters.SetParameterChangeListener(this);
-    m_Parameters.SetInternalParameterChangeNotifier(this);
-    m_Parameters.SetParameterValueDescriber(this);
     DefineTestParameters(m_Parameters, bWithInternal);
-    m_Programs.Initialise(cPrograms, &m_Parameters, this, this, this, bWithUpgrader ? this : nullptr, &m_Messages);
+    InitialiseStore(cPrograms, bWithUpgrader ? this : nullptr);
 }
 
 void CTestHost::ParameterChanged(int iSampleOffset, int iIndex, float fPlain, float fNormalised)
@@ -53,32 +50,15 @@ void CTestHost::ParameterChanged(int iSampleOffset, int iIndex, float fPlain, fl
     m_Programs.SetModified();
 }
 
-int CTestHost::GetValueCount(int iIndex)
-{
-    return m_Parameters.GetEnumValueCount(iIndex);
-}
-
 void CTestHost::DescribeValue(int iIndex, int iValue, char szText[16])
-{
-    DescribeTestValue(iIndex, iValue, szText);
-}
-
-void CTestHost::DescribeDisplayValue(int iIndex, int iValue, char szText[16])
 {
     DescribeTestValue(iIndex, iValue, szText);
 }
 
 void CTestHost::SetParameterNotifyingHost(int iIndex, float fValue)
 {
-    m_Parameters.SetParameterValue(0, iIndex, fValue);
+    CCoreWiring::SetParameterNotifyingHost(iIndex, fValue);
     m_vHostNotified.push_back(iIndex);
-}
-
-void CTestHost::InternalParameterChanged(int iIndex, int cbData, const void* pData, bool, bool bNotifyParameterManager)
-{
-    if (bNotifyParameterManager)
-        m_Parameters.SetInternalParameterValue(iIndex, cbData, pData);
-    m_Programs.SetModified();
 }
 
 bool CTestHost::ProgramNameChanged(const char* szName)

@@ -4,16 +4,10 @@
 // store together the way the plug-in core does.
 #pragma once
 
-#include "qel/core/IHostParameterChangeNotifier.h"
-#include "qel/core/IInternalParameterChangeNotifier.h"
-#include "qel/core/IParameterChangeListener.h"
-#include "qel/core/IParameterValueDescriber.h"
-#include "qel/core/IProgramUpgrader.h"
 #include "qel/core/CQELProcessBase.h"
-#include "qel/core/IStateChangeNotifier.h"
-#include "qel/log/CPendingMessage.h"
+#include "qel/core/IProgramUpgrader.h"
 #include "qel/state/CParameterManager.h"
-#include "qel/state/CProgramManager.h"
+#include "support/CoreWiring.h"
 
 #include <string>
 #include <vector>
@@ -45,31 +39,20 @@ struct ParameterChange
     float fNormalised;
 };
 
-class CTestHost : public IParameterChangeListener,
-                  public IParameterValueDescriber,
-                  public IHostParameterChangeNotifier,
-                  public IInternalParameterChangeNotifier,
-                  public IStateChangeNotifier,
-                  public IProgramUpgrader
+// The test product wired as the core wires it, recording what reaches it: every
+// change with the program marked modified, every parameter set through the
+// host, every program name.
+class CTestHost : public CCoreWiring, public IProgramUpgrader
 {
 public:
     explicit CTestHost(int cPrograms = 4, bool bWithInternal = false, bool bWithUpgrader = true);
 
     void ParameterChanged(int iSampleOffset, int iIndex, float fPlain, float fNormalised) override;
-    int GetValueCount(int iIndex) override;
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
-    void DescribeDisplayValue(int iIndex, int iValue, char szText[16]) override;
     void SetParameterNotifyingHost(int iIndex, float fValue) override;
-    void BeginParameterChangeGesture(int) override {}
-    void EndParameterChangeGesture(int) override {}
-    void InternalParameterChanged(int iIndex, int cbData, const void* pData, bool bNotifyGUI,
-                                  bool bNotifyParameterManager) override;
     bool ProgramNameChanged(const char* szName) override;
     bool UpgradeProgram(juce::XmlElement* pProgram, int iFrom, int iTo) override;
 
-    CParameterManager m_Parameters;
-    CProgramManager m_Programs;
-    CPendingMessage m_Messages;
     std::vector<ParameterChange> m_vChanges;
     std::vector<int> m_vHostNotified;
     std::vector<std::string> m_vNames;

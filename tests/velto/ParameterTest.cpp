@@ -2,9 +2,8 @@
 #include "Velto/process/ParameterIndex.h"
 #include "Velto/process/ProductTables.h"
 #include "qel/channel/CChannelManager.h"
-#include "qel/core/IParameterChangeListener.h"
-#include "qel/core/IParameterValueDescriber.h"
 #include "qel/state/CParameterManager.h"
+#include "support/WiredProduct.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +16,11 @@ namespace
 // The parameter manager and the process wired as the core wires them, without
 // an engine: the manager asks the process for value texts, and every change
 // reaches a recorder with its plain value.
-class CParameterRig : public IParameterValueDescriber, public IParameterChangeListener
+class CParameterRig : public CWiredProduct
 {
 public:
-    CParameterRig()
-    {
-        m_Parameters.SetParameterValueDescriber(this);
-        m_Parameters.SetParameterChangeListener(this);
-        m_Process.Initialise(nullptr, &m_Parameters, &m_Inputs, &m_Outputs, nullptr);
-        m_bDefined = m_Process.DefineParameters();
-    }
+    CParameterRig() : CWiredProduct(ParametersOnly{}) {}
 
-    int GetValueCount(int iIndex) override { return m_Parameters.GetEnumValueCount(iIndex); }
-    void DescribeValue(int iIndex, int iValue, char szText[16]) override
-    {
-        m_Process.DescribeValue(iIndex, iValue, szText);
-    }
-    void DescribeDisplayValue(int iIndex, int iValue, char szText[16]) override
-    {
-        m_Process.DescribeValue(iIndex, iValue, szText);
-    }
     void ParameterChanged(int, int iIndex, float fPlain, float) override { m_mapPlain[iIndex] = fPlain; }
 
     // The text every display shows: the manager's text with the process's last say.
@@ -63,11 +47,6 @@ public:
         return sz;
     }
 
-    CParameterManager m_Parameters;
-    CChannelManager m_Inputs;
-    CChannelManager m_Outputs;
-    CQELProcess m_Process;
-    bool m_bDefined = false;
     std::map<int, float> m_mapPlain;
 };
 

@@ -8,64 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-CProductRig::CProductRig(float fSampleRate, int cActiveInputs, int cActiveOutputs) : m_fSampleRate(fSampleRate), m_cActiveInputs(cActiveInputs), m_cActiveOutputs(cActiveOutputs)
-{
-    m_Parameters.SetParameterChangeListener(this);
-    m_Parameters.SetParameterValueDescriber(this);
-    m_Process.Initialise(&m_Stream, &m_Parameters, &m_Inputs, &m_Outputs, nullptr);
-    m_bDefined = m_Process.DefineParameters() && m_Process.DefineChannels();
-    m_bBuilt = m_Process.BuildGraph(0.0f);
-    m_Programs.Initialise(m_Process.GetProgramCount(), &m_Parameters, this, this, this, &m_Process, &m_Messages);
-    m_Programs.SetProgramVersion(1);
-    for (int i = 0; i < kcParameters; ++i)
-        m_Parameters.SetParameterValue(0, i, m_Parameters.GetDefaultValue(i));
-    m_Stream.SetSampleRate(fSampleRate);
-    m_Stream.SetTempo(120.0f);
-    m_Stream.SetTimeSignature(4, 4);
-    m_Stream.SetTransportState(false, false);
-    m_Process.SetChannelConfiguration(cActiveInputs, cActiveOutputs);
-}
-
-void CProductRig::ParameterChanged(int iSampleOffset, int iIndex, float fPlain, float)
-{
-    m_Process.ParameterChanged(iSampleOffset, iIndex, fPlain);
-}
-
-int CProductRig::GetValueCount(int iIndex)
-{
-    return m_Parameters.GetEnumValueCount(iIndex);
-}
-
-void CProductRig::DescribeValue(int iIndex, int iValue, char szText[16])
-{
-    m_Process.DescribeValue(iIndex, iValue, szText);
-}
-
-void CProductRig::DescribeDisplayValue(int iIndex, int iValue, char szText[16])
-{
-    m_Process.DescribeValue(iIndex, iValue, szText);
-}
-
-void CProductRig::SetParameterNotifyingHost(int iIndex, float fValue)
-{
-    m_Parameters.SetParameterValue(0, iIndex, fValue);
-}
-
-void CProductRig::Set(int iIndex, float fDisplay, int iSampleOffset)
-{
-    // Stepped parameters are set by their step, exactly as a program stores it.
-    const int cSteps = m_Parameters.GetEnumValueCount(iIndex);
-    if (cSteps > 1)
-        SetNormalised(iIndex, fDisplay / static_cast<float>(cSteps - 1), iSampleOffset);
-    else
-        m_Parameters.SetDisplayValue(iSampleOffset, iIndex, fDisplay);
-}
-
-void CProductRig::SetNormalised(int iIndex, float fNormalised, int iSampleOffset)
-{
-    m_Parameters.SetParameterValue(iSampleOffset, iIndex, fNormalised);
-}
-
 Rendering CProductRig::Run(int cSamples, const std::function<float(int, int)>& fnInput, int cBlock)
 {
     Rendering out;
@@ -83,13 +25,7 @@ Rendering CProductRig::Run(int cSamples, const std::function<float(int, int)>& f
         float* rgpIn[2] = {vInLeft.data(), vInRight.data()};
         float* rgpOut[2] = {out.vLeft.data() + iStart, out.vRight.data() + iStart};
         m_Stream.SetPosition(static_cast<double>(m_iPosition) / m_fSampleRate * 2.0);
-        // As a host with fewer channels than the product: the others are off.
-        for (int i = 0; i < 2; ++i)
-        {
-            m_Stream.EnableInput(i, i < m_cActiveInputs);
-            m_Stream.EnableOutput(i, i < m_cActiveOutputs);
-        }
-        m_Stream.Process(rgpIn, rgpOut, n, false);
+        Process(rgpIn, rgpOut, n);
         m_iPosition += n;
     }
     return out;

@@ -1,21 +1,8 @@
-// The product without its plug-in core: the engine, the parameter manager, the
-// program store and the product's process, wired as the core wires them, run
-// on generated signals. Every parameter is stored once after the graph is
-// built, which makes the graph's variable connections.
+// The product without its plug-in core, wired as the core wires it, run on
+// generated signals in host blocks, with the transport's position moving on.
 #pragma once
 
-#include "Velto/process/CQELProcess.h"
-#include "Velto/process/ParameterIndex.h"
-#include "kab/flow/CAudioStreamHandle.h"
-#include "qel/channel/CChannelManager.h"
-#include "qel/core/IHostParameterChangeNotifier.h"
-#include "qel/core/IInternalParameterChangeNotifier.h"
-#include "qel/core/IParameterChangeListener.h"
-#include "qel/core/IParameterValueDescriber.h"
-#include "qel/core/IStateChangeNotifier.h"
-#include "qel/log/CPendingMessage.h"
-#include "qel/state/CParameterManager.h"
-#include "qel/state/CProgramManager.h"
+#include "support/WiredProduct.h"
 
 #include <functional>
 #include <string>
@@ -28,33 +15,14 @@ struct Rendering
     std::vector<float> vRight;
 };
 
-class CProductRig : public IParameterChangeListener,
-                    public IParameterValueDescriber,
-                    public IHostParameterChangeNotifier,
-                    public IInternalParameterChangeNotifier,
-                    public IStateChangeNotifier
+class CProductRig : public CWiredProduct
 {
 public:
-    explicit CProductRig(float fSampleRate = 44100.0f, int cActiveInputs = 2, int cActiveOutputs = 2);
+    explicit CProductRig(float fSampleRate = 44100.0f, int cActiveInputs = 2, int cActiveOutputs = 2)
+        : CWiredProduct(fSampleRate, cActiveInputs, cActiveOutputs), m_fSampleRate(fSampleRate)
+    {
+    }
 
-    // IParameterChangeListener: the core's change listener hands the change on.
-    void ParameterChanged(int iSampleOffset, int iIndex, float fPlain, float fNormalised) override;
-    // IParameterValueDescriber
-    int GetValueCount(int iIndex) override;
-    void DescribeValue(int iIndex, int iValue, char szText[16]) override;
-    void DescribeDisplayValue(int iIndex, int iValue, char szText[16]) override;
-    // IHostParameterChangeNotifier: sets the parameter as host automation does.
-    void SetParameterNotifyingHost(int iIndex, float fValue) override;
-    void BeginParameterChangeGesture(int) override {}
-    void EndParameterChangeGesture(int) override {}
-    // IInternalParameterChangeNotifier: the product has no internal parameters.
-    void InternalParameterChanged(int, int, const void*, bool, bool) override {}
-    // IStateChangeNotifier
-    bool ProgramNameChanged(const char*) override { return true; }
-
-    // Sets a parameter by its display value (dB, ms, semitones, steps...).
-    void Set(int iIndex, float fDisplay, int iSampleOffset = 0);
-    void SetNormalised(int iIndex, float fNormalised, int iSampleOffset = 0);
     // Makes a line audible at 0 dB or silent.
     void SetLineVolume(int iLine, float fDecibels) { Set(LineParameterIndex(iLine, lp_volume), fDecibels); }
 
@@ -67,20 +35,8 @@ public:
     // it left, as the core would print it ("" for none).
     bool LoadBankText(const char* szText, int cchText, std::string* pstrMessage);
 
-    CAudioStreamHandle m_Stream;
-    CParameterManager m_Parameters;
-    CChannelManager m_Inputs;
-    CChannelManager m_Outputs;
-    CQELProcess m_Process;
-    CProgramManager m_Programs;
-    CPendingMessage m_Messages;
-    bool m_bDefined = false;
-    bool m_bBuilt = false;
-
 private:
     float m_fSampleRate;
-    int m_cActiveInputs;
-    int m_cActiveOutputs;
     long long m_iPosition = 0;
 };
 

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kab/LoopAdds.h"
-#include "kab/SignalSources.h"
+#include "support/LoopAdds.h"
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Delay.h"
 
@@ -40,9 +39,8 @@ public:
     CRecursiveLoop(float fTimeMs, bool bTicked) : VeltoRig(1, 44100.0f)
     {
         CAudioStream& stream = Stream();
-        stream.RegisterModule(tm_signal, CreateTestModule<CTestSignal>);
         RegisterLoopAdds(stream);
-        m_pSum = Add<CModule_2Add>(bTicked ? lat_tickedAdd : lat_countingAdd, ct_pre, lk_sum);
+        m_pSum = Add<CModule_2Add>(bTicked ? tm_tickedAdd : tm_countingAdd, ct_pre, lk_sum);
         CTestSignal* pRatio = Add<CTestSignal>(tm_signal, ct_pre, lk_ratio);
         CTestConstant* pTime = Add<CTestConstant>(tm_constant, ct_pre, lk_time);
         CTestConstant* pCutoff = Add<CTestConstant>(tm_constant, ct_pre, lk_cutoff);

@@ -12,7 +12,7 @@
 #include "Velto/modules/CModule_PitchGuess.h"
 #include "Velto/modules/CModule_Velto.h"
 #include "Velto/modules/VeltoModuleTypes.h"
-#include "kab/StreamFixture.h"
+#include "support/StreamRig.h"
 
 const int kInletKey = 1;
 const int kProbeKey = 100;

@@ -91,7 +91,7 @@ void DrawMeterWells(juce::Graphics& g)
     const SkinSize meter = GetSkinVUSize();
     const SkinPoint levelOffset = GetSkinVULevelOffset();
     const SkinSize level = GetSkinVULevelSize();
-    for (int i = 0; i + 1 < 4; i += 2)
+    for (int i = 0; i + 1 < kcMeters; i += 2)
     {
         const PanelMeter& left = g_rgPanelMeters[i];
         const PanelMeter& right = g_rgPanelMeters[i + 1];

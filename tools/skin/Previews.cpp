@@ -93,8 +93,8 @@ juce::Image DrawPanelPreview(const CImageManager& images, const juce::Image& bac
         juce::Graphics::ScopedSaveState state(g);
         RenderTextCentred(g, sample.szText, widget.iX, widget.iY + 53, 48, 0, &images);
     }
-    const int rgMeterFrames[] = {96, 101, 110, 127};
-    for (int i = 0; i < 4; ++i)
+    const int rgMeterFrames[kcMeters] = {96, 101, 110, 127};
+    for (int i = 0; i < kcMeters; ++i)
     {
         const PanelMeter& meter = g_rgPanelMeters[i];
         const int iFrame = rgMeterFrames[i];

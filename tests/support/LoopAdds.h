@@ -4,14 +4,8 @@
 // stretches it computes in a row, the other refuses to tick in a row, so that
 // a loop holding it ticks whole, sample by sample: the reference.
 
-#include "StreamFixture.h"
+#include "TestModules.h"
 #include "kab/module/CModule_2Add.h"
-
-enum LoopAddType
-{
-    lat_countingAdd = 60201,
-    lat_tickedAdd = 60202
-};
 
 class CCountingAdd : public CModule_2Add
 {
@@ -32,8 +26,8 @@ public:
 
 inline void RegisterLoopAdds(CAudioStream& stream)
 {
-    stream.RegisterModule(lat_countingAdd, CreateTestModule<CCountingAdd>);
-    stream.RegisterModule(lat_tickedAdd, CreateTestModule<CTickedAdd>);
+    stream.RegisterModule(tm_countingAdd, CreateTestModule<CCountingAdd>);
+    stream.RegisterModule(tm_tickedAdd, CreateTestModule<CTickedAdd>);
 }
 
 // The stretches a counting add has computed in a row; 0 for any other module.
