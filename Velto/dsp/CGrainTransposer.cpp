@@ -38,6 +38,7 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
       m_prgBuffer(new float[m_nBufferLength]()),
       m_pFade(new CGrainVoice::FadeTable(m_fSampleRate)),
       m_iWritePosition(0),
+      m_bFresh(false),
       m_fCompensation(m_fBaseLength),
       m_pLog(&CRatioLog::Instance())
 {
@@ -252,11 +253,15 @@ void CGrainTransposer::RunBlock(const float* prgIn, const float* prgRatio, float
             int cStretch = std::min(cCount - i, m_nBufferLength - m_iWritePosition);
             if (bTabled)
                 cStretch = std::min(cStretch, cTabled);
+            if (m_bFresh)
+                ClearAhead(cStretch);
             cDone = (this->*RunnerFor(iStateA, iStateB, bTabled))(prgIn + i, prgOut + i, cStretch);
             m_iWritePosition += cDone - 1;
         }
         else
         {
+            if (m_bFresh)
+                ClearAhead(1);
             m_prgBuffer[m_iWritePosition] = prgIn[i];
             const float a = m_VoiceA.Next();
             const float b = m_VoiceB.Next();
@@ -320,9 +325,30 @@ CGrainTransposer::StretchRunner CGrainTransposer::RunnerFor(int iStateA, int iSt
 
 void CGrainTransposer::Reset()
 {
-    std::memset(m_prgBuffer.get(), 0, sizeof(float) * m_nBufferLength);
     m_iWritePosition = 0;
+    m_bFresh = true;
     RestartVoices();
+}
+
+// A voice reads the sample under its head and the next, and moves on by its
+// rate (at most 2) a sample; a stretch ends where a head comes near the
+// record's end, and the sample that wraps reads the record's first sample,
+// which is written before any read. So cCount samples read no further than
+// twice their count past the head, and three more samples allow for the
+// positions' rounding. A sample is written before the reads of its step, so
+// a sample of the stretch zeroed here and written later reads as written.
+void CGrainTransposer::ClearAhead(int cCount)
+{
+    for (const CGrainVoice* pVoice : {&m_VoiceA, &m_VoiceB})
+    {
+        if (pVoice->GetState() == CGrainVoice::gs_idle)
+            continue;
+        const int iHead = static_cast<int>(pVoice->GetReadPosition());
+        const int iFrom = std::max(iHead, m_iWritePosition);
+        const int iTo = static_cast<int>(std::min<long long>(m_nBufferLength, iHead + 2LL * cCount + 3));
+        if (iFrom < iTo)
+            std::memset(m_prgBuffer.get() + iFrom, 0, sizeof(float) * static_cast<size_t>(iTo - iFrom));
+    }
 }
 
 void CGrainTransposer::SetSampleRate(float fSampleRate)
@@ -338,6 +364,7 @@ void CGrainTransposer::SetSampleRate(float fSampleRate)
     m_nBufferLength = nLength;
     m_fSampleRate = fSampleRate;
     m_iWritePosition = 0;
+    m_bFresh = false;
     RestartVoices();
 }
 

@@ -53,7 +53,9 @@ public:
     void ProcessAhead(const float* prgIn, const float* prgRatio, float* prgOut, const float* prgCompensation,
                       int cCount);
 
-    // Clears the record and restarts voice A on it.
+    // Clears the record and restarts voice A on it, at a cost that does not
+    // grow with the record: the record is fresh until it has been written
+    // through again, and the voices' reads are cleared just ahead of them.
     void Reset();
 
     // Resizes the record for the rate (twice the base length), clears it and
@@ -88,6 +90,10 @@ private:
     void EndSample();
     void StartVoiceA();
     void StartVoiceB();
+    // While the record is fresh, zeroes in place every sample that a running
+    // voice may read in its next cCount samples and that nothing has been
+    // written to since the reset.
+    void ClearAhead(int cCount);
 
     // The block forms: stretches in which neither voice changes state run
     // in loops made for the voices' states; the sample after a stretch, or
@@ -121,6 +127,11 @@ private:
     std::unique_ptr<float[]> m_prgBuffer;
     std::unique_ptr<CGrainVoice::FadeTable> m_pFade;
     int m_iWritePosition;
+    // From a reset until the write position comes back to the record's
+    // start, the samples from the write position on hold nothing written
+    // since the reset: they are silence, whatever their memory holds, and are
+    // zeroed only where a voice is about to read them.
+    bool m_bFresh;
     CGrainVoice m_VoiceA;
     CGrainVoice m_VoiceB;
     float m_fCompensation;
@@ -134,11 +145,16 @@ inline void CGrainTransposer::EndSample()
     else if (m_VoiceB.TakeStartOther())
         StartVoiceA();
     if (++m_iWritePosition == m_nBufferLength)
+    {
         m_iWritePosition = 0;
+        m_bFresh = false;
+    }
 }
 
 inline float CGrainTransposer::Process(float fSample)
 {
+    if (m_bFresh)
+        ClearAhead(1);
     m_prgBuffer[m_iWritePosition] = fSample;
     const float a = m_VoiceA.Next();
     const float b = m_VoiceB.Next();

@@ -27,7 +27,7 @@ CAudioStream::CAudioStream()
       m_pZeroBuffer(nullptr),
       m_bJump(true),
       m_iPrivateQueueCounter(0),
-      m_bTopologyChanged(false),
+      m_bTopologyChanged(true),
       m_nLayers(1),
       m_cBlockLength(0),
       m_cFirstTouches(0),

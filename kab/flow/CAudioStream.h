@@ -187,6 +187,8 @@ private:
     std::vector<CEventQueue*> m_vSpareQueues;
     int32_t m_iPrivateQueueCounter;
     std::vector<ModuleListEntry> m_vAlwaysRunModules;
+    // Set from construction, so the first sub-block marks the always-run
+    // modules of a graph that maps no host output.
     bool m_bTopologyChanged;
     int32_t m_nLayers;
     int32_t m_cBlockLength;

@@ -18,6 +18,7 @@ bool CInputManager::Allocate(CAudioStream* pStream, int cInputs)
     m_prgPorts = nullptr;
     m_cPorts = 0;
     m_pStream = pStream;
+    m_pZero = pStream != nullptr ? pStream->GetZeroBuffer() : nullptr;
     if (cInputs <= 0)
         return cInputs == 0;
     const int cbPorts = static_cast<int>(sizeof(InputPort)) * cInputs;
@@ -32,7 +33,7 @@ bool CInputManager::Allocate(CAudioStream* pStream, int cInputs)
 void CInputManager::BindInput(int iInput, float** ppCursor)
 {
     m_prgPorts[iInput].ppCursor = ppCursor;
-    *ppCursor = m_pStream != nullptr ? m_pStream->GetZeroBuffer() : nullptr;
+    *ppCursor = m_pZero;
 }
 
 bool CInputManager::Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput)
@@ -99,46 +100,11 @@ void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain
         port.brRule = br_normal;
 }
 
-void CInputManager::BindAll(bool bZMode, int iOrder, int iChain)
+void CInputManager::ResolveAll(bool bZMode, int iOrder, int iChain)
 {
-    if (m_bRebind)
-    {
-        for (int i = 0; i < m_cPorts; ++i)
-            Resolve(m_prgPorts[i], bZMode, iOrder, iChain);
-        m_bRebind = false;
-    }
-    float* pZero = m_pStream->GetZeroBuffer();
     for (int i = 0; i < m_cPorts; ++i)
-    {
-        InputPort& port = m_prgPorts[i];
-        float* pRead = pZero;
-        switch (port.brRule)
-        {
-        case br_unconnected:
-            port.bZero = 1;
-            port.bStatic = 1;
-            port.bDynamic = 0;
-            break;
-        case br_normal:
-        {
-            const OutputPort& source = *port.pSourcePort;
-            port.bZero = source.bZero;
-            port.bStatic = source.bStatic;
-            port.bDynamic = source.bDynamic;
-            if (source.bZero == 0)
-                pRead = source.pBuffer;
-            break;
-        }
-        case br_feedback:
-            port.bZero = 0;
-            port.bStatic = 0;
-            port.bDynamic = 1;
-            pRead = port.pSourcePort->pLastSample;
-            break;
-        }
-        if (port.ppCursor != nullptr)
-            *port.ppCursor = pRead;
-    }
+        Resolve(m_prgPorts[i], bZMode, iOrder, iChain);
+    m_bRebind = false;
 }
 
 void CInputManager::RebindFeedback(int iOrder, int iChain)

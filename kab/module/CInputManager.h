@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
+#include "kab/module/COutputManager.h"
+
 class CAudioStream;
 class CChain;
 class CModule;
-struct OutputPort;
 
 // How an input reads its source in the current sub-block.
 enum BindingRule
@@ -52,8 +53,44 @@ public:
     bool IsConnected(int iInput) const;
     void Invalidate() { m_bRebind = true; }
     // Re-resolves the sources when flagged, then points every cursor at its
-    // source and copies the source's flags.
-    void BindAll(bool bZMode, int iOrder, int iChain);
+    // source and copies the source's flags. Every module binds before every
+    // sub-block: defined here, so the module's preparation holds it inline.
+    void BindAll(bool bZMode, int iOrder, int iChain)
+    {
+        if (m_bRebind)
+            ResolveAll(bZMode, iOrder, iChain);
+        for (int i = 0; i < m_cPorts; ++i)
+        {
+            InputPort& port = m_prgPorts[i];
+            float* pRead = m_pZero;
+            switch (port.brRule)
+            {
+            case br_unconnected:
+                port.bZero = 1;
+                port.bStatic = 1;
+                port.bDynamic = 0;
+                break;
+            case br_normal:
+            {
+                const OutputPort& source = *port.pSourcePort;
+                port.bZero = source.bZero;
+                port.bStatic = source.bStatic;
+                port.bDynamic = source.bDynamic;
+                if (source.bZero == 0)
+                    pRead = source.pBuffer;
+                break;
+            }
+            case br_feedback:
+                port.bZero = 0;
+                port.bStatic = 0;
+                port.bDynamic = 1;
+                pRead = port.pSourcePort->pLastSample;
+                break;
+            }
+            if (port.ppCursor != nullptr)
+                *port.ppCursor = pRead;
+        }
+    }
     // After the first sample of a feedback run: feedback inputs read from the
     // start of their source's buffer.
     void RebindFeedback(int iOrder, int iChain);
@@ -65,10 +102,13 @@ public:
     const InputPort& GetPort(int iInput) const { return m_prgPorts[iInput]; }
 
 private:
+    void ResolveAll(bool bZMode, int iOrder, int iChain);
     void Resolve(InputPort& port, bool bZMode, int iOrder, int iChain);
 
     InputPort* m_prgPorts = nullptr;
     int m_cPorts = 0;
     CAudioStream* m_pStream = nullptr;
+    // The stream's silence, which lives as long as the stream.
+    float* m_pZero = nullptr;
     bool m_bRebind = true;
 };

@@ -127,11 +127,6 @@ void CModule::InvalidateInputs()
     m_InputPorts.Invalidate();
 }
 
-void CModule::BeginBlock()
-{
-    m_OutputPorts.BeginBlock();
-}
-
 bool CModule::PrepareBlock()
 {
     if (m_pChain != nullptr && !m_pChain->IsEnabled())

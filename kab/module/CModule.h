@@ -63,7 +63,7 @@ public:
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
     void InvalidateInputs();
 
-    void BeginBlock();
+    void BeginBlock() { m_OutputPorts.BeginBlock(); }
     bool PrepareBlock();
     bool PrepareBlockFeedback();
     void ZeroProcess(int cCount);

@@ -76,34 +76,6 @@ void COutputManager::SetDynamic(int iOutput)
     m_prgPorts[iOutput].bDynamic = 1;
 }
 
-void COutputManager::BeginBlock()
-{
-    for (int i = 0; i < m_cOutputs; ++i)
-    {
-        OutputPort& port = m_prgPorts[i];
-        if (port.ppCursor != nullptr)
-        {
-            if (*port.ppCursor != port.pBuffer)
-                port.pLastSample = *port.ppCursor - 1;
-            *port.ppCursor = port.pBuffer;
-        }
-        port.bPreviousStatic = port.bStatic;
-        port.bZero = port.bStatic = port.bDynamic = 0;
-    }
-}
-
-void COutputManager::ResetFlags()
-{
-    for (int i = 0; i < m_cOutputs; ++i)
-    {
-        OutputPort& port = m_prgPorts[i];
-        if (port.ppCursor != nullptr)
-            *port.ppCursor = port.pBuffer;
-        port.bPreviousStatic = port.bStatic;
-        port.bZero = port.bStatic = port.bDynamic = 0;
-    }
-}
-
 void COutputManager::Skip(int iOutput, int cCount)
 {
     OutputPort& port = m_prgPorts[iOutput];

@@ -39,10 +39,35 @@ public:
     void SetDynamic(int iOutput);
 
     // Start of a sub-block: cursors back to the buffer start, last-sample
-    // pointers follow what was written, flags cleared.
-    void BeginBlock();
+    // pointers follow what was written, flags cleared. These two run for
+    // every module before every sub-block: defined here to be inlined.
+    void BeginBlock()
+    {
+        for (int i = 0; i < m_cOutputs; ++i)
+        {
+            OutputPort& port = m_prgPorts[i];
+            if (port.ppCursor != nullptr)
+            {
+                if (*port.ppCursor != port.pBuffer)
+                    port.pLastSample = *port.ppCursor - 1;
+                *port.ppCursor = port.pBuffer;
+            }
+            port.bPreviousStatic = port.bStatic;
+            port.bZero = port.bStatic = port.bDynamic = 0;
+        }
+    }
     // As BeginBlock, keeping the last-sample pointers.
-    void ResetFlags();
+    void ResetFlags()
+    {
+        for (int i = 0; i < m_cOutputs; ++i)
+        {
+            OutputPort& port = m_prgPorts[i];
+            if (port.ppCursor != nullptr)
+                *port.ppCursor = port.pBuffer;
+            port.bPreviousStatic = port.bStatic;
+            port.bZero = port.bStatic = port.bDynamic = 0;
+        }
+    }
     // Advances the cursor without writing.
     void Skip(int iOutput, int cCount);
     // Writes a constant, skipping the samples that already hold it.

@@ -12,6 +12,7 @@
 #include "qel/state/Utf8Text.h"
 #include "qel/state/XmlNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,48 @@ void* CopyToMalloc(const juce::MemoryBlock& block)
         std::memcpy(pData, block.getData(), block.getSize());
     return pData;
 }
+
+// A normalised value as a program's text holds it, held within 0 .. 1; NaN
+// for a text that holds no finite number.
+float ReadUnitValue(const juce::String& strText)
+{
+    const double dValue = ReadDouble(strText);
+    return std::isfinite(dValue) ? static_cast<float>(juce::jlimit(0.0, 1.0, dValue)) : std::nanf("");
+}
+
+// An element's attributes by name, for looking many of them up: an element
+// may have hundreds, and a lookup by the element walks them one by one.
+class CAttributeTable
+{
+public:
+    explicit CAttributeTable(const juce::XmlElement& element)
+    {
+        const int cAttributes = element.getNumAttributes();
+        m_vEntries.reserve(static_cast<size_t>(cAttributes));
+        for (int i = 0; i < cAttributes; ++i)
+            m_vEntries.push_back({element.getAttributeName(i).toRawUTF8(), &element.getAttributeValue(i)});
+        // Stable, so that of two attributes of one name the first is found,
+        // as the element's own lookup finds it.
+        std::stable_sort(m_vEntries.begin(), m_vEntries.end(),
+                         [](const Entry& a, const Entry& b) { return std::strcmp(a.szName, b.szName) < 0; });
+    }
+
+    // The value of the first attribute of that name, or null.
+    const juce::String* Find(const char* szName) const
+    {
+        const auto it = std::lower_bound(m_vEntries.begin(), m_vEntries.end(), szName,
+                                         [](const Entry& entry, const char* sz) { return std::strcmp(entry.szName, sz) < 0; });
+        return it != m_vEntries.end() && std::strcmp(it->szName, szName) == 0 ? it->pstrValue : nullptr;
+    }
+
+private:
+    struct Entry
+    {
+        const char* szName;
+        const juce::String* pstrValue;
+    };
+    std::vector<Entry> m_vEntries;
+};
 }
 
 CProgramManager::ProgramSlot& CProgramManager::ProgramSlot::operator=(const ProgramSlot& other)
@@ -80,6 +123,7 @@ CProgramManager::ProgramSlot& CProgramManager::ProgramSlot::operator=(const Prog
         data.reset();
     else
         data = other.data;
+    pDecoded = other.pDecoded;
     return *this;
 }
 
@@ -203,6 +247,7 @@ bool CProgramManager::SetCurrentProgramData(int cbData, const void* pData)
         m_PreviousCurrent = slot;
     m_bCurrentDataUnapplied = true;
     slot.data.replaceAll(pData, static_cast<size_t>(cbData));
+    slot.pDecoded = Decode(slot.data);
     return true;
 }
 
@@ -381,7 +426,10 @@ bool CProgramManager::LoadBank(int cbData, const void* pData)
             break;
         }
         SetProgramName(iSlot, pChild->getStringAttribute("Name").toRawUTF8());
-        m_vSlots[static_cast<size_t>(iSlot)].data = block;
+        ProgramSlot& slot = m_vSlots[static_cast<size_t>(iSlot)];
+        slot.data = block;
+        // The element reads back from its bytes as it stands.
+        slot.pDecoded = Decode(*pChild);
         ++iSlot;
     }
 
@@ -428,6 +476,9 @@ bool CProgramManager::ToggleCompare()
     const juce::ScopedLock lock(m_Lock);
     if (m_cPrograms == 0)
         return false;
+    // Only a toggle fills the compare slot: what a program change emptied
+    // from it is released first, off the audio thread.
+    m_RetiredCompare = ProgramSlot();
     ProgramSlot edited;
     if (!SerialiseCurrentProgram(edited))
         return false;
@@ -456,6 +507,7 @@ bool CProgramManager::ToggleCompare()
     if (bDiffers)
     {
         m_CompareSlot.data = edited.data;
+        m_CompareSlot.pDecoded = edited.pDecoded;
         ApplySlot(current, false);
     }
     else if (m_CompareSlot.data.getSize() > 0)
@@ -537,20 +589,21 @@ bool CProgramManager::SerialiseCurrentProgram(ProgramSlot& slot)
     if (program == nullptr || !XmlToBinary(*program, block))
         return false;
     slot.data = block;
+    slot.pDecoded = Decode(*program);
     return true;
 }
 
 bool CProgramManager::ApplySlot(const ProgramSlot& slot, bool bDiscardCompare)
 {
-    auto program = XmlFromBinary(slot.data.getData(), slot.data.getSize());
-    if (program == nullptr)
+    std::shared_ptr<const DecodedProgram> pProgram = slot.pDecoded;
+    if (pProgram == nullptr)
         return false;
-    if (!IsOurApplication(*program))
+    if (!pProgram->bOurs)
     {
         Post(kiMessageNotOurs);
         return false;
     }
-    const int iVersion = ReadIntAttribute(*program, "Version");
+    const int iVersion = pProgram->iVersion;
     if (iVersion > m_iProgramVersion)
     {
         Post(kiMessageNewerVersion);
@@ -558,16 +611,28 @@ bool CProgramManager::ApplySlot(const ProgramSlot& slot, bool bDiscardCompare)
     }
     if (iVersion < m_iProgramVersion)
     {
-        if (m_pProgramUpgrader == nullptr || !m_pProgramUpgrader->UpgradeProgram(program.get(), iVersion, m_iProgramVersion))
+        // An older program is read again for the upgrader, which works on its
+        // XML; the current slot keeps the upgraded program.
+        auto program = XmlFromBinary(slot.data.getData(), slot.data.getSize());
+        if (program == nullptr || m_pProgramUpgrader == nullptr
+            || !m_pProgramUpgrader->UpgradeProgram(program.get(), iVersion, m_iProgramVersion))
         {
             Post(kiMessageInvalidData);
             return false;
         }
+        pProgram = Decode(*program);
         juce::MemoryBlock block;
         if (XmlToBinary(*program, block))
-            m_vSlots[static_cast<size_t>(m_iCurrentProgram)].data = block;
+        {
+            ProgramSlot& current = m_vSlots[static_cast<size_t>(m_iCurrentProgram)];
+            current.data = block;
+            current.pDecoded = pProgram;
+        }
     }
-    if (!ApplyElement(*program))
+    // Read before the parameters had their present definitions: read again.
+    if (!FitsParameters(*pProgram))
+        pProgram = Decode(slot.data);
+    if (pProgram == nullptr || !ApplyDecoded(*pProgram))
         return false;
     m_bModified = false;
     if (bDiscardCompare)
@@ -575,17 +640,93 @@ bool CProgramManager::ApplySlot(const ProgramSlot& slot, bool bDiscardCompare)
     return true;
 }
 
-bool CProgramManager::ApplyElement(const juce::XmlElement& program)
+std::shared_ptr<const CProgramManager::DecodedProgram> CProgramManager::Decode(const juce::MemoryBlock& data)
 {
-    if (!program.hasTagName("Program"))
+    const auto program = XmlFromBinary(data.getData(), data.getSize());
+    if (program == nullptr)
+        return nullptr;
+    return Decode(*program);
+}
+
+std::shared_ptr<const CProgramManager::DecodedProgram> CProgramManager::Decode(const juce::XmlElement& program)
+{
+    auto pDecoded = std::make_shared<DecodedProgram>();
+    DecodedProgram& decoded = *pDecoded;
+    decoded.bOurs = IsOurApplication(program);
+    decoded.iVersion = ReadIntAttribute(program, "Version");
+    decoded.bProgram = program.hasTagName("Program");
+    CopyText(decoded.szName, program.getStringAttribute("Name"), 24);
+    const juce::XmlElement* pParameters = program.getChildByName("Parameters");
+    decoded.bHasParameters = pParameters != nullptr;
+    if (pParameters == nullptr || m_pParameterManager == nullptr)
+        return pDecoded;
+
+    const CAttributeTable attributes(*pParameters);
+    const int cExposed = m_pParameterManager->GetExposedParameterCount();
+    const int cInternal = m_pParameterManager->GetInternalParameterCount();
+    decoded.vExposed.resize(static_cast<size_t>(cExposed));
+    for (int i = 0; i < cExposed + cInternal; ++i)
+    {
+        char szName[16] = {};
+        m_pParameterManager->GetParameterName(i, szName);
+        const juce::String* pstrText = szName[0] != '\0' ? attributes.Find(szName) : nullptr;
+        if (i < cExposed)
+        {
+            decoded.vExposed[static_cast<size_t>(i)] = pstrText != nullptr ? ReadUnitValue(*pstrText) : std::nanf("");
+            continue;
+        }
+        const int cbData = m_pParameterManager->GetInternalParameterSize(i);
+        const size_t iStart = decoded.vInternal.size();
+        decoded.vInternal.resize(iStart + static_cast<size_t>(cbData));
+        unsigned char* pbData = decoded.vInternal.data() + iStart;
+        bool bFound = false;
+        if (pstrText != nullptr)
+        {
+            if (cbData == 4)
+            {
+                const int32_t iValue = ReadInt(*pstrText);
+                std::memcpy(pbData, &iValue, 4);
+                bFound = true;
+            }
+            else
+            {
+                juce::MemoryBlock block;
+                if (DecodeBlock(*pstrText, cbData, block))
+                {
+                    std::memcpy(pbData, block.getData(), static_cast<size_t>(cbData));
+                    bFound = true;
+                }
+            }
+        }
+        if (!bFound)
+            m_pParameterManager->GetInternalParameterDefault(i, cbData, pbData);
+    }
+    return pDecoded;
+}
+
+bool CProgramManager::FitsParameters(const DecodedProgram& program)
+{
+    if (!program.bHasParameters || m_pParameterManager == nullptr)
+        return true;
+    const int cExposed = m_pParameterManager->GetExposedParameterCount();
+    const int cInternal = m_pParameterManager->GetInternalParameterCount();
+    size_t cbInternal = 0;
+    for (int i = cExposed; i < cExposed + cInternal; ++i)
+        cbInternal += static_cast<size_t>(m_pParameterManager->GetInternalParameterSize(i));
+    return program.vExposed.size() == static_cast<size_t>(cExposed) && program.vInternal.size() == cbInternal;
+}
+
+// The current slot takes the program's name even when its form then fails.
+bool CProgramManager::ApplyDecoded(const DecodedProgram& program)
+{
+    if (!program.bProgram)
     {
         Post(kiMessageInvalidData);
         return false;
     }
     char* szCurrentName = m_vSlots[static_cast<size_t>(m_iCurrentProgram)].szName;
-    CopyText(szCurrentName, program.getStringAttribute("Name"), 24);
-    const juce::XmlElement* pParameters = program.getChildByName("Parameters");
-    if (pParameters == nullptr)
+    SafeStringCopy(szCurrentName, program.szName, 24);
+    if (!program.bHasParameters)
     {
         Post(kiMessageInvalidData);
         return false;
@@ -597,37 +738,21 @@ bool CProgramManager::ApplyElement(const juce::XmlElement& program)
         const int cInternal = m_pParameterManager->GetInternalParameterCount();
         if (m_pHostNotifier != nullptr)
             for (int i = 0; i < cExposed; ++i)
-                m_pHostNotifier->SetParameterNotifyingHost(i, ReadExposedValue(*pParameters, i));
+            {
+                const float fValue = program.vExposed[static_cast<size_t>(i)];
+                m_pHostNotifier->SetParameterNotifyingHost(
+                    i, std::isnan(fValue) ? m_pParameterManager->GetDefaultValue(i) : fValue);
+            }
         if (m_pInternalNotifier != nullptr)
+        {
+            const unsigned char* pbData = program.vInternal.data();
             for (int i = cExposed; i < cExposed + cInternal; ++i)
             {
-                char szName[16] = {};
-                m_pParameterManager->GetParameterName(i, szName);
                 const int cbData = m_pParameterManager->GetInternalParameterSize(i);
-                juce::MemoryBlock block(static_cast<size_t>(cbData), true);
-                bool bFound = false;
-                if (szName[0] != '\0' && pParameters->hasAttribute(szName))
-                {
-                    if (cbData == 4)
-                    {
-                        const int32_t iValue = ReadIntAttribute(*pParameters, szName);
-                        std::memcpy(block.getData(), &iValue, 4);
-                        bFound = true;
-                    }
-                    else
-                    {
-                        juce::MemoryBlock decoded;
-                        if (DecodeBlock(pParameters->getStringAttribute(szName), cbData, decoded))
-                        {
-                            block.swapWith(decoded);
-                            bFound = true;
-                        }
-                    }
-                }
-                if (!bFound)
-                    m_pParameterManager->GetInternalParameterDefault(i, cbData, block.getData());
-                m_pInternalNotifier->InternalParameterChanged(i, cbData, block.getData(), true, true);
+                m_pInternalNotifier->InternalParameterChanged(i, cbData, pbData, true, true);
+                pbData += cbData;
             }
+        }
     }
 
     if (m_pStateNotifier != nullptr)
@@ -639,13 +764,11 @@ float CProgramManager::ReadExposedValue(const juce::XmlElement& parameters, int 
 {
     char szName[16] = {};
     m_pParameterManager->GetParameterName(iIndex, szName);
-    if (szName[0] == '\0' || !parameters.hasAttribute(szName))
-        return m_pParameterManager->GetDefaultValue(iIndex);
-    const double dValue = ReadDoubleAttribute(parameters, szName);
-    // A value that is not a number counts as missing.
-    if (!std::isfinite(dValue))
-        return m_pParameterManager->GetDefaultValue(iIndex);
-    return static_cast<float>(juce::jlimit(0.0, 1.0, dValue));
+    // A value that is missing or not a number takes the default.
+    const float fValue = szName[0] != '\0' && parameters.hasAttribute(szName)
+                           ? ReadUnitValue(parameters.getStringAttribute(szName))
+                           : std::nanf("");
+    return std::isnan(fValue) ? m_pParameterManager->GetDefaultValue(iIndex) : fValue;
 }
 
 void CProgramManager::ForgetPreviousCurrentData()
@@ -654,9 +777,17 @@ void CProgramManager::ForgetPreviousCurrentData()
     m_bCurrentDataUnapplied = false;
 }
 
+// A program change on the audio thread empties the slot too: its program
+// moves to the retired slot, empty whenever the compare slot is full, so
+// nothing is freed here.
 void CProgramManager::EmptyCompareSlot()
 {
+    if (m_CompareSlot.data.isEmpty() && m_CompareSlot.pDecoded == nullptr)
+        return;
+    m_RetiredCompare.data.swapWith(m_CompareSlot.data);
+    m_RetiredCompare.pDecoded.swap(m_CompareSlot.pDecoded);
     m_CompareSlot.data.reset();
+    m_CompareSlot.pDecoded.reset();
     m_CompareSlot.szName[0] = '\0';
 }
 

@@ -1,7 +1,10 @@
 // The product's programs: a fixed number of slots holding serialised Program
 // elements, the current program, a compare slot for the "A | B" toggle, the
 // last bank and program file names and a modified mark; reads and writes
-// the Program and Bank XML forms.
+// the Program and Bank XML forms. A slot keeps, beside its bytes, the values
+// its program applies, read when the bytes are set: selecting a program (a
+// MIDI program change on the audio thread among others) applies them without
+// reading XML.
 #pragma once
 
 #include <juce_core/juce_core.h>
@@ -67,6 +70,26 @@ public:
     static juce::String FormatValue(float fValue);
 
 private:
+    // What applying a program does, read from its XML once: the checks of its
+    // origin, version and form, its name and the value of every parameter.
+    struct DecodedProgram
+    {
+        bool bOurs = false;
+        int iVersion = 0;
+        // Its root is a Program element.
+        bool bProgram = false;
+        // The name as the slot keeps it.
+        char szName[24] = {};
+        bool bHasParameters = false;
+        // Each exposed parameter's value; NaN where the program holds none
+        // that reads, so the parameter's default applies.
+        std::vector<float> vExposed;
+        // The internal parameters' blocks one after another, each of its
+        // parameter's size, its default where the program holds none that
+        // reads.
+        std::vector<unsigned char> vInternal;
+    };
+
     struct ProgramSlot
     {
         ProgramSlot() = default;
@@ -79,12 +102,21 @@ private:
 
         char szName[24] = {};
         juce::MemoryBlock data;
+        // The program of data as read when data was set; null when data does
+        // not read as XML (an empty slot too).
+        std::shared_ptr<const DecodedProgram> pDecoded;
     };
 
     std::unique_ptr<juce::XmlElement> CreateProgramElement(const char* szName, bool bDefaults);
     bool SerialiseCurrentProgram(ProgramSlot& slot);
     bool ApplySlot(const ProgramSlot& slot, bool bDiscardCompare);
-    bool ApplyElement(const juce::XmlElement& program);
+    // The program read from a parsed element or from a slot's bytes (null
+    // when they do not read as XML), against the parameters' definitions.
+    std::shared_ptr<const DecodedProgram> Decode(const juce::XmlElement& program);
+    std::shared_ptr<const DecodedProgram> Decode(const juce::MemoryBlock& data);
+    // Whether a program was read against the parameters defined now.
+    bool FitsParameters(const DecodedProgram& program);
+    bool ApplyDecoded(const DecodedProgram& program);
     float ReadExposedValue(const juce::XmlElement& parameters, int iIndex);
     void ForgetPreviousCurrentData();
     void EmptyCompareSlot();
@@ -94,6 +126,9 @@ private:
     int m_cPrograms = 0;
     std::vector<ProgramSlot> m_vSlots;
     ProgramSlot m_CompareSlot;
+    // The compare slot's program as emptying it left it, kept until the next
+    // toggle so that a program change on the audio thread frees nothing.
+    ProgramSlot m_RetiredCompare;
     // The current slot as it was before SetCurrentProgramData replaced its
     // blob, kept until the new blob has been applied once: a refused one is
     // replaced by it.

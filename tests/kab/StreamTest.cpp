@@ -255,6 +255,25 @@ TEST(StreamTransport, TempoAndSampleRateSetters)
     EXPECT_EQ(stream.GetSampleRate(), 1000.0f);
 }
 
+// An always-run module runs, and its sources with it, from the first pass of
+// a graph that maps no host output: nothing else would ever mark it.
+TEST(StreamMarking, AlwaysRunModuleRunsWithoutAHostOutput)
+{
+    for (int cOutputs : {0, 1})
+    {
+        SCOPED_TRACE(cOutputs);
+        StreamRig rig(0, cOutputs);
+        CAudioStream& stream = rig.Stream();
+        ASSERT_NE(rig.Add<CTestRamp>(tm_ramp, ct_pre, 1), nullptr);
+        CTestProbe* pProbe = rig.Add<CTestProbe>(tm_probe, ct_post, 2);
+        ASSERT_NE(pProbe, nullptr);
+        ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_post, 2, 0));
+        stream.Start();
+        rig.Run(4);
+        EXPECT_EQ(pProbe->m_vSamples, (std::vector<float>{0, 1, 2, 3}));
+    }
+}
+
 TEST(StreamTuner, TunerEventReplacesTheTunerOnlyForKnownTypes)
 {
     CAudioStream stream;

@@ -2,6 +2,7 @@
 
 #include "qel/log/qel_language.h"
 #include "qel/state/BinaryXml.h"
+#include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -428,6 +429,129 @@ TEST(ProgramManager, InternalBlockTextsAreReadOnlyWhenTheirCountFits)
         EXPECT_EQ(std::memcmp(host.m_Parameters.GetInternalParameterData(tp_tag), c.bRead ? rgTag : rgZeros, 6), 0);
         EXPECT_EQ(Pending(host), "");
     }
+}
+
+// A slot keeps what its program applies, read when the slot was set: by a
+// bank, by storing the edited values or from a host's data. Selecting it
+// then reads no XML, so a program change on the audio thread allocates and
+// frees nothing.
+TEST(ProgramManager, SelectingAProgramAppliesValuesReadWhenItsSlotWasSet)
+{
+    CTestHost host(4, true);
+    host.m_vChanges.reserve(64);
+    host.m_vHostNotified.reserve(64);
+    host.m_vNames.reserve(64);
+    const unsigned char rgTag[6] = {1, 2, 3, 4, 5, 6};
+    const std::string strTag = juce::MemoryBlock(rgTag, sizeof rgTag).toBase64Encoding().toStdString();
+    ASSERT_TRUE(LoadBank(host, "<Bank Version=\"1\" Application=\"Velto\" CurrentProgram=\"0\">"
+                                   + ProgramText("Bank", "Gain=\"0.25\" Mode=\"1\" Key=\"12\" Tag=\"" + strTag + "\"")
+                                   + "</Bank>"));
+    host.m_Programs.SelectProgram(1);
+    host.m_Parameters.SetParameterValue(0, tp_gain, 0.5f);
+    host.m_Programs.SetProgramName(1, "Stored");
+    ASSERT_TRUE(host.m_Programs.StoreCurrentProgram(true));
+    host.m_Programs.SelectProgram(2);
+    ASSERT_TRUE(ApplyProgramText(host, ProgramText("Chunk", "Gain=\"0.75\" Mix=\"nan\"")));
+
+    struct Case
+    {
+        int iSlot;
+        const char* szName;
+        float fGain;
+        float fMix;
+        int32_t iKey;
+        bool bTag;
+    };
+    // The stored program holds what the bank's applied; the host's data no
+    // internal values, so their defaults.
+    const Case rgCases[] = {{0, "Bank", 0.25f, 1.0f, 12, true},
+                            {1, "Stored", 0.5f, 1.0f, 12, true},
+                            {2, "Chunk", 0.75f, 1.0f, 7, false}};
+    const unsigned char rgNoTag[6] = {};
+    for (const Case& c : rgCases)
+    {
+        SCOPED_TRACE(c.szName);
+        host.m_Parameters.SetParameterValue(0, tp_gain, 0.0f);
+        host.m_Parameters.SetParameterValue(0, tp_mix, 0.0f);
+        host.m_vNames.clear();
+        AllocationWatch::StartCounting();
+        const bool bApplied = host.m_Programs.SelectProgram(c.iSlot) && host.m_Programs.ApplyCurrentProgram(true);
+        EXPECT_EQ(AllocationWatch::StopCounting(), 0);
+        EXPECT_EQ(AllocationWatch::CountedFrees(), 0);
+        EXPECT_TRUE(bApplied);
+        EXPECT_EQ(host.m_Parameters.GetNormalisedValue(tp_gain), c.fGain);
+        EXPECT_EQ(host.m_Parameters.GetNormalisedValue(tp_mix), c.fMix);
+        int32_t iKey = 0;
+        host.m_Parameters.GetInternalParameterValue(tp_key, 4, &iKey);
+        EXPECT_EQ(iKey, c.iKey);
+        EXPECT_EQ(std::memcmp(host.m_Parameters.GetInternalParameterData(tp_tag), c.bTag ? rgTag : rgNoTag, 6), 0);
+        EXPECT_EQ(host.m_vNames, std::vector<std::string>{c.szName});
+    }
+
+    // A change while an edit is being compared discards the edit, and frees
+    // nothing: the compare slot's program is released by the next toggle.
+    host.m_Parameters.SetParameterValue(0, tp_gain, 0.9f);
+    ASSERT_TRUE(host.m_Programs.ToggleCompare());
+    ASSERT_EQ(host.m_Parameters.GetNormalisedValue(tp_gain), 0.75f);
+    AllocationWatch::StartCounting();
+    const bool bApplied = host.m_Programs.SelectProgram(0) && host.m_Programs.ApplyCurrentProgram(true);
+    EXPECT_EQ(AllocationWatch::StopCounting(), 0);
+    EXPECT_EQ(AllocationWatch::CountedFrees(), 0);
+    EXPECT_TRUE(bApplied);
+    host.m_vChanges.clear();
+    EXPECT_TRUE(host.m_Programs.ToggleCompare());
+    EXPECT_TRUE(host.m_vChanges.empty());
+    EXPECT_EQ(host.m_Parameters.GetNormalisedValue(tp_gain), 0.25f);
+}
+
+// A bank's programs are read from the bank's own element when it loads; they
+// apply exactly as the same programs given as a host's data, which are read
+// from their bytes: odd names (escaped, cut at a character), numbers in
+// every form the reader takes, unreadable values, internal blocks that read
+// and that do not, and programs refused for their origin, version or form.
+TEST(ProgramManager, BankProgramsApplyAsTheSameProgramsGivenAsData)
+{
+    const unsigned char rgTag[6] = {9, 8, 7, 6, 5, 4};
+    const std::string strTag = juce::MemoryBlock(rgTag, sizeof rgTag).toBase64Encoding().toStdString();
+    const std::string rgPrograms[] = {
+        ProgramText("Caf&#233; &amp; &lt;b&gt; &#9;tab", "Gain=\" 0.5e-1x\" Mode=\"1e400\" Time=\"-0\" Mix=\"INF\""),
+        ProgramText(std::string(21, 'n') + "&#8364;", "Gain=\"2\" Mode=\"0.5\" Key=\"-12abc\" Tag=\"" + strTag + "\""),
+        ProgramText("Bad tag", "Gain=\"nan\" Time=\"0.125\" Key=\"99999999999\" Tag=\"6.AA\""),
+        ProgramText("Other", "Gain=\"0.3\"", "Version=\"1\" Application=\"Other\""),
+        ProgramText("Newer", "Gain=\"0.3\"", "Version=\"2\" Application=\"Velto\""),
+        "<Program Version=\"1\" Application=\"Velto\" Name=\"Bare\"/>",
+    };
+    std::string strBank = "<Bank Version=\"1\" Application=\"Velto\" CurrentProgram=\"0\">";
+    for (const std::string& strProgram : rgPrograms)
+        strBank += strProgram;
+    strBank += "</Bank>";
+    CTestHost fromBank(6, true);
+    ASSERT_TRUE(LoadBank(fromBank, strBank));
+    CTestHost fromData(6, true);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        fromBank.m_Programs.SelectProgram(i);
+        Pending(fromBank);
+        const bool bFromBank = fromBank.m_Programs.ApplyCurrentProgram(true);
+        const std::string strBankMessage = Pending(fromBank);
+        fromData.m_Programs.SelectProgram(i);
+        fromData.m_Programs.SetProgramName(i, Name(fromBank.m_Programs, i).c_str());
+        const bool bFromData = ApplyProgramText(fromData, rgPrograms[i]);
+        EXPECT_EQ(bFromBank, bFromData);
+        EXPECT_EQ(strBankMessage, Pending(fromData));
+        EXPECT_EQ(Name(fromBank.m_Programs, i), Name(fromData.m_Programs, i));
+        EXPECT_EQ(ExposedValues(fromBank.m_Parameters), ExposedValues(fromData.m_Parameters));
+        for (int iInternal : {tp_key, tp_tag})
+        {
+            const int cb = fromBank.m_Parameters.GetInternalParameterSize(iInternal);
+            EXPECT_EQ(std::memcmp(fromBank.m_Parameters.GetInternalParameterData(iInternal),
+                                  fromData.m_Parameters.GetInternalParameterData(iInternal), static_cast<size_t>(cb)),
+                      0)
+                << iInternal;
+        }
+    }
+    EXPECT_EQ(Name(fromBank.m_Programs, 1), std::string(21, 'n'));
 }
 
 // An empty slot that takes a program which is then refused is empty again,

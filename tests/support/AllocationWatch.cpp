@@ -8,6 +8,7 @@ namespace
 {
 std::atomic<bool> g_bCounting{false};
 std::atomic<int> g_cAllocations{0};
+std::atomic<int> g_cFrees{0};
 std::atomic<bool> g_bFailNext{false};
 thread_local bool t_bFailing = false;
 } // namespace
@@ -17,6 +18,7 @@ namespace AllocationWatch
 void StartCounting()
 {
     g_cAllocations = 0;
+    g_cFrees = 0;
     g_bCounting = true;
 }
 
@@ -24,6 +26,11 @@ int StopCounting()
 {
     g_bCounting = false;
     return g_cAllocations.load();
+}
+
+int CountedFrees()
+{
+    return g_cFrees.load();
 }
 
 void FailNextAllocation()
@@ -79,20 +86,22 @@ void* operator new[](std::size_t cb, const std::nothrow_t&) noexcept
 
 void operator delete(void* p) noexcept
 {
+    if (p != nullptr && g_bCounting.load())
+        ++g_cFrees;
     std::free(p);
 }
 
 void operator delete[](void* p) noexcept
 {
-    std::free(p);
+    operator delete(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept
 {
-    std::free(p);
+    operator delete(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept
 {
-    std::free(p);
+    operator delete(p);
 }

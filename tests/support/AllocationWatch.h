@@ -1,8 +1,8 @@
 // The program's allocations, watched: AllocationWatch.cpp replaces the global
-// allocation functions, so only a program that links it as an object of its
-// own sees these, and it runs on its own. Allocations are counted while
-// counting is on and fail (std::bad_alloc, or null from the nothrow forms)
-// when asked to.
+// allocation and free functions, so only a program that links it as an object
+// of its own sees these, and it runs on its own. Allocations and frees are
+// counted while counting is on; allocations fail (std::bad_alloc, or null
+// from the nothrow forms) when asked to.
 #pragma once
 
 namespace AllocationWatch
@@ -11,6 +11,9 @@ namespace AllocationWatch
 // their number.
 void StartCounting();
 int StopCounting();
+// The memory given back through the replaced deletes, of every thread, in
+// the last counting.
+int CountedFrees();
 
 // The next allocation, of any thread, fails. IsFailurePending is true until
 // an allocation has taken the failure.

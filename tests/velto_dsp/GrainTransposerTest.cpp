@@ -671,6 +671,84 @@ TEST(GrainTransposer, BlockFormsMatchTheSamplePathBitForBit)
     }
 }
 
+// A reset leaves the record unwritten rather than zeroed: until it is written
+// through, what its memory held before must read as silence. Resets come
+// before the record has refilled from the last one, two samples apart and at
+// a refilled record, with grains reading far behind (a long record at ratio
+// 2), close to the writes (a short one) and from the record's last sample on
+// (records of 24 and 2 samples reset every 31 samples, where grains start
+// anywhere);
+// blocks of uneven sizes and ticked samples read as the plain model's record,
+// zeroed at every reset.
+TEST(GrainTransposer, ResetsCloseTogetherReadAsAZeroedRecord)
+{
+    std::vector<int> vEvery31;
+    for (int i = 31; i < 20000; i += 31)
+        vEvery31.push_back(i);
+    const std::vector<int> vSpread = {2500, 2600, 2602, 9000, 30011, 30500};
+    const struct
+    {
+        Scenario setup;
+        std::vector<int> vResets;
+    } cases[] = {
+        {{"long record, ratio 2", 44100.0f, 2.0f, rk_held, 2.0f, -1, -1, 0.0f}, vSpread},
+        {{"record of 36 ms, moving", 48000.0f, 0.3f, rk_lfo, 1.26f, -1, -1, 0.0f}, vSpread},
+        {{"record of 24 samples", 100.0f, 2.0f, rk_steps, 1.5f, -1, -1, 0.0f}, vEvery31},
+        {{"record of 2 samples", 9.0f, 2.0f, rk_steps, 1.5f, -1, -1, 0.0f}, vEvery31},
+    };
+    const int cSamples = 40000;
+    for (const auto& c : cases)
+    {
+        const Scenario& setup = c.setup;
+        const std::vector<float> input = Signal(cSamples, setup.fRate);
+        const std::vector<float> ratios = Ratios(setup, cSamples);
+        auto isReset = [&](int i) { return std::binary_search(c.vResets.begin(), c.vResets.end(), i); };
+
+        std::srand(5);
+        PlainTransposer plain(setup.fLengthFactor);
+        plain.SetSampleRate(setup.fRate);
+        plain.SetRatio(setup.fRatio);
+        std::vector<float> vExpected(cSamples);
+        for (int i = 0; i < cSamples; ++i)
+        {
+            if (isReset(i))
+                plain.Reset();
+            if (setup.rkRatio != rk_held)
+                plain.SetRatio(ratios[i]);
+            vExpected[i] = plain.Process(input[i]);
+        }
+
+        std::vector<int> vEnds = UnevenEnds(cSamples);
+        vEnds.insert(vEnds.end(), c.vResets.begin(), c.vResets.end());
+        vEnds.push_back(cSamples);
+        std::sort(vEnds.begin(), vEnds.end());
+        std::srand(5);
+        CGrainTransposer t(setup.fLengthFactor);
+        Prepare(setup, t);
+        std::vector<float> vOut(cSamples), vCompensation(cSamples);
+        int iStart = 0;
+        for (size_t iBlock = 0; iBlock < vEnds.size(); ++iBlock)
+        {
+            const int iEnd = std::min(vEnds[iBlock], cSamples);
+            if (iEnd <= iStart)
+                continue;
+            if (isReset(iStart))
+                t.Reset();
+            if (iBlock % 4 == 1)
+                for (int i = iStart; i < iEnd; ++i)
+                {
+                    t.SetRatio(ratios[i]);
+                    vOut[i] = t.Process(input[i]);
+                }
+            else
+                t.Process(&input[iStart], &ratios[iStart], &vOut[iStart], &vCompensation[iStart], iEnd - iStart);
+            iStart = iEnd;
+        }
+        for (int i = 0; i < cSamples; ++i)
+            ASSERT_EQ(Bits(vExpected[i]), Bits(vOut[i])) << setup.szName << ": sample " << i;
+    }
+}
+
 // The ratio form hands its outputs over as the sample-by-sample order
 // leaves them when a caller passes one array twice: the compensation wins
 // over the audio, and a ratio or an input is read before its place is
