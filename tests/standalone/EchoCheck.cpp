@@ -2,8 +2,9 @@
 // records its outputs, as a JACK client of its own (so what it played and
 // what came back share one frame count). The application plays the core's
 // first factory program, read here from a core of the same build: each
-// audible delay line must put an echo of the burst at its time, at its
-// transposed pitch, on the side its pan favours. Levels and pitches are
+// audible delay line must put an echo of the burst at its time (a
+// transposed line's grains move it by up to a grain), at its transposed
+// pitch, on the side its pan favours. Levels and pitches are
 // compared, not samples: JACK's dummy driver may drop blocks.
 //   standalone_echo_check <application's JACK client name>
 #include "ParameterIndex.h"
@@ -245,12 +246,14 @@ int main(int argc, char** argv)
         const double dEcho = dTone * std::pow(2.0, dSemitones / 12.0);
         const int iChannel = core.GetParameterValue(LineParameterIndex(iLine, lp_pan)) < 0.5f ? 0 : 1;
         const float* pOut = rgpOutputs[iChannel];
-        // Dropped blocks only ever delay the echo: with xruns, the echo is
-        // looked for in that stretch, 5 ms at a time.
+        // A transposer's grains place the echo up to a grain early or late,
+        // at random; dropped blocks only ever delay it. The echo is looked
+        // for in that stretch, 5 ms at a time.
+        const int cGrainShift = std::abs(dSemitones) >= 0.5 ? cGrain : 0;
         int iEchoStart = iBurstStart + static_cast<int>(dSeconds * dRate);
         const int iStep = static_cast<int>(0.005 * dRate);
         double dBest = -1.0;
-        for (int iLate = 0, iFirst = iEchoStart; iLate <= cLateness; iLate += iStep)
+        for (int iLate = -cGrainShift, iFirst = iEchoStart; iLate <= cLateness + cGrainShift; iLate += iStep)
         {
             const int iStart = iFirst + iLate;
             if (iStart + iBurstLength > cSamples)
