@@ -131,11 +131,9 @@ void CChain::ListSources()
         const int cInputs = pModule->GetInputCount();
         for (int i = 0; i < cInputs; ++i)
         {
-            int iChain = 0;
-            int iSource = 0;
-            pModule->GetConnection(i, &iChain, &iSource, nullptr);
-            if (iChain == m_iChain)
-                m_vSources[static_cast<size_t>(cSources++)] = FindIndex(iSource);
+            const InputPort& port = pModule->GetInputPort(i);
+            if (port.iSourceChain == m_iChain)
+                m_vSources[static_cast<size_t>(cSources++)] = FindIndex(port.iSourceKey);
         }
     }
     m_prgiFirstSource[cModules] = cSources;
@@ -203,7 +201,7 @@ void CChain::CloseComponent(int iRoot, int cWords)
     int iBottom = m_cComponentStack - 1;
     while (m_prgiComponentStack[iBottom] != iRoot)
         --iBottom;
-    uint64_t* puSet = m_vUpstream.data() + static_cast<size_t>(iRoot) * static_cast<size_t>(cWords);
+    uint64_t* puSet = Upstream(iRoot, cWords);
     std::fill(puSet, puSet + cWords, uint64_t{0});
     bool bLoop = false;
     for (int k = iBottom; k < m_cComponentStack; ++k)
@@ -236,7 +234,7 @@ void CChain::CloseComponent(int iRoot, int cWords)
     {
         const int iMember = m_prgiComponentStack[k];
         if (iMember != iRoot)
-            std::copy(puSet, puSet + cWords, m_vUpstream.data() + static_cast<size_t>(iMember) * static_cast<size_t>(cWords));
+            std::copy(puSet, puSet + cWords, Upstream(iMember, cWords));
     }
     m_cComponentStack = iBottom;
 }

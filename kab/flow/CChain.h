@@ -79,7 +79,7 @@ private:
     void ListSources();
     void CollectUpstream(int iRoot, int cWords);
     void CloseComponent(int iRoot, int cWords);
-    const uint64_t* Upstream(int iIndex, int cWords) const
+    uint64_t* Upstream(int iIndex, int cWords)
     {
         return m_vUpstream.data() + static_cast<size_t>(iIndex) * static_cast<size_t>(cWords);
     }

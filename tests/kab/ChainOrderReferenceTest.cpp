@@ -57,7 +57,8 @@ public:
                 {
                     const int iSource = share(m_Rng) < dForward ? Pick(static_cast<int>(i) + 1)
                                                                 : Pick(static_cast<int>(m_vModules.size()));
-                    ASSERT_TRUE(pModule->Connect(iInput, ct_pre, m_vModules[static_cast<size_t>(iSource)]->GetKey(), 0));
+                    const int iKey = m_vModules[static_cast<size_t>(iSource)]->GetKey();
+                    ASSERT_TRUE(pModule->Connect(iInput, ct_pre, iKey, 0));
                 }
             }
         }
@@ -96,8 +97,8 @@ public:
         bool bAnyZMode = false;
         for (int i = 0; i < m_pChain->GetOrderCount(); ++i)
         {
-            ASSERT_EQ(m_pChain->GetOrderedModule(i), m_vModules[static_cast<size_t>(expected.vOrder[static_cast<size_t>(i)])])
-                << "position " << i;
+            const int iExpected = expected.vOrder[static_cast<size_t>(i)];
+            ASSERT_EQ(m_pChain->GetOrderedModule(i), m_vModules[static_cast<size_t>(iExpected)]) << "position " << i;
         }
         for (size_t i = 0; i < m_vModules.size(); ++i)
         {
