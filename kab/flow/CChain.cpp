@@ -193,31 +193,29 @@ void CChain::CollectUpstream(int iRoot, int cWords)
 }
 
 // The component of iRoot is iRoot and the modules above it on the component
-// stack. Its upstream set is each source outside it with that source's set;
-// a source inside it (still on the stack) means a loop, and then the
-// component's own modules feed every one of its modules too.
+// stack. Its upstream set is every source of its modules, with the set of each
+// source outside it: a source inside it is a loop, and as every module of a
+// component of two or more feeds another, the component's own modules then
+// all count (a module alone counts when it feeds itself).
 void CChain::CloseComponent(int iRoot, int cWords)
 {
-    int iBottom = m_cComponentStack - 1;
-    while (m_prgiComponentStack[iBottom] != iRoot)
-        --iBottom;
     uint64_t* puSet = Upstream(iRoot, cWords);
     std::fill(puSet, puSet + cWords, uint64_t{0});
-    bool bLoop = false;
-    for (int k = iBottom; k < m_cComponentStack; ++k)
+    int iBottom = m_cComponentStack;
+    int iMember = -1;
+    while (iMember != iRoot)
     {
-        const int iMember = m_prgiComponentStack[k];
+        iMember = m_prgiComponentStack[--iBottom];
         const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iMember + 1];
         for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[iMember]; pi != piEnd; ++pi)
         {
             if (*pi < 0)
                 continue;
-            if (m_prgbOnStack[*pi])
-            {
-                bLoop = true;
-                continue;
-            }
             puSet[*pi >> 6] |= uint64_t{1} << (*pi & 63);
+            // A source inside the component brings only itself: its set is
+            // the one being made.
+            if (m_prgbOnStack[*pi])
+                continue;
             const uint64_t* puSource = Upstream(*pi, cWords);
             for (int w = 0; w < cWords; ++w)
                 puSet[w] |= puSource[w];
@@ -225,14 +223,8 @@ void CChain::CloseComponent(int iRoot, int cWords)
     }
     for (int k = iBottom; k < m_cComponentStack; ++k)
     {
-        const int iMember = m_prgiComponentStack[k];
+        iMember = m_prgiComponentStack[k];
         m_prgbOnStack[iMember] = false;
-        if (bLoop)
-            puSet[iMember >> 6] |= uint64_t{1} << (iMember & 63);
-    }
-    for (int k = iBottom; k < m_cComponentStack; ++k)
-    {
-        const int iMember = m_prgiComponentStack[k];
         if (iMember != iRoot)
             std::copy(puSet, puSet + cWords, Upstream(iMember, cWords));
     }
