@@ -8,7 +8,8 @@
 
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
-      m_bRebuild(false), m_prgiFirstSource(), m_prguVisited(), m_uVisitStamp(0), m_prguUpstream(), m_uUpstreamStamp(0), m_bZMode(false),
+      m_bRebuild(false), m_prgiFirstSource(), m_prgiVisit(), m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
+      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false),
       m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
 {
     m_vModules.reserve(kcMaxModules);
@@ -41,6 +42,8 @@ bool CChain::AddModule(CModule* pModule, int iKey)
         it = m_vKeyIndex.insert(it, {iKey, iModule});
     m_vModules.push_back({pModule, iKey, it->iModule});
     m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
+    const size_t cModules = m_vModules.size();
+    m_vUpstream.resize(cModules * ((cModules + 63) / 64));
     m_bRebuild = true;
     return true;
 }
@@ -117,15 +120,6 @@ bool CChain::AllVoiceModulesFinished() const
     return true;
 }
 
-void CChain::StartWalk(uint32_t* prguMarks, uint32_t& uStamp)
-{
-    if (++uStamp == 0)
-    {
-        std::fill(prguMarks, prguMarks + kcMaxModules, 0u);
-        uStamp = 1;
-    }
-}
-
 void CChain::ListSources()
 {
     const int cModules = static_cast<int>(m_vModules.size());
@@ -137,45 +131,104 @@ void CChain::ListSources()
         const int cInputs = pModule->GetInputCount();
         for (int i = 0; i < cInputs; ++i)
         {
-            int iChain = 0;
-            int iSource = 0;
-            pModule->GetConnection(i, &iChain, &iSource, nullptr);
-            if (iChain == m_iChain)
-                m_vSources[static_cast<size_t>(cSources++)] = FindIndex(iSource);
+            const InputPort& port = pModule->GetInputPort(i);
+            if (port.iSourceChain == m_iChain)
+                m_vSources[static_cast<size_t>(cSources++)] = FindIndex(port.iSourceKey);
         }
     }
     m_prgiFirstSource[cModules] = cSources;
 }
 
-// Whether a path of connections inside the chain leads from the inputs of the
-// module at iIndex back to the module at iTarget; the walk does not enter a
-// module twice.
-bool CChain::IsOnLoop(int iIndex, int iTarget)
+namespace
 {
-    m_prguVisited[iIndex] = m_uVisitStamp;
-    const int32_t* piFirst = m_vSources.data() + m_prgiFirstSource[iIndex];
-    const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
-    for (const int32_t* pi = piFirst; pi != piEnd; ++pi)
-        if (*pi == iTarget)
-            return true;
-    for (const int32_t* pi = piFirst; pi != piEnd; ++pi)
-        if (*pi >= 0 && m_prguVisited[*pi] != m_uVisitStamp && IsOnLoop(*pi, iTarget))
-            return true;
-    return false;
+bool HasBit(const uint64_t* puSet, int iBit)
+{
+    return (puSet[iBit >> 6] >> (iBit & 63) & 1u) != 0;
+}
 }
 
-// Marks every module of the chain that feeds the module at iIndex, directly or
-// through others.
-void CChain::CollectUpstream(int iIndex)
+// Fills the upstream sets of the modules that iRoot reaches through the
+// sources (and of iRoot), by a depth-first search for the strongly connected
+// components (Tarjan's): a component completes only after every component it
+// is fed by, so CloseComponent finds their sets done. The search keeps its own
+// path instead of recursing.
+void CChain::CollectUpstream(int iRoot, int cWords)
 {
-    const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
-    for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[iIndex]; pi != piEnd; ++pi)
+    int cPath = 0;
+    int iEnter = iRoot;
+    for (;;)
     {
-        if (*pi < 0 || m_prguUpstream[*pi] == m_uUpstreamStamp)
+        if (iEnter >= 0)
+        {
+            m_prgiVisit[iEnter] = m_cVisits;
+            m_prgiLowVisit[iEnter] = m_cVisits++;
+            m_prgiNextSource[iEnter] = m_prgiFirstSource[iEnter];
+            m_prgbOnStack[iEnter] = true;
+            m_prgiComponentStack[m_cComponentStack++] = iEnter;
+            m_prgiPath[cPath++] = iEnter;
+            iEnter = -1;
+        }
+        const int iIndex = m_prgiPath[cPath - 1];
+        if (m_prgiNextSource[iIndex] < m_prgiFirstSource[iIndex + 1])
+        {
+            const int iSource = m_vSources[static_cast<size_t>(m_prgiNextSource[iIndex]++)];
+            if (iSource < 0)
+                continue;
+            if (m_prgiVisit[iSource] < 0)
+                iEnter = iSource;
+            else if (m_prgbOnStack[iSource])
+                m_prgiLowVisit[iIndex] = std::min(m_prgiLowVisit[iIndex], m_prgiVisit[iSource]);
             continue;
-        m_prguUpstream[*pi] = m_uUpstreamStamp;
-        CollectUpstream(*pi);
+        }
+        // Every source followed: the module leaves the path, and closes its
+        // component when nothing it reaches leads back above it.
+        --cPath;
+        if (m_prgiLowVisit[iIndex] == m_prgiVisit[iIndex])
+            CloseComponent(iIndex, cWords);
+        if (cPath == 0)
+            return;
+        const int iParent = m_prgiPath[cPath - 1];
+        m_prgiLowVisit[iParent] = std::min(m_prgiLowVisit[iParent], m_prgiLowVisit[iIndex]);
     }
+}
+
+// The component of iRoot is iRoot and the modules above it on the component
+// stack. Its upstream set is every source of its modules, with the set of each
+// source outside it: a source inside it is a loop, and as every module of a
+// component of two or more feeds another, the component's own modules then
+// all count (a module alone counts when it feeds itself).
+void CChain::CloseComponent(int iRoot, int cWords)
+{
+    uint64_t* puSet = Upstream(iRoot, cWords);
+    std::fill(puSet, puSet + cWords, uint64_t{0});
+    int iBottom = m_cComponentStack;
+    int iMember = -1;
+    while (iMember != iRoot)
+    {
+        iMember = m_prgiComponentStack[--iBottom];
+        const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iMember + 1];
+        for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[iMember]; pi != piEnd; ++pi)
+        {
+            if (*pi < 0)
+                continue;
+            puSet[*pi >> 6] |= uint64_t{1} << (*pi & 63);
+            // A source inside the component brings only itself: its set is
+            // the one being made.
+            if (m_prgbOnStack[*pi])
+                continue;
+            const uint64_t* puSource = Upstream(*pi, cWords);
+            for (int w = 0; w < cWords; ++w)
+                puSet[w] |= puSource[w];
+        }
+    }
+    for (int k = iBottom; k < m_cComponentStack; ++k)
+    {
+        iMember = m_prgiComponentStack[k];
+        m_prgbOnStack[iMember] = false;
+        if (iMember != iRoot)
+            std::copy(puSet, puSet + cWords, Upstream(iMember, cWords));
+    }
+    m_cComponentStack = iBottom;
 }
 
 bool CChain::RebuildOrder()
@@ -187,29 +240,35 @@ bool CChain::RebuildOrder()
     m_vNewOrder.clear();
     ListSources();
     const int cModules = static_cast<int>(m_vModules.size());
+    const int cWords = (cModules + 63) / 64;
+    std::fill(m_prgiVisit, m_prgiVisit + cModules, -1);
+    m_cVisits = 0;
+    m_cComponentStack = 0;
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
         CModule* pModule = m_vModules[iIndex].pModule;
         pModule->InvalidateInputs();
         if (!pModule->IsMarked())
             continue;
-        // The key names its first module: the walks start there.
+        // The key names its first module: its sources are the ones that
+        // count. Upstream sets are found for the modules marked ones reach.
         const int iFirstOfKey = m_vModules[iIndex].iFirstOfKey;
-        StartWalk(m_prguVisited, m_uVisitStamp);
-        pModule->SetZMode(IsOnLoop(iFirstOfKey, iFirstOfKey));
+        if (m_prgiVisit[iFirstOfKey] < 0)
+            CollectUpstream(iFirstOfKey, cWords);
+        const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
+        // On a loop when it feeds itself.
+        pModule->SetZMode(HasBit(puUpstream, iFirstOfKey));
         if (m_vNewOrder.empty())
         {
             m_vNewOrder.push_back(iIndex);
             continue;
         }
-        StartWalk(m_prguUpstream, m_uUpstreamStamp);
-        CollectUpstream(iFirstOfKey);
         // Right after the last module already ordered that feeds this one; a
         // module fed by none of them goes to the front.
         int iInsert = 0;
         for (int i = static_cast<int>(m_vNewOrder.size()) - 1; i >= 0; --i)
         {
-            if (m_prguUpstream[m_vModules[m_vNewOrder[i]].iFirstOfKey] == m_uUpstreamStamp)
+            if (HasBit(puUpstream, m_vModules[m_vNewOrder[i]].iFirstOfKey))
             {
                 iInsert = i + 1;
                 break;

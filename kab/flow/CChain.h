@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -73,15 +74,15 @@ private:
     // The position in m_vModules of the first module added under the key, or
     // -1.
     int FindIndex(int iKey) const;
-    // Visit marks by module position, for the walks of an order rebuild: a
-    // position is marked when it holds the walk's current stamp, so starting
-    // a walk clears every mark at once.
-    static void StartWalk(uint32_t* prguMarks, uint32_t& uStamp);
     // Lists, for every module, the positions of the modules of this chain
     // that feed its inputs, in input order (-1 for a key the chain lacks).
     void ListSources();
-    bool IsOnLoop(int iIndex, int iTarget);
-    void CollectUpstream(int iIndex);
+    void CollectUpstream(int iRoot, int cWords);
+    void CloseComponent(int iRoot, int cWords);
+    uint64_t* Upstream(int iIndex, int cWords)
+    {
+        return m_vUpstream.data() + static_cast<size_t>(iIndex) * static_cast<size_t>(cWords);
+    }
     void TickRest(int iFirst, int iLast, int cRest);
     uint32_t CompleteInputs(int iPosition, int iFirst, int iLast) const;
 
@@ -100,12 +101,24 @@ private:
     // as modules are added.
     std::vector<int32_t> m_vSources;
     int32_t m_prgiFirstSource[kcMaxModules + 1];
-    // The walks of an order rebuild: the modules a loop search has visited,
-    // and those upstream of the module being placed.
-    uint32_t m_prguVisited[kcMaxModules];
-    uint32_t m_uVisitStamp;
-    uint32_t m_prguUpstream[kcMaxModules];
-    uint32_t m_uUpstreamStamp;
+    // An order rebuild's upstream sets: for every module position a bit set
+    // (words of 64 bits, as many as the chain's modules need) of the
+    // positions that feed it through the chain's connections, directly or
+    // through others; sized as modules are added.
+    std::vector<uint64_t> m_vUpstream;
+    // The search that fills them, one strongly connected component at a time:
+    // by module position its visit number (-1 before the visit), the least
+    // visit number it reaches, whether it waits on the component stack, and
+    // the next of its sources to follow; the path being searched and the
+    // component stack.
+    int32_t m_prgiVisit[kcMaxModules];
+    int32_t m_prgiLowVisit[kcMaxModules];
+    bool m_prgbOnStack[kcMaxModules];
+    int32_t m_prgiNextSource[kcMaxModules];
+    int32_t m_prgiPath[kcMaxModules];
+    int32_t m_prgiComponentStack[kcMaxModules];
+    int32_t m_cVisits;
+    int32_t m_cComponentStack;
     // Reserved for every module, so an order rebuild inside a pass allocates
     // nothing.
     std::vector<int32_t> m_vNewOrder;
