@@ -676,6 +676,11 @@ void CAudioStream::SetStreamCallback(IStreamCallback* pCallback)
 CChain* CAudioStream::GetChain(int iChain)
 {
     CScopedLock lock(m_MainLock);
+    return GetChainHeld(iChain);
+}
+
+CChain* CAudioStream::GetChainHeld(int iChain)
+{
     if (iChain == ct_pre)
         return &m_PreChain;
     if (iChain == ct_post)

@@ -98,6 +98,10 @@ public:
 
     // Services for modules.
     CChain* GetChain(int iChain);
+    // GetChain for a caller that holds the stream's lock already, as the pass
+    // does when it marks and binds: the chains change only under that lock,
+    // and taking it again for every input costs a pass that rewires much.
+    CChain* GetChainHeld(int iChain);
     float GetSampleRate() const { return m_fSampleRate; }
     int GetControlInterval() const { return m_iControlInterval; }
     const Transport& GetTransport() const { return m_Transport; }

@@ -41,6 +41,7 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     if (it == m_vKeyIndex.end() || it->iKey != iKey)
         it = m_vKeyIndex.insert(it, {iKey, iModule});
     m_vModules.push_back({pModule, iKey, it->iModule});
+    FillKeyTable();
     m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
@@ -48,8 +49,30 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     return true;
 }
 
+void CChain::FillKeyTable()
+{
+    m_viKeyTable.clear();
+    const int64_t iSpan = static_cast<int64_t>(m_vKeyIndex.back().iKey) - m_vKeyIndex.front().iKey + 1;
+    if (iSpan > kcMaxKeyTableSpan)
+        return;
+    m_iKeyTableBase = m_vKeyIndex.front().iKey;
+    m_viKeyTable.assign(static_cast<size_t>(iSpan), -1);
+    for (const KeyEntry& entry : m_vKeyIndex)
+        m_viKeyTable[static_cast<size_t>(entry.iKey - m_iKeyTableBase)] = entry.iModule;
+}
+
 int CChain::FindIndex(int iKey) const
 {
+    // A chain's keys are mostly a close run of numbers: then the table holds
+    // every one and a key outside it is none of the chain's, which spares the
+    // search on every connection resolved and every event.
+    if (!m_viKeyTable.empty())
+    {
+        const int64_t iOffset = static_cast<int64_t>(iKey) - m_iKeyTableBase;
+        return iOffset >= 0 && iOffset < static_cast<int64_t>(m_viKeyTable.size())
+                   ? m_viKeyTable[static_cast<size_t>(iOffset)]
+                   : -1;
+    }
     const auto it = std::lower_bound(m_vKeyIndex.begin(), m_vKeyIndex.end(), iKey,
                                      [](const KeyEntry& entry, int iKey) { return entry.iKey < iKey; });
     return it != m_vKeyIndex.end() && it->iKey == iKey ? it->iModule : -1;

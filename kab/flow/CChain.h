@@ -74,6 +74,8 @@ private:
     // The position in m_vModules of the first module added under the key, or
     // -1.
     int FindIndex(int iKey) const;
+    // Refills m_viKeyTable from the key index.
+    void FillKeyTable();
     // Lists, for every module, the positions of the modules of this chain
     // that feed its inputs, in input order (-1 for a key the chain lacks).
     void ListSources();
@@ -96,6 +98,12 @@ private:
     std::vector<ModuleEntry> m_vModules;
     // Every key once, with the position of its first module, sorted by key.
     std::vector<KeyEntry> m_vKeyIndex;
+    // When the keys span at most kcMaxKeyTableSpan numbers: the position of
+    // the first module of key m_iKeyTableBase + i at i, -1 for no module;
+    // empty otherwise, when FindIndex searches the key index.
+    static constexpr int64_t kcMaxKeyTableSpan = 4096;
+    std::vector<int32_t> m_viKeyTable;
+    int32_t m_iKeyTableBase = 0;
     // ListSources: the sources of module i are m_vSources from
     // m_prgiFirstSource[i] to m_prgiFirstSource[i + 1]; sized for every input
     // as modules are added.

@@ -83,7 +83,7 @@ void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain
     port.pSourcePort = nullptr;
     if (port.iSourceChain == 0)
         return;
-    CChain* pChain = m_pStream->GetChain(port.iSourceChain);
+    CChain* pChain = m_pStream->GetChainHeld(port.iSourceChain);
     if (pChain == nullptr || !pChain->IsEnabled())
         return;
     CModule* pSource = pChain->FindModule(port.iSourceKey);

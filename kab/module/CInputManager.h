@@ -102,6 +102,7 @@ public:
     const InputPort& GetPort(int iInput) const { return m_prgPorts[iInput]; }
 
 private:
+    // Binding runs in the stream's pass, under its lock.
     void ResolveAll(bool bZMode, int iOrder, int iChain);
     void Resolve(InputPort& port, bool bZMode, int iOrder, int iChain);
 

@@ -197,7 +197,7 @@ CChain* CModule::FindSourceChain(int iChain) const
         return m_pPreChain;
     if (iChain == ct_post && m_pPostChain != nullptr)
         return m_pPostChain;
-    return m_pStream != nullptr ? m_pStream->GetChain(iChain) : nullptr;
+    return m_pStream != nullptr ? m_pStream->GetChainHeld(iChain) : nullptr;
 }
 
 void CModule::Mark()

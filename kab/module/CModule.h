@@ -123,5 +123,6 @@ protected:
     bool m_bAlwaysRun;
 
 private:
+    // For marking, which runs in the stream's pass, under its lock.
     CChain* FindSourceChain(int iChain) const;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "support/StreamRig.h"
@@ -154,4 +157,41 @@ TEST(ChainCapacity, RefusesThe257thModuleAndFindsTheFirstOfADuplicateKey)
     ASSERT_TRUE(stream.AddModule(tm_ramp, ct_post, 1));
     EXPECT_NE(dynamic_cast<CTestCopy*>(post.FindModule(1)), nullptr);
     EXPECT_EQ(post.GetModuleCount(), 2);
+}
+
+// A chain finds its modules by a table over a close run of keys and by a
+// search otherwise: both must name the first module of a key (a copy; a later
+// ramp under the same key is not found) and nothing for any other key, at
+// either end of the run and beyond it.
+TEST(ChainKeys, FindsEveryKeyAndNoOtherWhetherTheKeysAreCloseOrFarApart)
+{
+    const std::vector<std::vector<int>> vKeySets = {
+        {10001, 10003, 10090, 10040},
+        {-5, 3, 7},
+        {0, 1 << 20, -(1 << 20), 5000},
+        {INT32_MAX, INT32_MIN, 0},
+    };
+    for (const std::vector<int>& vKeys : vKeySets)
+    {
+        CAudioStream stream;
+        RegisterTestModules(stream);
+        for (int iKey : vKeys)
+            ASSERT_TRUE(stream.AddModule(tm_copy, ct_pre, iKey));
+        ASSERT_TRUE(stream.AddModule(tm_ramp, ct_pre, vKeys.front()));
+        const CChain& pre = *stream.GetChain(ct_pre);
+        for (int iKey : vKeys)
+        {
+            const CModule* pFound = pre.FindModule(iKey);
+            ASSERT_NE(dynamic_cast<const CTestCopy*>(pFound), nullptr) << iKey;
+            EXPECT_EQ(pFound->GetKey(), iKey);
+            for (int64_t iStep : {-1, 1, -4096, 4096})
+            {
+                const int64_t iOther = iKey + iStep;
+                if (iOther < INT32_MIN || iOther > INT32_MAX ||
+                    std::find(vKeys.begin(), vKeys.end(), iOther) != vKeys.end())
+                    continue;
+                EXPECT_EQ(pre.FindModule(static_cast<int>(iOther)), nullptr) << iOther;
+            }
+        }
+    }
 }
