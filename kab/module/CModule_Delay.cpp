@@ -448,7 +448,12 @@ __attribute__((target("avx2"))) int ReadAheadEight(const ReadAheadSpan& span, in
             return -1;
         if (span.cWritten < cLength && ReadEightBesideSilence(span, vRead, vi, span.pOut + k))
             continue;
-        _mm256_storeu_ps(span.pOut + k, cubic.ReadInside(vRead));
+        // Indices in a row take their samples without gathering them.
+        const __m256i viRow = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(vi)), viLaneSteps);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(vi, viRow))) == 0xFF)
+            _mm256_storeu_ps(span.pOut + k, cubic.ReadInsideInRow(vRead, vi));
+        else
+            _mm256_storeu_ps(span.pOut + k, cubic.ReadInside(vRead));
     }
     return k;
 }
@@ -501,6 +506,7 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
     const __m128 vTime = _mm_set1_ps(fTime);
     const __m128 vSamplesPerMs = _mm_set1_ps(fSamplesPerMs);
     const __m128 vLaneSteps = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128i viLaneSteps = _mm_setr_epi32(0, 1, 2, 3);
     // i + 2 < iFirstWrite, i - 1 > iLastWrite and i - 1 > iWrappedLast.
     const __m128i viBeforeFirstWrite = _mm_set1_epi32(iFirstWrite - 2);
     const __m128i viAfterLastWrite = _mm_set1_epi32(iLastWrite + 1);
@@ -526,7 +532,13 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         if (_mm_movemask_ps(_mm_castsi128_ps(viOk)) != 0xF)
             return false;
         if (bAllWritten || !ReadFourBesideSilence(span, vRead, vi, pOut + k))
-            _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
+        {
+            const __m128i viRow = _mm_add_epi32(_mm_shuffle_epi32(vi, 0), viLaneSteps);
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vi, viRow))) == 0xF)
+                _mm_storeu_ps(pOut + k, cubic.ReadInsideInRow(vRead, vi));
+            else
+                _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
+        }
         fWritePosition = _mm_cvtss_f32(_mm_shuffle_ps(vWrite, vWrite, _MM_SHUFFLE(3, 3, 3, 3))) + 1.0f;
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
