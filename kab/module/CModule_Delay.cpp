@@ -19,6 +19,8 @@ static const int kiCubicInterpolator = 2;
 // are touched.
 static const int32_t kcPageSamples = 4096 / sizeof(float);
 static const int32_t kcTouchAhead = 2 * kcPageSamples;
+// The samples of a cache line.
+static const int kcPrefetchSamples = 64 / sizeof(float);
 
 // Whether the processor reads ahead on eight lanes; asked once, at load time.
 static const bool kbEightLanes = ProcessorHasAvx2();
@@ -562,7 +564,34 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
     }
+    PrefetchNextBlock(cCount, bStaticTime ? fStaticDelay : (fTime + pIn1[cCount - 1]) * fSamplesPerMs);
     return true;
+}
+
+// The line's samples were last touched a delay ago, or a lap ago where the
+// block writes, and have long left the caches: the next block's reads and
+// writes are fetched now, taking the delay of this block's last sample, so
+// that they arrive while other modules run. A hint only: nothing read
+// depends on it.
+void CModule_Delay::PrefetchNextBlock(int cCount, float fDelaySamples) const
+{
+    const int cLength = static_cast<int>(m_fLength);
+    int iWrite = static_cast<int>(m_fWritePosition) + cCount;
+    if (iWrite >= cLength)
+        iWrite -= cLength;
+    float fRead = static_cast<float>(iWrite) - fDelaySamples;
+    if (fRead < 0.0f)
+        fRead += m_fLength;
+    if (!(fRead >= 1.0f && fRead < m_fLength))
+        return;
+    const int iReadFirst = static_cast<int>(fRead) - 1;
+    const int iReadEnd = std::min(cLength, iReadFirst + cCount + 4);
+    for (int i = iReadFirst; i < iReadEnd; i += kcPrefetchSamples)
+        _mm_prefetch(reinterpret_cast<const char*>(m_pBuffer + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(m_pBuffer + iReadEnd - 1), _MM_HINT_T0);
+    const int iWriteEnd = std::min(cLength, iWrite + cCount);
+    for (int i = iWrite; i < iWriteEnd; i += kcPrefetchSamples)
+        _mm_prefetch(reinterpret_cast<const char*>(m_pBuffer + i), _MM_HINT_T0);
 }
 
 // The block's inputs into the line after reading ahead, in at most two pieces
