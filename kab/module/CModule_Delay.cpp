@@ -11,6 +11,7 @@
 #include "kab/flow/CEvent.h"
 #include "kab/flow/ProcessorFeatures.h"
 #include "kab/flow/TrackedMalloc.h"
+#include "kab/module/SampleLoops.h"
 #include "kab/sample/CInterpolator.h"
 #include "kab/sample/CInterpolator_4SampleCubic.h"
 
@@ -690,8 +691,9 @@ bool CModule_Delay::ReadRunAhead(int cCount)
 {
     if (!ReadAhead(cCount, false))
         return false;
-    for (int i = 0; i < cCount; ++i)
-        m_pOut[i] = m_pOut[i] + 1e-8f;
+    float* pOut = m_pOut;
+    const float* pRead = m_pOut;
+    WriteSamples(pOut, cCount, [=](int i) { return pRead[i] + kfDenormalGuard; });
     m_iReadAheadBegin = static_cast<int32_t>(m_pOut - m_OutputPorts.GetBuffer(0));
     m_iReadAheadEnd = m_iReadAheadBegin + cCount;
     m_iReadAheadWrite = static_cast<int32_t>(m_fWritePosition);
