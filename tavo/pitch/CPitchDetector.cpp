@@ -158,9 +158,11 @@ float CPitchDetector::EstimateFrequency()
     {
         const int cLags = nHalf - iFirstLag < kLagBlock ? nHalf - iFirstLag : kLagBlock;
         // The lags after the last whole block go through a block kernel too,
-        // its extra lags unused, where their reads stay inside the window:
-        // each lag's sums are its own, and far quicker on the wide lanes.
-        const bool bWholeBlock = cLags == kLagBlock || iFirstLag + kLagBlock - 1 + nHalf <= m_nWindowSize;
+        // its extra lags unused, where their reads stay inside the window and
+        // their carried sums inside lags 1 to nHalf: each lag's sums are its
+        // own, and far quicker on the wide lanes.
+        const int iBlockLast = iFirstLag + kLagBlock - 1;
+        const bool bWholeBlock = cLags == kLagBlock || (iBlockLast + nHalf <= m_nWindowSize && iBlockLast <= nHalf);
         if (nShift > 0)
         {
             // Blocks start at the same lags in every window, so a block's sums
