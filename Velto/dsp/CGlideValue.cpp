@@ -32,32 +32,3 @@ void CGlideValue::SetSampleRate(float fSampleRate)
     m_fSampleRate = fSampleRate;
     m_fAcceleration = m_fRate / m_fSampleRate;
 }
-
-// The velocity is kept when the target moves to the other side, so the value
-// first slows down and then turns.
-float CGlideValue::Next()
-{
-    if (m_fTarget > m_fValue)
-    {
-        m_fValue += m_fVelocity;
-        if (m_fValue >= m_fTarget)
-        {
-            m_fValue = m_fTarget;
-            m_fVelocity = 0.0f;
-        }
-        else
-            m_fVelocity += m_fAcceleration;
-    }
-    else if (m_fTarget < m_fValue)
-    {
-        m_fValue += m_fVelocity;
-        if (m_fValue <= m_fTarget)
-        {
-            m_fValue = m_fTarget;
-            m_fVelocity = 0.0f;
-        }
-        else
-            m_fVelocity -= m_fAcceleration;
-    }
-    return m_fValue;
-}

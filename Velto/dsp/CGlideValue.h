@@ -13,6 +13,7 @@ public:
     void SetRate(float fRate);
     void SetSampleRate(float fSampleRate);
 
+    // Inline: a module steps it for every sample of a glide.
     float Next();
 
     // Whether Next would leave everything as it is: the target is neither
@@ -35,3 +36,32 @@ private:
     float m_fSampleRate;
     bool m_bHasTarget;
 };
+
+// The velocity is kept when the target moves to the other side, so the value
+// first slows down and then turns.
+inline float CGlideValue::Next()
+{
+    if (m_fTarget > m_fValue)
+    {
+        m_fValue += m_fVelocity;
+        if (m_fValue >= m_fTarget)
+        {
+            m_fValue = m_fTarget;
+            m_fVelocity = 0.0f;
+        }
+        else
+            m_fVelocity += m_fAcceleration;
+    }
+    else if (m_fTarget < m_fValue)
+    {
+        m_fValue += m_fVelocity;
+        if (m_fValue <= m_fTarget)
+        {
+            m_fValue = m_fTarget;
+            m_fVelocity = 0.0f;
+        }
+        else
+            m_fVelocity -= m_fAcceleration;
+    }
+    return m_fValue;
+}

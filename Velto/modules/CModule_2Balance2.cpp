@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Velto/dsp/PowerAndBalance.h"
+#include "kab/module/SampleLoops.h"
 
 CModule_2Balance2::CModule_2Balance2()
     : m_pIn0(nullptr), m_pIn1(nullptr), m_pIn2(nullptr), m_pOut0(nullptr), m_pOut1(nullptr)
@@ -30,21 +31,25 @@ bool CModule_2Balance2::Prepare()
 
 void CModule_2Balance2::Process(int cCount)
 {
-    if (!m_InputPorts.IsStatic(2))
+    const float* pLeft = m_pIn0;
+    const float* pRight = m_pIn1;
+    const float* pPosition = m_pIn2;
+    if (m_InputPorts.IsStatic(2))
     {
-        for (int i = 0; i < cCount; ++i)
-            Tick();
-        return;
+        // A static position is read once for the block.
+        const float fLeft = BalanceLeftGain(*pPosition);
+        const float fRight = BalanceRightGain(*pPosition);
+        WriteSamples(m_pOut0, cCount, [=](int i) { return pLeft[i] * fLeft; });
+        WriteSamples(m_pOut1, cCount, [=](int i) { return pRight[i] * fRight; });
     }
-    // A static position is read once for the block.
-    const float fLeft = BalanceLeftGain(*m_pIn2);
-    const float fRight = BalanceRightGain(*m_pIn2);
+    else
+    {
+        WriteSamples(m_pOut0, cCount, [=](int i) { return pLeft[i] * BalanceLeftGain(pPosition[i]); });
+        WriteSamples(m_pOut1, cCount, [=](int i) { return pRight[i] * BalanceRightGain(pPosition[i]); });
+    }
+    m_pIn0 += cCount;
+    m_pIn1 += cCount;
     m_pIn2 += cCount;
-    for (int i = 0; i < cCount; ++i)
-    {
-        *m_pOut0++ = *m_pIn0++ * fLeft;
-        *m_pOut1++ = *m_pIn1++ * fRight;
-    }
 }
 
 void CModule_2Balance2::Tick()

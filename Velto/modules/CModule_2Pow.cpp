@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Velto/dsp/PowerAndBalance.h"
+#include "kab/module/SampleLoops.h"
 
 CModule_2Pow::CModule_2Pow() : m_pIn(nullptr), m_pOut(nullptr)
 {
@@ -35,8 +36,9 @@ void CModule_2Pow::Process(int cCount)
         m_pIn += cCount;
         return;
     }
-    for (int i = 0; i < cCount; ++i)
-        *m_pOut++ = FastSemitonesToRatio(*m_pIn++);
+    const float* pIn = m_pIn;
+    WriteSamples(m_pOut, cCount, [=](int i) { return FastSemitonesToRatio(pIn[i]); });
+    m_pIn += cCount;
 }
 
 void CModule_2Pow::Tick()

@@ -1,5 +1,6 @@
 #include "Velto/modules/CModule_NoteToRatio.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Velto/modules/VeltoModuleTypes.h"
@@ -32,7 +33,8 @@ bool CModule_NoteToRatio::Prepare()
 }
 
 // Between two looks at the note a glide that holds its value gives that value
-// on every sample, so such a stretch is filled at once.
+// on every sample, so such a stretch is filled at once; one that moves steps
+// on to the next look (a step that holds leaves the value as it is).
 void CModule_NoteToRatio::Process(int cCount)
 {
     const float* pIn = m_pIn;
@@ -44,21 +46,20 @@ void CModule_NoteToRatio::Process(int cCount)
             m_iCountdown = kCountdown;
             m_Glide.SetTarget(m_History.Filter(m_RatioTable.ReadNearest(pIn[i])));
             pOut[i++] = m_Glide.Next();
+            continue;
         }
-        else if (m_Glide.IsHolding())
-        {
-            const int n = cCount - i < m_iCountdown ? cCount - i : m_iCountdown;
-            const float fValue = m_Glide.GetValue();
-            for (int k = 0; k < n; ++k)
-                pOut[i + k] = fValue;
-            i += n;
-            m_iCountdown -= n;
-        }
+        const int n = cCount - i < m_iCountdown ? cCount - i : m_iCountdown;
+        if (m_Glide.IsHolding())
+            std::fill(pOut + i, pOut + i + n, m_Glide.GetValue());
         else
         {
-            --m_iCountdown;
-            pOut[i++] = m_Glide.Next();
+            CGlideValue glide = m_Glide;
+            for (int k = 0; k < n; ++k)
+                pOut[i + k] = glide.Next();
+            m_Glide = glide;
         }
+        i += n;
+        m_iCountdown -= n;
     }
     m_pIn += cCount;
     m_pOut += cCount;

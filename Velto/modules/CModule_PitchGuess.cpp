@@ -1,5 +1,6 @@
 #include "Velto/modules/CModule_PitchGuess.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -35,19 +36,29 @@ bool CModule_PitchGuess::Prepare()
     return true;
 }
 
-// The sample that completes a hop already carries the new note.
+// The sample that completes a hop already carries the new note. The block
+// goes in stretches up to the end of a hop, each collected at once.
 void CModule_PitchGuess::Process(int cCount)
 {
-    for (int i = 0; i < cCount; ++i)
+    int i = 0;
+    while (i < cCount)
     {
-        m_rgCollection[m_cCollected++] = *m_pIn++;
+        const int n = std::min(cCount - i, kHop - m_cCollected);
+        std::copy(m_pIn + i, m_pIn + i + n, m_rgCollection + m_cCollected);
+        m_cCollected += n;
         if (m_cCollected == kHop)
         {
+            std::fill(m_pOut + i, m_pOut + i + n - 1, m_fNote);
             AnalyseCollection();
             m_cCollected = 0;
+            m_pOut[i + n - 1] = m_fNote;
         }
-        *m_pOut++ = m_fNote;
+        else
+            std::fill(m_pOut + i, m_pOut + i + n, m_fNote);
+        i += n;
     }
+    m_pIn += cCount;
+    m_pOut += cCount;
 }
 
 void CModule_PitchGuess::AnalyseCollection()

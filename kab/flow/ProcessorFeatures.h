@@ -16,3 +16,9 @@ inline bool ProcessorHasAvx2()
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }
+
+inline bool ProcessorHasFma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}

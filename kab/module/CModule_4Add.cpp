@@ -83,8 +83,10 @@ void CModule_4Add::AddPattern(int cCount)
     for (int k = 0; k < kcInputs; ++k)
         if ((kmStatic >> k) & 1)
             fStaticSum += *prgIn[k];
+    // Unrolled, the pattern's test folds away and the loop runs on vectors.
     WriteSamples(m_pOut, cCount, [&](int i) {
         float fSum = fStaticSum;
+#pragma GCC unroll 4
         for (int k = 0; k < kcInputs; ++k)
             if (!((kmStatic >> k) & 1))
                 fSum += prgIn[k][i];

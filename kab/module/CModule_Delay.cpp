@@ -11,6 +11,7 @@
 #include "kab/flow/CEvent.h"
 #include "kab/flow/ProcessorFeatures.h"
 #include "kab/flow/TrackedMalloc.h"
+#include "kab/module/SampleLoops.h"
 #include "kab/sample/CInterpolator.h"
 #include "kab/sample/CInterpolator_4SampleCubic.h"
 
@@ -19,6 +20,8 @@ static const int kiCubicInterpolator = 2;
 // are touched.
 static const int32_t kcPageSamples = 4096 / sizeof(float);
 static const int32_t kcTouchAhead = 2 * kcPageSamples;
+// The samples of a cache line.
+static const int kcPrefetchSamples = 64 / sizeof(float);
 
 // Whether the processor reads ahead on eight lanes; asked once, at load time.
 static const bool kbEightLanes = ProcessorHasAvx2();
@@ -448,7 +451,12 @@ __attribute__((target("avx2"))) int ReadAheadEight(const ReadAheadSpan& span, in
             return -1;
         if (span.cWritten < cLength && ReadEightBesideSilence(span, vRead, vi, span.pOut + k))
             continue;
-        _mm256_storeu_ps(span.pOut + k, cubic.ReadInside(vRead));
+        // Indices in a row take their samples without gathering them.
+        const __m256i viRow = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(vi)), viLaneSteps);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(vi, viRow))) == 0xFF)
+            _mm256_storeu_ps(span.pOut + k, cubic.ReadInsideInRow(vRead, vi));
+        else
+            _mm256_storeu_ps(span.pOut + k, cubic.ReadInside(vRead));
     }
     return k;
 }
@@ -501,6 +509,7 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
     const __m128 vTime = _mm_set1_ps(fTime);
     const __m128 vSamplesPerMs = _mm_set1_ps(fSamplesPerMs);
     const __m128 vLaneSteps = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128i viLaneSteps = _mm_setr_epi32(0, 1, 2, 3);
     // i + 2 < iFirstWrite, i - 1 > iLastWrite and i - 1 > iWrappedLast.
     const __m128i viBeforeFirstWrite = _mm_set1_epi32(iFirstWrite - 2);
     const __m128i viAfterLastWrite = _mm_set1_epi32(iLastWrite + 1);
@@ -526,7 +535,13 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         if (_mm_movemask_ps(_mm_castsi128_ps(viOk)) != 0xF)
             return false;
         if (bAllWritten || !ReadFourBesideSilence(span, vRead, vi, pOut + k))
-            _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
+        {
+            const __m128i viRow = _mm_add_epi32(_mm_shuffle_epi32(vi, 0), viLaneSteps);
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vi, viRow))) == 0xF)
+                _mm_storeu_ps(pOut + k, cubic.ReadInsideInRow(vRead, vi));
+            else
+                _mm_storeu_ps(pOut + k, cubic.ReadInside(vRead));
+        }
         fWritePosition = _mm_cvtss_f32(_mm_shuffle_ps(vWrite, vWrite, _MM_SHUFFLE(3, 3, 3, 3))) + 1.0f;
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
@@ -550,7 +565,34 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
         if (fWritePosition >= fLength)
             fWritePosition -= fLength;
     }
+    PrefetchNextBlock(cCount, bStaticTime ? fStaticDelay : (fTime + pIn1[cCount - 1]) * fSamplesPerMs);
     return true;
+}
+
+// The line's samples were last touched a delay ago, or a lap ago where the
+// block writes, and have long left the caches: the next block's reads and
+// writes are fetched now, taking the delay of this block's last sample, so
+// that they arrive while other modules run. A hint only: nothing read
+// depends on it.
+void CModule_Delay::PrefetchNextBlock(int cCount, float fDelaySamples) const
+{
+    const int cLength = static_cast<int>(m_fLength);
+    int iWrite = static_cast<int>(m_fWritePosition) + cCount;
+    if (iWrite >= cLength)
+        iWrite -= cLength;
+    float fRead = static_cast<float>(iWrite) - fDelaySamples;
+    if (fRead < 0.0f)
+        fRead += m_fLength;
+    if (!(fRead >= 1.0f && fRead < m_fLength))
+        return;
+    const int iReadFirst = static_cast<int>(fRead) - 1;
+    const int iReadEnd = std::min(cLength, iReadFirst + cCount + 4);
+    for (int i = iReadFirst; i < iReadEnd; i += kcPrefetchSamples)
+        _mm_prefetch(reinterpret_cast<const char*>(m_pBuffer + i), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(m_pBuffer + iReadEnd - 1), _MM_HINT_T0);
+    const int iWriteEnd = std::min(cLength, iWrite + cCount);
+    for (int i = iWrite; i < iWriteEnd; i += kcPrefetchSamples)
+        _mm_prefetch(reinterpret_cast<const char*>(m_pBuffer + i), _MM_HINT_T0);
 }
 
 // The block's inputs into the line after reading ahead, in at most two pieces
@@ -649,8 +691,9 @@ bool CModule_Delay::ReadRunAhead(int cCount)
 {
     if (!ReadAhead(cCount, false))
         return false;
-    for (int i = 0; i < cCount; ++i)
-        m_pOut[i] = m_pOut[i] + 1e-8f;
+    float* pOut = m_pOut;
+    const float* pRead = m_pOut;
+    WriteSamples(pOut, cCount, [=](int i) { return pRead[i] + kfDenormalGuard; });
     m_iReadAheadBegin = static_cast<int32_t>(m_pOut - m_OutputPorts.GetBuffer(0));
     m_iReadAheadEnd = m_iReadAheadBegin + cCount;
     m_iReadAheadWrite = static_cast<int32_t>(m_fWritePosition);

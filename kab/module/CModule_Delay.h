@@ -62,6 +62,9 @@ private:
     // Reads the next cCount samples ahead in a feedback run, as the ticks
     // would output them; false, changing nothing, when they cannot be.
     bool ReadRunAhead(int cCount);
+    // Asks for the line's memory that the next block of cCount samples reads,
+    // at this delay, and writes.
+    void PrefetchNextBlock(int cCount, float fDelaySamples) const;
     void WriteBlock(int cCount);
     bool TimeInputIsComplete() const;
     // Takes ownership of the new interpolator and deletes the old one.

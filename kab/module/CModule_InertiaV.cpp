@@ -45,16 +45,18 @@ void CModule_InertiaV::Restart()
 // or sample rate changes the speed without moving the start point.
 bool CModule_InertiaV::Prepare()
 {
+    m_bJumpPending = false;
+    // An idle glide takes no step until an event restarts it, which comes
+    // before the next preparation: the step, with its divisions, waits for
+    // that.
     if (m_iState == gs_idle)
     {
         m_OutputPorts.SetStatic(0);
         if (std::fabs(m_fValue) <= 1e-6f)
             m_OutputPorts.SetZero(0);
+        return true;
     }
-    else
-    {
-        m_OutputPorts.SetDynamic(0);
-    }
+    m_OutputPorts.SetDynamic(0);
     const float fRate = m_fTarget > m_fValue ? m_fRiseTime : m_fFallTime;
     // A time of (almost) 0, a negative time or one that is not a number moves
     // the whole distance in one sample: a glide never runs away from its
@@ -68,7 +70,6 @@ bool CModule_InertiaV::Prepare()
         m_fStep = 1.0f / (fRate * m_fDistance / 1000.0f) / m_pStream->GetSampleRate();
     else
         m_fStep = 0.0f;
-    m_bJumpPending = false;
     return true;
 }
 

@@ -64,6 +64,7 @@ void CModule_Mixer::SumActive(int cCount)
         prgIn[k] = *m_pActiveInputs[k];
     WriteSamples(m_pOut, cCount, [&](int i) {
         float fSum = prgIn[0][i];
+#pragma GCC unroll 16
         for (size_t k = 1; k < kcActive; ++k)
             fSum += prgIn[k][i];
         return fSum;

@@ -64,18 +64,33 @@ inline void FillConstant(COutputManager& ports, int iOutput, float*& pCursor, in
 }
 
 // Writes fnSample (i) for i in [0, cCount) at the cursor, sixteen samples per
-// pass of the loop and then the rest, and moves the cursor past them.
+// pass of the loop and then the rest, and moves the cursor past them. A sample
+// depends only on inputs at its own index, and an output is never an input
+// shifted against it (it may be the same buffer): so the sixteen carry no
+// dependence, which lets the compiler turn them into vector operations without
+// a runtime overlap check. Each lane does a sample's operations, so the
+// samples are those of WriteSamplesInOrder to the bit.
 template <class F>
 inline void WriteSamples(float*& pOut, int cCount, F fnSample)
 {
     float* pTo = pOut;
     int i = 0;
     for (; i + 16 <= cCount; i += 16)
+#pragma GCC ivdep
         for (int k = 0; k < 16; ++k)
             pTo[i + k] = fnSample(i + k);
     for (; i < cCount; ++i)
         pTo[i] = fnSample(i);
     pOut = pTo + cCount;
+}
+
+// The plain form of WriteSamples, one sample after another: the reference its
+// tests compare with.
+template <class F>
+inline void WriteSamplesInOrder(float*& pOut, int cCount, F fnSample)
+{
+    for (int i = 0; i < cCount; ++i)
+        *pOut++ = fnSample(i);
 }
 
 // Block copy of cCount samples to the cursor, which moves past them.

@@ -69,21 +69,25 @@ public:
     bool Prepare() override
     {
         const ArithmeticPlan plan = TOperation::Plan(m_InputPorts, m_fConstant, m_OutputPorts);
+        // The static kernel stays in a local: copied through a member just
+        // stored, the two halves of the member pointer would be read back
+        // as one load that the processor cannot take from the two stores.
+        BlockKernel pfnStatic = nullptr;
         switch (plan.form)
         {
         case af_inputs:
             m_pfnSample = &CTwoInputArithmetic::TickForm<af_inputs>;
-            m_pfnStatic = &CTwoInputArithmetic::FillForm<af_inputs>;
+            pfnStatic = &CTwoInputArithmetic::FillForm<af_inputs>;
             m_pfnBlock = &CTwoInputArithmetic::CombineInputs;
             break;
         case af_inputConstant:
             m_pfnSample = &CTwoInputArithmetic::TickForm<af_inputConstant>;
-            m_pfnStatic = &CTwoInputArithmetic::FillForm<af_inputConstant>;
+            pfnStatic = &CTwoInputArithmetic::FillForm<af_inputConstant>;
             m_pfnBlock = &CTwoInputArithmetic::CombineWithConstant<af_inputConstant>;
             break;
         case af_constantInput:
             m_pfnSample = &CTwoInputArithmetic::TickForm<af_constantInput>;
-            m_pfnStatic = &CTwoInputArithmetic::FillForm<af_constantInput>;
+            pfnStatic = &CTwoInputArithmetic::FillForm<af_constantInput>;
             m_pfnBlock = &CTwoInputArithmetic::CombineWithConstant<af_constantInput>;
             break;
         }
@@ -111,7 +115,7 @@ public:
         }
         else if (m_OutputPorts.IsStatic(0))
         {
-            m_pfnBlock = m_pfnStatic;
+            m_pfnBlock = pfnStatic;
         }
         return true;
     }
@@ -259,6 +263,5 @@ private:
     float m_fConstant = 0.0f;
     float* m_pOut = nullptr;
     BlockKernel m_pfnBlock = nullptr;
-    BlockKernel m_pfnStatic = nullptr;
     SampleKernel m_pfnSample = nullptr;
 };

@@ -50,12 +50,15 @@ public:
         __m128 c = _mm_loadu_ps(m_pBuffer + prgi[2] - 1);
         __m128 d = _mm_loadu_ps(m_pBuffer + prgi[3] - 1);
         _MM_TRANSPOSE4_PS(a, b, c, d);
-        const __m128 kHalf = _mm_set1_ps(0.5f);
-        const __m128 g = _mm_mul_ps(_mm_sub_ps(c, a), kHalf);
-        const __m128 h = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, c), _mm_set1_ps(1.5f)),
-                                    _mm_mul_ps(_mm_sub_ps(d, a), kHalf));
-        const __m128 x = _mm_add_ps(_mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), g), h), _mm_mul_ps(h, t));
-        return _mm_add_ps(b, _mm_mul_ps(t, _mm_add_ps(g, _mm_mul_ps(x, t))));
+        return CubicFour(a, b, c, d, t);
+    }
+    // ReadInside on four lanes whose indices vi run on by one from lane to
+    // lane (see the eight-lane form below).
+    __m128 ReadInsideInRow(__m128 vPositions, __m128i vi) const
+    {
+        const __m128 t = _mm_sub_ps(vPositions, _mm_cvtepi32_ps(vi));
+        const float* p = m_pBuffer + _mm_cvtsi128_si32(vi);
+        return CubicFour(_mm_loadu_ps(p - 1), _mm_loadu_ps(p), _mm_loadu_ps(p + 1), _mm_loadu_ps(p + 2), t);
     }
 
     // IsInside and ReadInside on eight lanes, for processors with AVX2 (the
@@ -85,13 +88,19 @@ public:
         b = _mm256_shuffle_ps(ab0, cd0, _MM_SHUFFLE(3, 2, 3, 2));
         c = _mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(1, 0, 1, 0));
         d = _mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 kHalf = _mm256_set1_ps(0.5f);
-        const __m256 g = _mm256_mul_ps(_mm256_sub_ps(c, a), kHalf);
-        const __m256 h = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, c), _mm256_set1_ps(1.5f)),
-                                       _mm256_mul_ps(_mm256_sub_ps(d, a), kHalf));
-        const __m256 x =
-            _mm256_add_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(a, b), g), h), _mm256_mul_ps(h, t));
-        return _mm256_add_ps(b, _mm256_mul_ps(t, _mm256_add_ps(g, _mm256_mul_ps(x, t))));
+        return CubicEight(a, b, c, d, t);
+    }
+    // ReadInside on eight lanes whose indices run on by one from lane to lane,
+    // as they do while a delay's time holds or moves slowly: lane k's index is
+    // that of lane 0 plus k, so each of the four samples of all eight lanes is
+    // one load from the buffer, with nothing to gather. The caller checks the
+    // indices; each lane is bit for bit the read of ReadInside.
+    __attribute__((target("avx2"))) __m256 ReadInsideInRow(__m256 vPositions, __m256i vi) const
+    {
+        const __m256 t = _mm256_sub_ps(vPositions, _mm256_cvtepi32_ps(vi));
+        const float* p = m_pBuffer + _mm_cvtsi128_si32(_mm256_castsi256_si128(vi));
+        return CubicEight(_mm256_loadu_ps(p - 1), _mm256_loadu_ps(p), _mm256_loadu_ps(p + 1), _mm256_loadu_ps(p + 2),
+                          t);
     }
 
 private:
@@ -103,6 +112,27 @@ private:
         const float g = (c - a) * 0.5f;
         const float h = (b - c) * 1.5f + (d - a) * 0.5f;
         return b + t * (g + (a - b + g - h + h * t) * t);
+    }
+    // Cubic on four lanes, each with Cubic's operations in Cubic's order.
+    static __m128 CubicFour(__m128 a, __m128 b, __m128 c, __m128 d, __m128 t)
+    {
+        const __m128 kHalf = _mm_set1_ps(0.5f);
+        const __m128 g = _mm_mul_ps(_mm_sub_ps(c, a), kHalf);
+        const __m128 h = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, c), _mm_set1_ps(1.5f)),
+                                    _mm_mul_ps(_mm_sub_ps(d, a), kHalf));
+        const __m128 x = _mm_add_ps(_mm_sub_ps(_mm_add_ps(_mm_sub_ps(a, b), g), h), _mm_mul_ps(h, t));
+        return _mm_add_ps(b, _mm_mul_ps(t, _mm_add_ps(g, _mm_mul_ps(x, t))));
+    }
+    // Cubic on eight lanes, each with Cubic's operations in Cubic's order.
+    __attribute__((target("avx2"))) static __m256 CubicEight(__m256 a, __m256 b, __m256 c, __m256 d, __m256 t)
+    {
+        const __m256 kHalf = _mm256_set1_ps(0.5f);
+        const __m256 g = _mm256_mul_ps(_mm256_sub_ps(c, a), kHalf);
+        const __m256 h = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, c), _mm256_set1_ps(1.5f)),
+                                       _mm256_mul_ps(_mm256_sub_ps(d, a), kHalf));
+        const __m256 x =
+            _mm256_add_ps(_mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(a, b), g), h), _mm256_mul_ps(h, t));
+        return _mm256_add_ps(b, _mm256_mul_ps(t, _mm256_add_ps(g, _mm256_mul_ps(x, t))));
     }
     // The four samples wrap around either end of the buffer.
     float ReadWrappedAcrossEnds(float fPosition) const;

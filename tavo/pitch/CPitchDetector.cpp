@@ -87,7 +87,9 @@ CPitchDetector::CPitchDetector(float fSampleRate, int nWindowSize, int nHopSize,
     const int nHalf = nWindowSize / 2;
     if (nHalf >= 4 && nHalf % 4 == 0 && nHalf <= INT_MAX / static_cast<int>(4 * sizeof(float)))
     {
-        const int cbCarried = static_cast<int>(4 * sizeof(float)) * (nHalf - 1);
+        // Lags 1 to nHalf: a block kernel over the last lags keeps the sums
+        // of one lag past them.
+        const int cbCarried = static_cast<int>(4 * sizeof(float)) * nHalf;
         m_prgCarriedSums = static_cast<float*>(TrackedMalloc(cbCarried, "tavo_PitchDetector", __LINE__));
         if (m_prgCarriedSums == nullptr)
         {
@@ -155,19 +157,25 @@ float CPitchDetector::EstimateFrequency()
     for (int iFirstLag = 1; iFirstLag < nHalf; iFirstLag += kLagBlock)
     {
         const int cLags = nHalf - iFirstLag < kLagBlock ? nHalf - iFirstLag : kLagBlock;
+        // The lags after the last whole block go through a block kernel too,
+        // its extra lags unused, where their reads stay inside the window and
+        // their carried sums inside lags 1 to nHalf: each lag's sums are its
+        // own, and far quicker on the wide lanes.
+        const int iBlockLast = iFirstLag + kLagBlock - 1;
+        const bool bWholeBlock = cLags == kLagBlock || (iBlockLast + nHalf <= m_nWindowSize && iBlockLast <= nHalf);
         if (nShift > 0)
         {
             // Blocks start at the same lags in every window, so a block's sums
             // were carried whole or not at all.
             float* prgCarry = m_prgCarriedSums + 4 * (iFirstLag - 1);
             const float* prgCarryIn = iFirstLag + cLags - 1 <= cReadyLags ? prgCarry : nullptr;
-            if (cLags == kLagBlock)
+            if (bWholeBlock)
                 m_pKernels->pCarried(x, nHalf, iFirstLag, jResume, nShift, prgCarryIn, prgCarry, rgD);
             else
                 DifferenceCarriedLags(x, nHalf, iFirstLag, cLags, jResume, nShift, prgCarryIn, prgCarry, rgD);
             m_cCarriedLags = iFirstLag + cLags - 1;
         }
-        else if (cLags == kLagBlock)
+        else if (bWholeBlock)
             m_pKernels->pBlock(x, nHalf, iFirstLag, rgD);
         else
             DifferenceLags(x, nHalf, iFirstLag, cLags, rgD);

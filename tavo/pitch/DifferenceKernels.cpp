@@ -210,8 +210,28 @@ TARGET_AVX void DifferenceBlockAvx(const float* x, int nHalf, int iFirstLag, flo
     }
 }
 
-TARGET_AVX void DifferenceCarriedAvx(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry,
-                                    const float* prgCarryIn, float* prgCarryOut, float* prgOut)
+// The difference of a lagged and a current sample on AVX lanes, as the
+// carried kernel takes it: a subtraction, or the same as a fused
+// multiply-add, current times -1 plus lagged, whose product is exact, so that
+// its one rounding is the subtraction's. Processors that issue additions and
+// multiplications on separate units then share the kernel's additions out
+// among all of them.
+struct SubtractedDifference
+{
+    TARGET_AVX static __m256 Of(__m256 vLagged, __m256 vCurrent) { return _mm256_sub_ps(vLagged, vCurrent); }
+};
+
+struct FusedDifference
+{
+    __attribute__((target("avx,fma"))) static __m256 Of(__m256 vLagged, __m256 vCurrent)
+    {
+        return _mm256_fnmadd_ps(vCurrent, _mm256_set1_ps(1.0f), vLagged);
+    }
+};
+
+template <class TDifference>
+TARGET_AVX inline void DifferenceCarriedAvxBy(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry,
+                                              const float* prgCarryIn, float* prgCarryOut, float* prgOut)
 {
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
     if (prgCarryIn != nullptr)
@@ -227,19 +247,23 @@ TARGET_AVX void DifferenceCarriedAvx(const float* x, int nHalf, int iFirstLag, i
     for (int j = jBegin; j < jCarry; j += 4)
     {
         const __m256 a = BroadcastCurrent(x + j);
-        a0 = AddSquaredDifferenceAvx(a0, a, p + j);
-        a1 = AddSquaredDifferenceAvx(a1, a, p + j + 1);
-        a2 = AddSquaredDifferenceAvx(a2, a, p + j + 2);
-        a3 = AddSquaredDifferenceAvx(a3, a, p + j + 3);
+        const __m256 d0 = TDifference::Of(_mm256_loadu_ps(p + j), a);
+        const __m256 d1 = TDifference::Of(_mm256_loadu_ps(p + j + 1), a);
+        const __m256 d2 = TDifference::Of(_mm256_loadu_ps(p + j + 2), a);
+        const __m256 d3 = TDifference::Of(_mm256_loadu_ps(p + j + 3), a);
+        a0 = _mm256_add_ps(a0, _mm256_mul_ps(d0, d0));
+        a1 = _mm256_add_ps(a1, _mm256_mul_ps(d1, d1));
+        a2 = _mm256_add_ps(a2, _mm256_mul_ps(d2, d2));
+        a3 = _mm256_add_ps(a3, _mm256_mul_ps(d3, d3));
     }
     __m256 c0 = _mm256_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
     for (int j = jCarry; j < nHalf; j += 4)
     {
         const __m256 a = BroadcastCurrent(x + j);
-        const __m256 d0 = _mm256_sub_ps(_mm256_loadu_ps(p + j), a);
-        const __m256 d1 = _mm256_sub_ps(_mm256_loadu_ps(p + j + 1), a);
-        const __m256 d2 = _mm256_sub_ps(_mm256_loadu_ps(p + j + 2), a);
-        const __m256 d3 = _mm256_sub_ps(_mm256_loadu_ps(p + j + 3), a);
+        const __m256 d0 = TDifference::Of(_mm256_loadu_ps(p + j), a);
+        const __m256 d1 = TDifference::Of(_mm256_loadu_ps(p + j + 1), a);
+        const __m256 d2 = TDifference::Of(_mm256_loadu_ps(p + j + 2), a);
+        const __m256 d3 = TDifference::Of(_mm256_loadu_ps(p + j + 3), a);
         const __m256 s0 = _mm256_mul_ps(d0, d0);
         const __m256 s1 = _mm256_mul_ps(d1, d1);
         const __m256 s2 = _mm256_mul_ps(d2, d2);
@@ -260,8 +284,25 @@ TARGET_AVX void DifferenceCarriedAvx(const float* x, int nHalf, int iFirstLag, i
     StoreFinishedLags(a0, a1, a2, a3, prgOut);
 }
 
+TARGET_AVX void DifferenceCarriedAvx(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry,
+                                    const float* prgCarryIn, float* prgCarryOut, float* prgOut)
+{
+    DifferenceCarriedAvxBy<SubtractedDifference>(x, nHalf, iFirstLag, jBegin, jCarry, prgCarryIn, prgCarryOut, prgOut);
+}
+
+// Flattened, so that the fused difference, compiled for FMA, is inlined into
+// the loops, which the template, compiled for AVX alone, does not take in.
+__attribute__((target("avx,fma"), flatten)) void DifferenceCarriedAvxFma(const float* x, int nHalf, int iFirstLag,
+                                                                          int jBegin, int jCarry,
+                                                                          const float* prgCarryIn,
+                                                                          float* prgCarryOut, float* prgOut)
+{
+    DifferenceCarriedAvxBy<FusedDifference>(x, nHalf, iFirstLag, jBegin, jCarry, prgCarryIn, prgCarryOut, prgOut);
+}
+
 const DifferenceKernels kSseKernels = {DifferenceBlockSse, DifferenceCarriedSse};
 const DifferenceKernels kAvxKernels = {DifferenceBlockAvx, DifferenceCarriedAvx};
+const DifferenceKernels kAvxFmaKernels = {DifferenceBlockAvx, DifferenceCarriedAvxFma};
 } // namespace
 
 const DifferenceKernels& SseDifferenceKernels()
@@ -274,8 +315,16 @@ const DifferenceKernels* AvxDifferenceKernels()
     return ProcessorHasAvx() ? &kAvxKernels : nullptr;
 }
 
+const DifferenceKernels* AvxFmaDifferenceKernels()
+{
+    return ProcessorHasAvx() && ProcessorHasFma() ? &kAvxFmaKernels : nullptr;
+}
+
 const DifferenceKernels& FastestDifferenceKernels()
 {
+    const DifferenceKernels* pAvxFma = AvxFmaDifferenceKernels();
+    if (pAvxFma != nullptr)
+        return *pAvxFma;
     const DifferenceKernels* pAvx = AvxDifferenceKernels();
     return pAvx != nullptr ? *pAvx : kSseKernels;
 }

@@ -29,7 +29,12 @@ const DifferenceKernels& SseDifferenceKernels();
 // The kernels on AVX lanes, or null when the processor (or its system) lacks AVX.
 const DifferenceKernels* AvxDifferenceKernels();
 
-// The AVX kernels where the processor has them, otherwise the SSE ones.
+// The AVX kernels with the carried differences taken by fused multiply-adds
+// (the same bits), or null when the processor lacks AVX or FMA.
+const DifferenceKernels* AvxFmaDifferenceKernels();
+
+// The AVX kernels with FMA where the processor has them, else the AVX ones,
+// else the SSE ones.
 const DifferenceKernels& FastestDifferenceKernels();
 
 // d for cLags (any count) lags from iFirstLag: the lags after the last whole block.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
+#include "kab/flow/ProcessorFeatures.h"
 #include "kab/sample/CInterpolator.h"
 #include "kab/sample/CInterpolator_4SampleCubic.h"
 #include "kab/voice/CTuner.h"
@@ -13,6 +16,17 @@ static std::unique_ptr<CInterpolator> Make(int iType, std::vector<float>& buffer
     std::unique_ptr<CInterpolator> pInterpolator(CreateInterpolator(iType));
     pInterpolator->SetBuffer(static_cast<int>(buffer.size()), buffer.data());
     return pInterpolator;
+}
+
+// The eight-lane read in a row, compiled for AVX2 and called only where the
+// processor has it.
+__attribute__((target("avx2"))) static void ReadEightInRow(const CInterpolator_4SampleCubic& cubic,
+                                                           const float* prgfPositions, const int32_t* prgiIndices,
+                                                           float* prgfRead)
+{
+    _mm256_storeu_ps(prgfRead,
+                     cubic.ReadInsideInRow(_mm256_loadu_ps(prgfPositions),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prgiIndices))));
 }
 
 TEST(Interpolator, TypesOutsideTheTableGiveNull)
@@ -133,6 +147,62 @@ TEST(Interpolator, CubicFourLaneReadMatchesTheSingleReads)
     EXPECT_FALSE(pCubic->IsInside(0.999f));
     EXPECT_FALSE(pCubic->IsInside(fLast));
     EXPECT_TRUE(pCubic->IsInside(std::nextafter(fLast, 0.0f)));
+}
+
+// Lanes whose indices run on by one read their samples with plain loads, not
+// gathered: each lane must still match the single read to the bit, for any
+// fraction in each lane, from the first inside index to the last, and over
+// denormal, infinite and not-a-number samples.
+TEST(Interpolator, CubicReadsInARowMatchTheSingleReads)
+{
+    std::vector<float> buffer(300);
+    for (size_t k = 0; k < buffer.size(); ++k)
+        buffer[k] = std::sin(0.37f * static_cast<float>(k)) * (1.0f + 0.001f * static_cast<float>(k));
+    buffer[40] = 1e-40f;
+    buffer[41] = -1e-39f;
+    buffer[60] = INFINITY;
+    buffer[80] = NAN;
+    auto pInterpolator = Make(2, buffer);
+    auto* pCubic = static_cast<CInterpolator_4SampleCubic*>(pInterpolator.get());
+    const int cLength = static_cast<int>(buffer.size());
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    const bool bEight = ProcessorHasAvx2();
+    // Indices from 1 to the last whose four samples lie inside.
+    for (int iFirst = 1; iFirst + 8 + 1 < cLength; ++iFirst)
+    {
+        alignas(32) float prgfPositions[8];
+        alignas(32) int32_t prgiIndices[8];
+        for (int k = 0; k < 8; ++k)
+        {
+            // Positions on the index and just under the next among the
+            // random ones; a random one that rounds up to the next index is
+            // taken just under it.
+            const float fNext = static_cast<float>(iFirst + k + 1);
+            const float fPosition = k == 0 ? static_cast<float>(iFirst) : static_cast<float>(iFirst + k) + fraction(random);
+            prgfPositions[k] = k == 1 || fPosition >= fNext ? std::nextafter(fNext, 0.0f) : fPosition;
+            prgiIndices[k] = static_cast<int32_t>(prgfPositions[k]);
+            ASSERT_EQ(prgiIndices[k], iFirst + k);
+        }
+        alignas(32) float prgfRead[8];
+        _mm_store_ps(prgfRead, pCubic->ReadInsideInRow(_mm_load_ps(prgfPositions),
+                                                       _mm_load_si128(reinterpret_cast<__m128i*>(prgiIndices))));
+        for (int k = 0; k < 4; ++k)
+        {
+            const float fExpected = pCubic->ReadWrapped(prgfPositions[k]);
+            EXPECT_EQ(std::memcmp(&prgfRead[k], &fExpected, sizeof fExpected), 0)
+                << "four lanes, lane " << k << " at " << prgfPositions[k];
+        }
+        if (!bEight)
+            continue;
+        ReadEightInRow(*pCubic, prgfPositions, prgiIndices, prgfRead);
+        for (int k = 0; k < 8; ++k)
+        {
+            const float fExpected = pCubic->ReadWrapped(prgfPositions[k]);
+            EXPECT_EQ(std::memcmp(&prgfRead[k], &fExpected, sizeof fExpected), 0)
+                << "eight lanes, lane " << k << " at " << prgfPositions[k];
+        }
+    }
 }
 
 TEST(Interpolator, EmptyAndOneSampleBuffersStayInside)

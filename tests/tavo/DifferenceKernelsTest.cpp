@@ -169,54 +169,82 @@ TEST(DifferenceKernels, SseCarriedSumsMatchThePlainSums)
     }
 }
 
+// A window of the edges a difference meets: signed zeros, denormals, and
+// values whose difference overflows to infinity; a fused difference must
+// round, and sign its zeros, as the subtraction does.
+static std::vector<float> EdgeWindow(int nSize, unsigned seed)
+{
+    static const float krgEdges[] = {0.0f, -0.0f, 1e-45f, -1e-45f, 1e-40f, -3e-39f, 3e38f, -3e38f, 1.0f, -1.0f};
+    std::vector<float> v = RandomWindow(nSize, seed);
+    std::mt19937 random(seed);
+    for (float& s : v)
+        if (random() % 2 == 0)
+            s = krgEdges[random() % (sizeof krgEdges / sizeof krgEdges[0])];
+    return v;
+}
+
 // The wider kernels must give exactly the SSE kernels' bits, for every value
 // they return and every sum they keep.
-TEST(DifferenceKernels, AvxGivesTheSseBits)
+TEST(DifferenceKernels, WideKernelsGiveTheSseBits)
 {
     const DifferenceKernels* pAvx = AvxDifferenceKernels();
     if (pAvx == nullptr)
         GTEST_SKIP() << "this processor has no AVX";
+    const DifferenceKernels* pAvxFma = AvxFmaDifferenceKernels();
+    EXPECT_EQ(&FastestDifferenceKernels(), pAvxFma != nullptr ? pAvxFma : pAvx);
     const DifferenceKernels& sse = SseDifferenceKernels();
-    EXPECT_EQ(&FastestDifferenceKernels(), pAvx);
 
-    for (int nHalf : krgBlockHalves)
-        for (unsigned seed = 1; seed <= 3; ++seed)
-        {
-            const std::vector<float> x = RandomWindow(2 * nHalf, 100 * nHalf + seed);
-            for (int iFirstLag : BlockStarts(nHalf))
+    for (const DifferenceKernels* pWide : {pAvx, pAvxFma})
+    {
+        if (pWide == nullptr)
+            continue;
+        const char* szSet = pWide == pAvx ? "AVX" : "AVX with FMA";
+        for (int nHalf : krgBlockHalves)
+            for (unsigned seed = 1; seed <= 3; ++seed)
             {
-                float rgSse[kDifferenceBlockLags], rgAvx[kDifferenceBlockLags];
-                sse.pBlock(x.data(), nHalf, iFirstLag, rgSse);
-                pAvx->pBlock(x.data(), nHalf, iFirstLag, rgAvx);
-                for (int k = 0; k < kDifferenceBlockLags; ++k)
-                    ASSERT_EQ(Bits(rgAvx[k]), Bits(rgSse[k])) << "half " << nHalf << " lag " << iFirstLag + k;
-            }
-        }
-
-    for (const CarriedCase& c : krgCarriedCases)
-        for (unsigned seed = 1; seed <= 3; ++seed)
-        {
-            const std::vector<float> x = RandomWindow(2 * c.nHalf, 1000 * c.nHalf + c.nShift + seed);
-            const int jBegin = c.nHalf - c.nShift;
-            for (const bool bCarriedIn : {false, true})
-            {
-                // Each set reads and writes its own copy of the sums in place.
-                std::vector<float> vSse = RandomSums(c.nHalf - 1, seed), vAvx = vSse;
-                for (int iFirstLag = 1; iFirstLag + kDifferenceBlockLags - 1 < c.nHalf; iFirstLag += kDifferenceBlockLags)
+                const std::vector<float> x = RandomWindow(2 * nHalf, 100 * nHalf + seed);
+                for (int iFirstLag : BlockStarts(nHalf))
                 {
-                    float* prgSse = vSse.data() + 4 * (iFirstLag - 1);
-                    float* prgAvx = vAvx.data() + 4 * (iFirstLag - 1);
-                    float rgSse[kDifferenceBlockLags], rgAvx[kDifferenceBlockLags];
-                    sse.pCarried(x.data(), c.nHalf, iFirstLag, jBegin, c.nShift, bCarriedIn ? prgSse : nullptr, prgSse,
-                                 rgSse);
-                    pAvx->pCarried(x.data(), c.nHalf, iFirstLag, jBegin, c.nShift, bCarriedIn ? prgAvx : nullptr,
-                                   prgAvx, rgAvx);
+                    float rgSse[kDifferenceBlockLags], rgWide[kDifferenceBlockLags];
+                    sse.pBlock(x.data(), nHalf, iFirstLag, rgSse);
+                    pWide->pBlock(x.data(), nHalf, iFirstLag, rgWide);
                     for (int k = 0; k < kDifferenceBlockLags; ++k)
-                        ASSERT_EQ(Bits(rgAvx[k]), Bits(rgSse[k])) << "half " << c.nHalf << " shift " << c.nShift
-                                                                  << " lag " << iFirstLag + k << " carried in " << bCarriedIn;
+                        ASSERT_EQ(Bits(rgWide[k]), Bits(rgSse[k]))
+                            << szSet << " half " << nHalf << " lag " << iFirstLag + k;
                 }
-                for (size_t i = 0; i < vSse.size(); ++i)
-                    ASSERT_EQ(Bits(vAvx[i]), Bits(vSse[i])) << "half " << c.nHalf << " shift " << c.nShift << " sum " << i;
             }
-        }
+
+        for (const CarriedCase& c : krgCarriedCases)
+            for (unsigned seed = 1; seed <= 4; ++seed)
+            {
+                // The last seed's window is made of edges.
+                const unsigned windowSeed = 1000 * c.nHalf + c.nShift + seed;
+                const std::vector<float> x =
+                    seed == 4 ? EdgeWindow(2 * c.nHalf, windowSeed) : RandomWindow(2 * c.nHalf, windowSeed);
+                const int jBegin = c.nHalf - c.nShift;
+                for (const bool bCarriedIn : {false, true})
+                {
+                    // Each set reads and writes its own copy of the sums in place.
+                    std::vector<float> vSse = RandomSums(c.nHalf - 1, seed), vWide = vSse;
+                    for (int iFirstLag = 1; iFirstLag + kDifferenceBlockLags - 1 < c.nHalf;
+                         iFirstLag += kDifferenceBlockLags)
+                    {
+                        float* prgSse = vSse.data() + 4 * (iFirstLag - 1);
+                        float* prgWide = vWide.data() + 4 * (iFirstLag - 1);
+                        float rgSse[kDifferenceBlockLags], rgWide[kDifferenceBlockLags];
+                        sse.pCarried(x.data(), c.nHalf, iFirstLag, jBegin, c.nShift, bCarriedIn ? prgSse : nullptr,
+                                     prgSse, rgSse);
+                        pWide->pCarried(x.data(), c.nHalf, iFirstLag, jBegin, c.nShift,
+                                        bCarriedIn ? prgWide : nullptr, prgWide, rgWide);
+                        for (int k = 0; k < kDifferenceBlockLags; ++k)
+                            ASSERT_EQ(Bits(rgWide[k]), Bits(rgSse[k]))
+                                << szSet << " half " << c.nHalf << " shift " << c.nShift << " lag " << iFirstLag + k
+                                << " carried in " << bCarriedIn << " seed " << seed;
+                    }
+                    for (size_t i = 0; i < vSse.size(); ++i)
+                        ASSERT_EQ(Bits(vWide[i]), Bits(vSse[i]))
+                            << szSet << " half " << c.nHalf << " shift " << c.nShift << " sum " << i << " seed " << seed;
+                }
+            }
+    }
 }

@@ -169,6 +169,7 @@ TEST(PitchDetector, SteadyPushesMatchThePlainEstimatorExactly)
         {1024, {256, 256, 256, 128, 256, 256, 300, 256, 256, 1024, 256, 256, 508, 508, 256}},
         {1000, {256, 256, 252, 252, 256}},
         {1022, {256}},
+        {1025, {256}},
         {64, {16, 16, 20, 16}},
     };
     for (const auto& c : cases)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstring>
+
 #include "Velto/dsp/PowerAndBalance.h"
 
 namespace
@@ -34,11 +37,20 @@ TEST(PowModule, ChangingInputIsPoweredPerSample)
     rig.Stream().Connect(ct_pre, kInletKey, 0, ct_pre, kPowKey, 0);
     rig.Watch(0, kPowKey);
     rig.Stream().Start();
-    const auto semitones = [](int i) { return static_cast<float>(i % 25) - 12.0f; };
+    // Every eleventh sample an edge the host lets through: denormals, signed
+    // zeros, the largest floats and values whose whole steps wrap the
+    // exponent.
+    static const float kprgfEdges[] = {1e-40f, -1e-40f, -0.0f, 3000.0f, -3000.0f, 1e30f, FLT_MAX, -FLT_MAX};
+    const auto semitones = [](int i) {
+        return i % 11 == 10 ? kprgfEdges[(i / 11) % 8] : static_cast<float>(i % 25) - 12.0f;
+    };
     rig.Play(300, semitones);
     EXPECT_FALSE(pPow->GetOutputPort(0).bStatic);
     for (int i = 0; i < 300; ++i)
-        ASSERT_EQ(rig.Heard(0)[i], FastSemitonesToRatio(semitones(i))) << i;
+    {
+        const float fExpected = FastSemitonesToRatio(semitones(i));
+        ASSERT_EQ(std::memcmp(&rig.Heard(0)[i], &fExpected, sizeof fExpected), 0) << i;
+    }
     EXPECT_EQ(rig.Heard(0)[12], 1.0f);
     EXPECT_EQ(rig.Heard(0)[24], 2.0000002f);
 }
