@@ -36,7 +36,7 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
       m_fRatio(1.0f),
       m_nBufferLength(BufferLengthFor(44100.0f, 60.0f * fLengthFactor)),
       m_prgBuffer(new float[m_nBufferLength]()),
-      m_pFade(new CGrainVoice::FadeTable(m_fSampleRate)),
+      m_pFade(CGrainVoice::FadeTable::ForRate(m_fSampleRate)),
       m_iWritePosition(0),
       m_bFresh(false),
       m_fCompensation(m_fBaseLength),
@@ -357,7 +357,7 @@ void CGrainTransposer::SetSampleRate(float fSampleRate)
         return;
     const int nLength = BufferLengthFor(fSampleRate, m_fBaseLength);
     std::unique_ptr<float[]> prgBuffer(new float[nLength]());
-    std::unique_ptr<CGrainVoice::FadeTable> pFade(new CGrainVoice::FadeTable(fSampleRate));
+    std::shared_ptr<const CGrainVoice::FadeTable> pFade = CGrainVoice::FadeTable::ForRate(fSampleRate);
     // The old record and table live to the end, past the voices' restart.
     m_prgBuffer.swap(prgBuffer);
     m_pFade.swap(pFade);

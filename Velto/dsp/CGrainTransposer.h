@@ -125,7 +125,7 @@ private:
     float m_fRatio;
     int m_nBufferLength;
     std::unique_ptr<float[]> m_prgBuffer;
-    std::unique_ptr<CGrainVoice::FadeTable> m_pFade;
+    std::shared_ptr<const CGrainVoice::FadeTable> m_pFade;
     int m_iWritePosition;
     // From a reset until the write position comes back to the record's
     // start, the samples from the write position on hold nothing written

@@ -345,6 +345,27 @@ TEST(GrainTransposer, SampleRateSizesTheRecordAndIgnoresNonsense)
         ASSERT_TRUE(std::isfinite(transposer.Process(1.0f)));
 }
 
+// Transposers at one rate share its fade table, which holds what a table made
+// for that rate alone holds; another rate gets its own.
+TEST(GrainTransposer, FadeTablesAreSharedByRate)
+{
+    std::vector<std::shared_ptr<const CGrainVoice::FadeTable>> vHeld;
+    for (float fRate : {44100.0f, 48000.0f, 96000.0f, 48000.0f, 44100.0f})
+    {
+        std::shared_ptr<const CGrainVoice::FadeTable> pTable = CGrainVoice::FadeTable::ForRate(fRate);
+        const CGrainVoice::FadeTable alone(fRate);
+        EXPECT_EQ(pTable->cSteps, alone.cSteps) << fRate;
+        EXPECT_EQ(pTable->vEnvelope, alone.vEnvelope) << fRate;
+        EXPECT_EQ(pTable->vSin, alone.vSin) << fRate;
+        EXPECT_EQ(pTable->vCos, alone.vCos) << fRate;
+        vHeld.push_back(pTable);
+    }
+    EXPECT_EQ(vHeld[3], vHeld[1]);
+    EXPECT_EQ(vHeld[4], vHeld[0]);
+    EXPECT_NE(vHeld[0], vHeld[1]);
+    EXPECT_NE(vHeld[1], vHeld[2]);
+}
+
 namespace
 {
 // A tone with small steps, negative zeros and subnormals in it.
