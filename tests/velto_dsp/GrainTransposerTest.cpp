@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -634,6 +635,45 @@ TEST(GrainTransposer, SamplePathFollowsThePlainAlgorithm)
             ASSERT_EQ(Bits(plain.GetCompensation()), Bits(trace.vCompensation[i])) << setup.szName << ": sample " << i;
         }
         EXPECT_EQ(std::rand(), trace.iNextRand) << setup.szName;
+    }
+}
+
+// A record is made without zeroing it: on memory that held loud samples
+// before, a new transposer and a new rate's record still read as silence
+// until written, as the plain model's zeroed records do.
+TEST(GrainTransposer, NewRecordsOnUsedMemoryReadAsZeroed)
+{
+    const int cSamples = 30000;
+    const std::vector<float> input = Signal(cSamples, 48000.0f);
+    // Blocks of the records' sizes, filled and freed, which the records'
+    // allocations then reuse.
+    auto Soil = [] {
+        for (int nLength : {10584, 11520})
+        {
+            std::unique_ptr<float[]> prgUsed(new float[nLength]);
+            std::fill(prgUsed.get(), prgUsed.get() + nLength, 1e6f);
+        }
+    };
+    std::srand(9);
+    Soil();
+    CGrainTransposer transposer(2.0f);
+    std::vector<float> vOut;
+    for (int i = 0; i < cSamples; ++i)
+    {
+        if (i == cSamples / 2)
+        {
+            Soil();
+            transposer.SetSampleRate(48000.0f);
+        }
+        vOut.push_back(transposer.Process(input[i]));
+    }
+    std::srand(9);
+    PlainTransposer plain(2.0f);
+    for (int i = 0; i < cSamples; ++i)
+    {
+        if (i == cSamples / 2)
+            plain.SetSampleRate(48000.0f);
+        ASSERT_EQ(Bits(vOut[i]), Bits(plain.Process(input[i]))) << "sample " << i;
     }
 }
 
