@@ -35,10 +35,10 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
       m_fSampleRate(44100.0f),
       m_fRatio(1.0f),
       m_nBufferLength(BufferLengthFor(44100.0f, 60.0f * fLengthFactor)),
-      m_prgBuffer(new float[m_nBufferLength]()),
-      m_pFade(new CGrainVoice::FadeTable(m_fSampleRate)),
+      m_prgBuffer(new float[m_nBufferLength]),
+      m_pFade(CGrainVoice::FadeTable::ForRate(m_fSampleRate)),
       m_iWritePosition(0),
-      m_bFresh(false),
+      m_bFresh(true),
       m_fCompensation(m_fBaseLength),
       m_pLog(&CRatioLog::Instance())
 {
@@ -356,15 +356,15 @@ void CGrainTransposer::SetSampleRate(float fSampleRate)
     if (!(fSampleRate > 0.0f && fSampleRate <= CAudioStream::kSampleRates.fHighest))
         return;
     const int nLength = BufferLengthFor(fSampleRate, m_fBaseLength);
-    std::unique_ptr<float[]> prgBuffer(new float[nLength]());
-    std::unique_ptr<CGrainVoice::FadeTable> pFade(new CGrainVoice::FadeTable(fSampleRate));
+    std::unique_ptr<float[]> prgBuffer(new float[nLength]);
+    std::shared_ptr<const CGrainVoice::FadeTable> pFade = CGrainVoice::FadeTable::ForRate(fSampleRate);
     // The old record and table live to the end, past the voices' restart.
     m_prgBuffer.swap(prgBuffer);
     m_pFade.swap(pFade);
     m_nBufferLength = nLength;
     m_fSampleRate = fSampleRate;
     m_iWritePosition = 0;
-    m_bFresh = false;
+    m_bFresh = true;
     RestartVoices();
 }
 

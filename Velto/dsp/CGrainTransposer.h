@@ -59,7 +59,9 @@ public:
     void Reset();
 
     // Resizes the record for the rate (twice the base length), clears it and
-    // restarts the voices with the rate's timing. Allocates: call it only
+    // restarts the voices with the rate's timing; the new record is fresh,
+    // as after a reset, so its memory is not written until it is used (its
+    // pages, new to the program, cost a first touch each). Allocates: call it only
     // when the rate changes. A rate not above 0 Hz or above 1 MHz is
     // ignored. Throws std::bad_alloc when allocation fails, in
     // which case the transposer keeps its previous rate and record.
@@ -125,12 +127,12 @@ private:
     float m_fRatio;
     int m_nBufferLength;
     std::unique_ptr<float[]> m_prgBuffer;
-    std::unique_ptr<CGrainVoice::FadeTable> m_pFade;
+    std::shared_ptr<const CGrainVoice::FadeTable> m_pFade;
     int m_iWritePosition;
-    // From a reset until the write position comes back to the record's
-    // start, the samples from the write position on hold nothing written
-    // since the reset: they are silence, whatever their memory holds, and are
-    // zeroed only where a voice is about to read them.
+    // From a reset or the record's making until the write position comes
+    // back to the record's start, the samples from the write position on hold
+    // nothing written since: they are silence, whatever their memory holds,
+    // and are zeroed only where a voice is about to read them.
     bool m_bFresh;
     CGrainVoice m_VoiceA;
     CGrainVoice m_VoiceB;

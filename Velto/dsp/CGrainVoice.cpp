@@ -2,6 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
 CGrainVoice::CGrainVoice()
     : m_fRate(1.0f),
       m_nBufferLength(0),
@@ -60,6 +64,26 @@ CGrainVoice::FadeTable::FadeTable(float fSampleRate)
         vSin[i] = voice.m_fSin;
         vCos[i] = voice.m_fCos;
     }
+}
+
+std::shared_ptr<const CGrainVoice::FadeTable> CGrainVoice::FadeTable::ForRate(float fSampleRate)
+{
+    // The tables held somewhere, by rate; those no longer held drop out.
+    static std::mutex mutex;
+    static std::vector<std::pair<float, std::weak_ptr<const FadeTable>>> vTables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    vTables.erase(std::remove_if(vTables.begin(), vTables.end(),
+                                 [](const std::pair<float, std::weak_ptr<const FadeTable>>& table) {
+                                     return table.second.expired();
+                                 }),
+                  vTables.end());
+    for (const std::pair<float, std::weak_ptr<const FadeTable>>& table : vTables)
+        if (table.first == fSampleRate)
+            if (std::shared_ptr<const FadeTable> pTable = table.second.lock())
+                return pTable;
+    std::shared_ptr<const FadeTable> pTable = std::make_shared<const FadeTable>(fSampleRate);
+    vTables.emplace_back(fSampleRate, pTable);
+    return pTable;
 }
 
 // Lane 0 is voice A, lane 1 voice B; lanes 2 and 3 stay zero. Every lane

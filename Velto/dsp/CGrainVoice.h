@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 // One read head of the grain transposer: it reads the shared circular buffer
@@ -29,6 +30,10 @@ public:
     {
         // Allocates.
         explicit FadeTable(float fSampleRate);
+        // The table of a rate, one for every voice at that rate while any
+        // holds it: the transposers of a graph follow the same rate, and each
+        // table is made once for them. Allocates; not for the audio thread.
+        static std::shared_ptr<const FadeTable> ForRate(float fSampleRate);
 
         int cSteps;
         std::vector<float> vEnvelope;

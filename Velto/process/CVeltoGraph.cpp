@@ -12,6 +12,7 @@
 #include "kab/flow/CEvent.h"
 #include "kab/flow/CEventBuilder.h"
 #include "kab/flow/ModuleType.h"
+#include "kab/module/CModule_Results.h"
 
 #include <cstdint>
 #include <utility>
@@ -27,6 +28,8 @@ const int kiDelayMaximumMessage = 0;
 const int kiLineDelayMaximumMs = 4100;
 const int kiTrackerDelayMaximumMs = 240;
 const int kcMeterSize = 256;
+// The meters' size event then allocates nothing on the audio thread.
+static_assert(kcMeterSize <= CModule_Results::kcReservedValues, "the meters outgrow the results' storage");
 
 // Glide times in ms of the pre-chain smoothers; a line's feedback smoother
 // keeps the engine's default.

@@ -31,7 +31,8 @@ CAudioStream::CAudioStream()
       m_nLayers(1),
       m_cBlockLength(0),
       m_cFirstTouches(0),
-      m_cFirstTouchesKept(0)
+      m_cFirstTouchesKept(0),
+      m_bRateChanged(false)
 {
     m_vPrivateQueues.reserve(kcSpareQueues);
     m_vSpareQueues.reserve(kcSpareQueues);
@@ -280,6 +281,7 @@ void CAudioStream::SetSampleRate(float fRate)
         return;
     m_fSampleRate = fRate;
     m_iControlInterval = static_cast<int32_t>(fRate / 2500.0f);
+    m_bRateChanged = true;
     for (const ModuleListEntry& entry : m_vSampleRateModules)
         entry.pModule->SetSampleRate(fRate);
 }
@@ -458,7 +460,10 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     if (m_bRunning)
     {
         m_cFirstTouchesKept = cSamples / kcFirstTouchSamples;
-        m_cFirstTouches = m_cFirstTouchesKept + 1 + cSamples / (2 * kcFirstTouchSamples);
+        m_cFirstTouches = m_cFirstTouchesKept;
+        if (!m_bRateChanged)
+            m_cFirstTouches += 1 + cSamples / (2 * kcFirstTouchSamples);
+        m_bRateChanged = false;
         for (const ModuleListEntry& entry : m_vBlockStartModules)
             entry.pModule->BlockStart();
         int iPosition = 0;

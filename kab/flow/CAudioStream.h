@@ -124,7 +124,9 @@ public:
     // so that within seconds every page is touched whether its module has
     // used it or not.
     // First touches are then spread over the passes rather than many falling
-    // in one, and stop once everything is touched.
+    // in one, and stop once everything is touched. The pass after a rate
+    // change gives none for later: modules have just made their memory, and
+    // that pass already touches the pages it writes.
     bool TakeFirstTouch(bool bLater);
 
 private:
@@ -199,6 +201,8 @@ private:
     int32_t m_cFirstTouches;
     // Of those, the touches kept for pages needed soon.
     int32_t m_cFirstTouchesKept;
+    // The rate changed since the last pass.
+    bool m_bRateChanged;
 
     static constexpr int kcSpareQueues = 16;
     // A page of a line serves 1024 samples, so a touch kept for every 64

@@ -241,14 +241,15 @@ void CModule_Delay::NoteTouched(int cCount)
 
 // The page after those touched is touched here, before the writes come near
 // it if the stream allows, else once they do (a sample there is not among the
-// written ones, so it may take any value).
+// written ones, so it may take any value). A line's first page is needed
+// later only: a line that runs touches it with its first writes anyway.
 bool CModule_Delay::BlockStart()
 {
     m_OutputPorts.SetDynamic(0);
     const int32_t cLength = static_cast<int32_t>(m_fLength);
     if (m_pBuffer == nullptr || m_iTouched >= cLength)
         return true;
-    const bool bLater = m_iTouched - static_cast<int32_t>(m_fWritePosition) >= kcTouchAhead;
+    const bool bLater = m_iTouched == 0 || m_iTouched - static_cast<int32_t>(m_fWritePosition) >= kcTouchAhead;
     if (m_pStream->TakeFirstTouch(bLater))
     {
         m_pBuffer[m_iTouched] = 0.0f;

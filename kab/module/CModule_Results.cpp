@@ -18,7 +18,7 @@ CModule_Results::~CModule_Results() = default;
 bool CModule_Results::Init()
 {
     m_InputPorts.BindInput(0, &m_pInput);
-    return true;
+    return m_pResults->Reserve(kcReservedValues);
 }
 
 void CModule_Results::Process(int cCount)

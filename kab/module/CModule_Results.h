@@ -8,6 +8,11 @@
 class CModule_Results : public CModule
 {
 public:
+    // Values per half that the results buffer has storage for from the
+    // module's making: a size event up to this many, as a meter sends, arrives
+    // in a pass on the audio thread and must not allocate there.
+    static constexpr int kcReservedValues = 256;
+
     CModule_Results();
     ~CModule_Results() override;
 

@@ -6,7 +6,7 @@
 #include "kab/module/IResultsFinishedCallback.h"
 
 CResults::CResults()
-    : m_cValues(0), m_pValues(nullptr), m_iWritePosition(0), m_iFullHalf(0), m_bRead(false),
+    : m_cValues(0), m_pValues(nullptr), m_cCapacity(0), m_iWritePosition(0), m_iFullHalf(0), m_bRead(false),
       m_pCallback(nullptr)
 {
 }
@@ -26,20 +26,41 @@ bool CResults::SetCallback(IResultsFinishedCallback* pCallback)
 bool CResults::Resize(int cValues)
 {
     CScopedLock lock(m_Lock);
-    TrackedFree(m_pValues);
-    m_pValues = nullptr;
     m_cValues = 0;
     if (cValues > 0)
     {
-        m_pValues = static_cast<float*>(
-            TrackedMalloc(2 * cValues * static_cast<int>(sizeof(float)), "kab_results", __LINE__));
-        if (m_pValues == nullptr)
-            return false;
+        if (2 * cValues > m_cCapacity)
+        {
+            TrackedFree(m_pValues);
+            m_cCapacity = 0;
+            m_pValues = static_cast<float*>(
+                TrackedMalloc(2 * cValues * static_cast<int>(sizeof(float)), "kab_results", __LINE__));
+            if (m_pValues == nullptr)
+                return false;
+            m_cCapacity = 2 * cValues;
+        }
         FastFill(m_pValues, 0.0f, 2 * cValues);
     }
     m_iWritePosition = 0;
     m_iFullHalf = 0;
     m_cValues = cValues > 0 ? cValues : 0;
+    return true;
+}
+
+bool CResults::Reserve(int cValues)
+{
+    CScopedLock lock(m_Lock);
+    if (2 * cValues <= m_cCapacity)
+        return true;
+    float* pValues = static_cast<float*>(
+        TrackedMalloc(2 * cValues * static_cast<int>(sizeof(float)), "kab_results", __LINE__));
+    if (pValues == nullptr)
+        return false;
+    if (m_cValues > 0)
+        FastCopy(pValues, m_pValues, 2 * m_cValues * static_cast<int>(sizeof(float)));
+    TrackedFree(m_pValues);
+    m_pValues = pValues;
+    m_cCapacity = 2 * cValues;
     return true;
 }
 

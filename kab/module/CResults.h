@@ -17,7 +17,12 @@ public:
 
     bool SetCallback(IResultsFinishedCallback* pCallback);
     // Discards every value and restarts at the first half; n values per half.
+    // Allocates only when the storage is smaller than the new size needs.
     bool Resize(int cValues);
+    // Makes storage for up to n values per half, keeping the values, so that
+    // a later resize up to n (an event on the audio thread) allocates
+    // nothing.
+    bool Reserve(int cValues);
     // Audio thread only.
     void Push(float fValue);
     // The values in order, as that many single pushes: a block is copied up
@@ -37,6 +42,8 @@ private:
     CCriticalSection m_Lock;
     int m_cValues;
     float* m_pValues;
+    // Floats of m_pValues, at least 2 × m_cValues.
+    int m_cCapacity;
     int m_iWritePosition;
     int m_iFullHalf;
     bool m_bRead;

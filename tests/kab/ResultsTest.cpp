@@ -168,6 +168,24 @@ TEST(Results, BlockPushStopsWhenTheListenerLeavesNoStorage)
     EXPECT_EQ(results.GetSize(), 0);
 }
 
+// Storage made ahead keeps what the halves hold, and pushes go on.
+TEST(Results, ReserveKeepsTheHalvesAndThePosition)
+{
+    CResults results;
+    RecordingListener listener;
+    results.SetCallback(&listener);
+    ASSERT_TRUE(results.Resize(2));
+    for (float f : {1.0f, 2.0f, 3.0f})
+        results.Push(f);
+    ASSERT_TRUE(results.Reserve(64));
+    results.Push(4.0f);
+    ASSERT_EQ(listener.m_vHalves.size(), 2u);
+    EXPECT_EQ(listener.m_vHalves[1], (std::vector<float>{3, 4}));
+    std::vector<float> values(2, 9.0f);
+    results.Read(2, values.data(), true, nullptr);
+    EXPECT_EQ(values, (std::vector<float>{3, 4}));
+}
+
 TEST(Results, BufferOfSizeZeroDropsValues)
 {
     CResults results;
@@ -213,5 +231,49 @@ TEST(ResultsModule, RecordsItsInputAndIsReachedThroughTheStream)
     rig.Post({MakeEvent(0, ct_pre, 2, et_setSize, 0.0f, 0)});
     rig.Run(10);
     EXPECT_EQ(listener.m_vHalves.size(), 2u);
+    stream.SetResultsCallback(ct_pre, 2, nullptr);
+}
+
+// Size events arrive in a pass, on the audio thread: up to the module's
+// reserved size they take the storage made with the module and allocate
+// nothing, and the halves carry the values as before.
+TEST(ResultsModule, SizeEventsUpToTheReservedSizeKeepTheStorageMadeWithTheModule)
+{
+    class HalfListener : public IResultsFinishedCallback
+    {
+    public:
+        void ResultsFinished(int cCount, const float* pValues) override
+        {
+            m_vStarts.push_back(pValues);
+            m_vLast.assign(pValues, pValues + cCount);
+        }
+        std::vector<const float*> m_vStarts;
+        std::vector<float> m_vLast;
+    };
+    StreamRig rig(0, 1);
+    CAudioStream& stream = rig.Stream();
+    rig.Add<CTestRamp>(tm_ramp, ct_pre, 1);
+    ASSERT_TRUE(stream.AddModule(mt_results, ct_pre, 2));
+    ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_pre, 2, 0));
+    stream.MapOutput(0, 99, 0);
+    HalfListener listener;
+    ASSERT_TRUE(stream.SetResultsCallback(ct_pre, 2, &listener));
+    stream.Start();
+    // One value per half until a size arrives: the first half starts the
+    // storage.
+    rig.Run(1);
+    ASSERT_EQ(listener.m_vStarts.size(), 1u);
+    const float* pStorage = listener.m_vStarts[0];
+    for (int cValues : {CModule_Results::kcReservedValues, 3, CModule_Results::kcReservedValues / 2})
+    {
+        rig.Post({MakeEvent(0, ct_pre, 2, et_setSize, 0.0f, cValues)});
+        listener.m_vStarts.clear();
+        rig.Run(2 * cValues);
+        ASSERT_EQ(listener.m_vStarts.size(), 2u) << cValues;
+        EXPECT_EQ(listener.m_vStarts[0], pStorage) << cValues;
+        EXPECT_EQ(listener.m_vStarts[1], pStorage + cValues) << cValues;
+        ASSERT_EQ(listener.m_vLast.size(), static_cast<size_t>(cValues));
+        EXPECT_EQ(listener.m_vLast.back() - listener.m_vLast.front(), static_cast<float>(cValues - 1)) << cValues;
+    }
     stream.SetResultsCallback(ct_pre, 2, nullptr);
 }

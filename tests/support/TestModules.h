@@ -28,6 +28,7 @@ enum TestModuleType
     tm_loopMix = 60102,
     tm_countingAdd = 60201,
     tm_tickedAdd = 60202,
+    tm_toucher = 60203,
     tm_benchMix = 60902,
     tm_rigSignal = 61001,
     tm_rigTap = 61002

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -345,6 +346,27 @@ TEST(GrainTransposer, SampleRateSizesTheRecordAndIgnoresNonsense)
         ASSERT_TRUE(std::isfinite(transposer.Process(1.0f)));
 }
 
+// Transposers at one rate share its fade table, which holds what a table made
+// for that rate alone holds; another rate gets its own.
+TEST(GrainTransposer, FadeTablesAreSharedByRate)
+{
+    std::vector<std::shared_ptr<const CGrainVoice::FadeTable>> vHeld;
+    for (float fRate : {44100.0f, 48000.0f, 96000.0f, 48000.0f, 44100.0f})
+    {
+        std::shared_ptr<const CGrainVoice::FadeTable> pTable = CGrainVoice::FadeTable::ForRate(fRate);
+        const CGrainVoice::FadeTable alone(fRate);
+        EXPECT_EQ(pTable->cSteps, alone.cSteps) << fRate;
+        EXPECT_EQ(pTable->vEnvelope, alone.vEnvelope) << fRate;
+        EXPECT_EQ(pTable->vSin, alone.vSin) << fRate;
+        EXPECT_EQ(pTable->vCos, alone.vCos) << fRate;
+        vHeld.push_back(pTable);
+    }
+    EXPECT_EQ(vHeld[3], vHeld[1]);
+    EXPECT_EQ(vHeld[4], vHeld[0]);
+    EXPECT_NE(vHeld[0], vHeld[1]);
+    EXPECT_NE(vHeld[1], vHeld[2]);
+}
+
 namespace
 {
 // A tone with small steps, negative zeros and subnormals in it.
@@ -613,6 +635,45 @@ TEST(GrainTransposer, SamplePathFollowsThePlainAlgorithm)
             ASSERT_EQ(Bits(plain.GetCompensation()), Bits(trace.vCompensation[i])) << setup.szName << ": sample " << i;
         }
         EXPECT_EQ(std::rand(), trace.iNextRand) << setup.szName;
+    }
+}
+
+// A record is made without zeroing it: on memory that held loud samples
+// before, a new transposer and a new rate's record still read as silence
+// until written, as the plain model's zeroed records do.
+TEST(GrainTransposer, NewRecordsOnUsedMemoryReadAsZeroed)
+{
+    const int cSamples = 30000;
+    const std::vector<float> input = Signal(cSamples, 48000.0f);
+    // Blocks of the records' sizes, filled and freed, which the records'
+    // allocations then reuse.
+    auto Soil = [] {
+        for (int nLength : {10584, 11520})
+        {
+            std::unique_ptr<float[]> prgUsed(new float[nLength]);
+            std::fill(prgUsed.get(), prgUsed.get() + nLength, 1e6f);
+        }
+    };
+    std::srand(9);
+    Soil();
+    CGrainTransposer transposer(2.0f);
+    std::vector<float> vOut;
+    for (int i = 0; i < cSamples; ++i)
+    {
+        if (i == cSamples / 2)
+        {
+            Soil();
+            transposer.SetSampleRate(48000.0f);
+        }
+        vOut.push_back(transposer.Process(input[i]));
+    }
+    std::srand(9);
+    PlainTransposer plain(2.0f);
+    for (int i = 0; i < cSamples; ++i)
+    {
+        if (i == cSamples / 2)
+            plain.SetSampleRate(48000.0f);
+        ASSERT_EQ(Bits(vOut[i]), Bits(plain.Process(input[i]))) << "sample " << i;
     }
 }
 
