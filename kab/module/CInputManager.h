@@ -52,6 +52,8 @@ public:
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
     bool IsConnected(int iInput) const;
     void Invalidate() { m_bRebind = true; }
+    // True until the next binding resolves the sources again.
+    bool IsUnresolved() const { return m_bRebind; }
     // Re-resolves the sources when flagged, then points every cursor at its
     // source and copies the source's flags. Every module binds before every
     // sub-block: defined here, so the module's preparation holds it inline.
