@@ -95,7 +95,7 @@ public:
     }
     // After the first sample of a feedback run: feedback inputs read from the
     // start of their source's buffer.
-    void RebindFeedback(int iOrder, int iChain);
+    void RebindFeedback();
 
     int GetCount() const { return m_cPorts; }
     bool IsZero(int iInput) const { return m_prgPorts[iInput].bZero != 0; }

@@ -152,7 +152,7 @@ void CModule::ZeroProcess(int cCount)
 
 void CModule::RebindFeedbackInputs()
 {
-    m_InputPorts.RebindFeedback(m_iOrder, m_iChain);
+    m_InputPorts.RebindFeedback();
 }
 
 float* CModule::GetOutputBuffer(int iOutput) const
