@@ -342,34 +342,39 @@ void CChain::PlanPreparation()
 
 void CChain::PrepareAll(bool bFeedback)
 {
-    // A module that binds again may bind other sources: the runs' view of
-    // them is found again before the chain runs.
+    // A module that resolves its inputs again may bind other sources: the
+    // runs' view of them is found again before the chain runs.
+    bool bResolving = false;
     if (!bFeedback)
     {
         for (int i = 0; i < m_cOrder; ++i)
         {
             CModule* pModule = m_prgOrder[i].pModule;
-            m_bRunsPlanned = m_bRunsPlanned && !pModule->InputsUnresolved();
+            bResolving |= pModule->InputsUnresolved();
             m_prgOrder[i].bActive = pModule->PrepareBlock();
         }
-        return;
     }
-    const int iAhead = std::min(m_iFirstBegunAhead, m_cOrder);
-    for (int i = 0; i < iAhead; ++i)
+    else
     {
-        CModule* pModule = m_prgOrder[i].pModule;
-        pModule->BeginBlock();
-        m_bRunsPlanned = m_bRunsPlanned && !pModule->InputsUnresolved();
-        m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+        const int iAhead = std::min(m_iFirstBegunAhead, m_cOrder);
+        for (int i = 0; i < iAhead; ++i)
+        {
+            CModule* pModule = m_prgOrder[i].pModule;
+            pModule->BeginBlock();
+            bResolving |= pModule->InputsUnresolved();
+            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+        }
+        for (int i = iAhead; i < m_cOrder; ++i)
+            m_prgOrder[i].pModule->BeginBlock();
+        for (int i = iAhead; i < m_cOrder; ++i)
+        {
+            CModule* pModule = m_prgOrder[i].pModule;
+            bResolving |= pModule->InputsUnresolved();
+            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+        }
     }
-    for (int i = iAhead; i < m_cOrder; ++i)
-        m_prgOrder[i].pModule->BeginBlock();
-    for (int i = iAhead; i < m_cOrder; ++i)
-    {
-        CModule* pModule = m_prgOrder[i].pModule;
-        m_bRunsPlanned = m_bRunsPlanned && !pModule->InputsUnresolved();
-        m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
-    }
+    if (bResolving)
+        m_bRunsPlanned = false;
 }
 
 void CChain::PlanRuns()
@@ -467,7 +472,7 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
             CModule* pModule = m_prgOrder[i].pModule;
             const int cInputs = pModule->GetInputCount();
             const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
-            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast);
+            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast, uAll);
             if (uComplete == uAll)
             {
                 pModule->TickBlock(cRest);
@@ -495,19 +500,18 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
             m_prgOrder[m_prgiTicked[k]].pModule->Tick();
 }
 
-// The inputs (bit i for input i) of the module at the position in the run
-// iFirst .. iLast whose samples for the rest of the run are all there: sources
-// outside the run are not written while it runs, and a source in it counts
-// once it has computed its rest or written that output ahead.
-uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast) const
+// The inputs (bit i for input i, of those in uAll) of the module at the
+// position in the run iFirst .. iLast whose samples for the rest of the run
+// are all there: sources outside the run are not written while it runs, and a
+// source in it counts once it has computed its rest or written that output
+// ahead.
+uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const
 {
-    const int cInputs = m_prgOrder[iPosition].pModule->GetInputCount();
     uint32_t uIncomplete = 0;
     const RunInput* pEnd = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition + 1];
     for (const RunInput* p = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition]; p != pEnd; ++p)
         if (p->iSource >= iFirst && p->iSource <= iLast && !m_prgbComputed[p->iSource] &&
             (m_prguAhead[p->iSource] & p->uOutput) == 0)
             uIncomplete |= p->uInput;
-    const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
     return uAll & ~uIncomplete;
 }

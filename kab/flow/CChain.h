@@ -91,7 +91,7 @@ private:
     // Refills the run inputs from the bound inputs of the ordered modules.
     void PlanRuns();
     void TickRest(int iFirst, int iLast, int cRest);
-    uint32_t CompleteInputs(int iPosition, int iFirst, int iLast) const;
+    uint32_t CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const;
 
     CAudioStream* m_pStream;
     int32_t m_cOrder;

@@ -70,11 +70,6 @@ bool CInputManager::GetConnection(int iInput, int* piChain, int* piKey, int* piO
     return true;
 }
 
-bool CInputManager::IsConnected(int iInput) const
-{
-    return m_prgPorts[iInput].iSourceChain != 0;
-}
-
 void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain)
 {
     port.brRule = br_unconnected;

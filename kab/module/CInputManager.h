@@ -50,7 +50,7 @@ public:
     // module or a source chain, module or output that does not exist.
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
-    bool IsConnected(int iInput) const;
+    bool IsConnected(int iInput) const { return m_prgPorts[iInput].iSourceChain != 0; }
     void Invalidate() { m_bRebind = true; }
     // True until the next binding resolves the sources again.
     bool IsUnresolved() const { return m_bRebind; }
