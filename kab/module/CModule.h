@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "kab/flow/CChain.h"
 #include "kab/module/CInputManager.h"
 #include "kab/module/COutputManager.h"
 
 class CAudioStream;
-class CChain;
 class CResults;
 class IResultsFinishedCallback;
 struct CEvent;
@@ -68,8 +68,24 @@ public:
     bool InputsUnresolved() const { return m_InputPorts.IsUnresolved(); }
 
     void BeginBlock() { m_OutputPorts.BeginBlock(); }
-    bool PrepareBlock();
-    bool PrepareBlockFeedback();
+    // Every ordered module binds and prepares before every sub-block: defined
+    // here, so the chain's pass holds them inline. A module of a disabled
+    // chain stays as it is.
+    bool PrepareBlock()
+    {
+        if (m_pChain != nullptr && !m_pChain->IsEnabled())
+            return true;
+        m_OutputPorts.ResetFlags();
+        m_InputPorts.BindAll(false, m_iOrder, m_iChain);
+        return Prepare();
+    }
+    bool PrepareBlockFeedback()
+    {
+        if (m_pChain != nullptr && !m_pChain->IsEnabled())
+            return true;
+        m_InputPorts.BindAll(m_bZMode, m_iOrder, m_iChain);
+        return Prepare();
+    }
     void ZeroProcess(int cCount);
     void RebindFeedbackInputs();
 
