@@ -143,11 +143,11 @@ private:
     // source wrote in the sub-block before.
     int32_t m_iFirstBegunAhead = 0;
     // What the feedback runs by block need of the ordered modules, found once
-    // their inputs are bound (again when any module of the chain rebinds):
-    // by order position, whether it may compute in a row (TicksByBlock, at
-    // most 32 inputs and outputs), and for a module on a loop its inputs fed
-    // from an ordered module of the chain, which are m_vRunInputs from
-    // m_prgiFirstRunInput[i] to m_prgiFirstRunInput[i + 1].
+    // their inputs are bound, and again whenever a module of the chain
+    // resolves its inputs again: by order position, whether it may compute
+    // in a row (TicksByBlock, at most 32 inputs and outputs), and for a module
+    // on a loop its inputs fed from an ordered module of the chain, which are
+    // m_vRunInputs from m_prgiFirstRunInput[i] to m_prgiFirstRunInput[i + 1].
     struct RunInput
     {
         // The input's bit.
