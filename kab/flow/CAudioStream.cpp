@@ -453,9 +453,12 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     if (cSamples < 0)
         cSamples = 0;
     m_LoadMeter.Start(m_fSampleRate, cSamples);
+    if (m_bCommitted)
     {
         CScopedLock events(m_EventLock);
         m_IncomingQueue.MoveUnreadTo(m_AudioQueue);
+        m_bCommitted = false;
+        m_bAudioEvents = true;
     }
     if (m_bRunning)
     {
@@ -470,12 +473,15 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
         while (iPosition < cSamples)
         {
             int cLength = std::min(kcMaxBlock, cSamples - iPosition);
-            CEvent event;
-            while (m_AudioQueue.TakeDue(iPosition, event))
-                ApplyEvent(event);
-            // The next event ends the sub-block where it is due.
-            if (m_AudioQueue.Peek(event))
-                cLength = std::min(cLength, event.iDelta - iPosition);
+            if (m_bAudioEvents)
+            {
+                CEvent event;
+                while (m_AudioQueue.TakeDue(iPosition, event))
+                    ApplyEvent(event);
+                // The next event ends the sub-block where it is due.
+                if (m_AudioQueue.Peek(event))
+                    cLength = std::min(cLength, event.iDelta - iPosition);
+            }
             m_cBlockLength = cLength;
             if (m_bTopologyChanged)
                 MarkGraph();
@@ -486,8 +492,12 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
             m_bJump.store(false, std::memory_order_relaxed);
             m_SamplePool.Tick();
         }
-        m_AudioQueue.Compact();
-        m_AudioQueue.Retime(cSamples);
+        if (m_bAudioEvents)
+        {
+            m_AudioQueue.Compact();
+            m_AudioQueue.Retime(cSamples);
+            m_bAudioEvents = m_AudioQueue.GetUnreadCount() > 0;
+        }
     }
     m_LoadMeter.Stop();
 }
@@ -556,6 +566,7 @@ bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
     if (bSupersede)
         m_IncomingQueue.DropReplacedBy(*pQueue);
     pQueue->MoveUnreadTo(m_IncomingQueue);
+    m_bCommitted = true;
     if (static_cast<int>(m_vSpareQueues.size()) < kcSpareQueues)
         m_vSpareQueues.push_back(pQueue);
     else

@@ -187,6 +187,14 @@ private:
     std::vector<ModuleListEntry> m_vBlockStartModules;
     std::vector<ModuleListEntry> m_vSampleRateModules;
     std::vector<PrivateQueue> m_vPrivateQueues;
+    // A batch was committed since the last pass took the incoming events:
+    // written and read under the main lock, so that a pass with nothing
+    // committed takes no events lock.
+    bool m_bCommitted = false;
+    // The audio queue may hold events: false once a pass has left it empty,
+    // until events are moved in, so that a pass without events locks no
+    // queue.
+    bool m_bAudioEvents = false;
     // Emptied queues of committed batches, kept for the next builders: a
     // batch built on the audio thread (automation, mapped controllers) then
     // allocates nothing.

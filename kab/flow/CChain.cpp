@@ -10,7 +10,7 @@ CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
       m_bRebuild(false), m_prgiFirstSource(), m_prgiVisit(), m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
       m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false),
-      m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
+      m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
 {
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
@@ -43,6 +43,7 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     m_vModules.push_back({pModule, iKey, it->iModule});
     FillKeyTable();
     m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
+    m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
     m_bRebuild = true;
@@ -312,25 +313,104 @@ bool CChain::RebuildOrder()
             m_bZMode = true;
     }
     m_bRebuild = false;
+    PlanPreparation();
     return true;
+}
+
+void CChain::PlanPreparation()
+{
+    m_bRunsPlanned = false;
+    m_iFirstBegunAhead = 0;
+    for (; m_iFirstBegunAhead < m_cOrder; ++m_iFirstBegunAhead)
+    {
+        const CModule* pModule = m_prgOrder[m_iFirstBegunAhead].pModule;
+        if (pModule->GetZMode())
+            return;
+        for (int i = 0; i < pModule->GetInputCount(); ++i)
+        {
+            const InputPort& port = pModule->GetInputPort(i);
+            if (port.iSourceChain != m_iChain)
+                continue;
+            // An ordered source: one that is not keeps its flags either way.
+            const CModule* pSource = FindModule(port.iSourceKey);
+            const int iSource = pSource != nullptr ? pSource->GetOrder() : -1;
+            if (iSource >= m_iFirstBegunAhead && iSource < m_cOrder && m_prgOrder[iSource].pModule == pSource)
+                return;
+        }
+    }
 }
 
 void CChain::PrepareAll(bool bFeedback)
 {
+    // A module that resolves its inputs again may bind other sources: the
+    // runs' view of them is found again before the chain runs.
+    bool bResolving = false;
     if (!bFeedback)
     {
         for (int i = 0; i < m_cOrder; ++i)
-            m_prgOrder[i].bActive = m_prgOrder[i].pModule->PrepareBlock();
-        return;
+        {
+            CModule* pModule = m_prgOrder[i].pModule;
+            bResolving |= pModule->InputsUnresolved();
+            m_prgOrder[i].bActive = pModule->PrepareBlock();
+        }
     }
-    for (int i = 0; i < m_cOrder; ++i)
-        m_prgOrder[i].pModule->BeginBlock();
-    for (int i = 0; i < m_cOrder; ++i)
-        m_prgOrder[i].bActive = m_prgOrder[i].pModule->PrepareBlockFeedback();
+    else
+    {
+        const int iAhead = std::min(m_iFirstBegunAhead, m_cOrder);
+        for (int i = 0; i < iAhead; ++i)
+        {
+            CModule* pModule = m_prgOrder[i].pModule;
+            pModule->BeginBlock();
+            bResolving |= pModule->InputsUnresolved();
+            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+        }
+        for (int i = iAhead; i < m_cOrder; ++i)
+            m_prgOrder[i].pModule->BeginBlock();
+        for (int i = iAhead; i < m_cOrder; ++i)
+        {
+            CModule* pModule = m_prgOrder[i].pModule;
+            bResolving |= pModule->InputsUnresolved();
+            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+        }
+    }
+    if (bResolving)
+        m_bRunsPlanned = false;
+}
+
+void CChain::PlanRuns()
+{
+    int cRunInputs = 0;
+    for (int iPosition = 0; iPosition < m_cOrder; ++iPosition)
+    {
+        m_prgiFirstRunInput[iPosition] = cRunInputs;
+        const CModule* pModule = m_prgOrder[iPosition].pModule;
+        const int cInputs = pModule->GetInputCount();
+        m_prgbByBlock[iPosition] = pModule->TicksByBlock() && cInputs <= 32 && pModule->GetOutputCount() <= 32;
+        // Only modules on a loop run in feedback runs, and only those that
+        // may compute in a row ask which of their inputs are complete.
+        if (!pModule->GetZMode() || !m_prgbByBlock[iPosition])
+            continue;
+        for (int i = 0; i < cInputs; ++i)
+        {
+            const InputPort& port = pModule->GetInputPort(i);
+            const CModule* pSource = port.pSourceModule;
+            if (port.brRule == br_unconnected || pSource == nullptr || pSource->GetChainId() != m_iChain)
+                continue;
+            const int iSource = pSource->GetOrder();
+            if (iSource < 0 || iSource >= m_cOrder || m_prgOrder[iSource].pModule != pSource)
+                continue;
+            m_vRunInputs[static_cast<size_t>(cRunInputs++)] = {
+                1u << i, iSource, port.iSourceOutput < 32 ? 1u << port.iSourceOutput : 0u};
+        }
+    }
+    m_prgiFirstRunInput[m_cOrder] = cRunInputs;
+    m_bRunsPlanned = true;
 }
 
 void CChain::Run(int cCount)
 {
+    if (!m_bRunsPlanned)
+        PlanRuns();
     int a = 0;
     while (a < m_cOrder)
     {
@@ -375,9 +455,7 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
     bool bByBlock = true;
     for (int i = iFirst; i <= iLast; ++i)
     {
-        const CModule* pModule = m_prgOrder[i].pModule;
-        bByBlock = bByBlock && pModule->TicksByBlock() && pModule->GetInputCount() <= 32 &&
-                   pModule->GetOutputCount() <= 32;
+        bByBlock = bByBlock && m_prgbByBlock[i];
         m_prgbComputed[i] = false;
         m_prguAhead[i] = 0;
         // No offer yet: an input set that is never offered, as all inputs
@@ -394,7 +472,7 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
             CModule* pModule = m_prgOrder[i].pModule;
             const int cInputs = pModule->GetInputCount();
             const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
-            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast);
+            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast, uAll);
             if (uComplete == uAll)
             {
                 pModule->TickBlock(cRest);
@@ -422,29 +500,18 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
             m_prgOrder[m_prgiTicked[k]].pModule->Tick();
 }
 
-// The inputs (bit i for input i) of the module at the position in the run
-// iFirst .. iLast whose samples for the rest of the run are all there: sources
-// outside the run are not written while it runs, and a source in it counts
-// once it has computed its rest or written that output ahead.
-uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast) const
+// The inputs (bit i for input i, of those in uAll) of the module at the
+// position in the run iFirst .. iLast whose samples for the rest of the run
+// are all there: sources outside the run are not written while it runs, and a
+// source in it counts once it has computed its rest or written that output
+// ahead.
+uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const
 {
-    const CModule* pModule = m_prgOrder[iPosition].pModule;
-    const int cInputs = pModule->GetInputCount();
-    uint32_t uComplete = 0;
-    for (int i = 0; i < cInputs; ++i)
-    {
-        const InputPort& port = pModule->GetInputPort(i);
-        const CModule* pSource = port.pSourceModule;
-        bool bComplete = true;
-        if (port.brRule != br_unconnected && pSource != nullptr && pSource->GetChainId() == m_iChain)
-        {
-            const int iSource = pSource->GetOrder();
-            if (iSource >= iFirst && iSource <= iLast && m_prgOrder[iSource].pModule == pSource)
-                bComplete = m_prgbComputed[iSource] ||
-                            (port.iSourceOutput < 32 && (m_prguAhead[iSource] >> port.iSourceOutput & 1u) != 0);
-        }
-        if (bComplete)
-            uComplete |= 1u << i;
-    }
-    return uComplete;
+    uint32_t uIncomplete = 0;
+    const RunInput* pEnd = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition + 1];
+    for (const RunInput* p = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition]; p != pEnd; ++p)
+        if (p->iSource >= iFirst && p->iSource <= iLast && !m_prgbComputed[p->iSource] &&
+            (m_prguAhead[p->iSource] & p->uOutput) == 0)
+            uIncomplete |= p->uInput;
+    return uAll & ~uIncomplete;
 }

@@ -85,8 +85,13 @@ private:
     {
         return m_vUpstream.data() + static_cast<size_t>(iIndex) * static_cast<size_t>(cWords);
     }
+    // After an order rebuild: where PrepareAll stops preparing each module
+    // as it begins its sub-block.
+    void PlanPreparation();
+    // Refills the run inputs from the bound inputs of the ordered modules.
+    void PlanRuns();
     void TickRest(int iFirst, int iLast, int cRest);
-    uint32_t CompleteInputs(int iPosition, int iFirst, int iLast) const;
+    uint32_t CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const;
 
     CAudioStream* m_pStream;
     int32_t m_cOrder;
@@ -131,6 +136,31 @@ private:
     // nothing.
     std::vector<int32_t> m_vNewOrder;
     bool m_bZMode;
+    // PrepareAll in a pass with feedback: the modules before this position
+    // read no module of the chain at or after their own, so each begins its
+    // sub-block just before it binds; from here on every module begins
+    // before any binds, as feedback inputs bind to the last sample that their
+    // source wrote in the sub-block before.
+    int32_t m_iFirstBegunAhead = 0;
+    // What the feedback runs by block need of the ordered modules, found once
+    // their inputs are bound, and again whenever a module of the chain
+    // resolves its inputs again: by order position, whether it may compute
+    // in a row (TicksByBlock, at most 32 inputs and outputs), and for a module
+    // on a loop its inputs fed from an ordered module of the chain, which are
+    // m_vRunInputs from m_prgiFirstRunInput[i] to m_prgiFirstRunInput[i + 1].
+    struct RunInput
+    {
+        // The input's bit.
+        uint32_t uInput;
+        int32_t iSource;
+        // The source output's bit, 0 for an output past 32.
+        uint32_t uOutput;
+    };
+    bool m_bRunsPlanned = false;
+    bool m_prgbByBlock[kcMaxModules];
+    int32_t m_prgiFirstRunInput[kcMaxModules + 1];
+    // Sized for every input as modules are added.
+    std::vector<RunInput> m_vRunInputs;
     // Work space of a feedback run by block, by order position: whether the
     // module has computed the run, the outputs it wrote ahead, and the
     // complete inputs it was last offered to write ahead from.

@@ -43,16 +43,33 @@ void FastFill(float* pDestination, float fValue, int cCount)
         *pDestination++ = fValue;
 }
 
+// A sample is not finite when its exponent bits are all set. Done on the bits,
+// so finite values pass exactly.
+namespace
+{
+const uint32_t kuExponent = 0x7f800000u;
+}
+
 void CopyFinite(float* pDestination, const float* pSource, int cCount)
 {
-    // A sample is not finite when its exponent bits are all set. Done on the
-    // bits, so the loop runs on vector lanes and finite values pass exactly.
-    const uint32_t kExponent = 0x7f800000u;
+    const __m128i exponent = _mm_set1_epi32(static_cast<int>(kuExponent));
+    int i = 0;
+    for (; i + 4 <= cCount; i += 4)
+    {
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pSource + i));
+        const __m128i nonFinite = _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pDestination + i), _mm_andnot_si128(nonFinite, bits));
+    }
+    CopyFinitePlain(pDestination + i, pSource + i, cCount - i);
+}
+
+void CopyFinitePlain(float* pDestination, const float* pSource, int cCount)
+{
     for (int i = 0; i < cCount; ++i)
     {
         uint32_t bits;
         std::memcpy(&bits, pSource + i, sizeof bits);
-        bits = (bits & kExponent) == kExponent ? 0u : bits;
+        bits = (bits & kuExponent) == kuExponent ? 0u : bits;
         std::memcpy(pDestination + i, &bits, sizeof bits);
     }
 }

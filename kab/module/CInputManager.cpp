@@ -70,11 +70,6 @@ bool CInputManager::GetConnection(int iInput, int* piChain, int* piKey, int* piO
     return true;
 }
 
-bool CInputManager::IsConnected(int iInput) const
-{
-    return m_prgPorts[iInput].iSourceChain != 0;
-}
-
 void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain)
 {
     port.brRule = br_unconnected;
@@ -107,15 +102,15 @@ void CInputManager::ResolveAll(bool bZMode, int iOrder, int iChain)
     m_bRebind = false;
 }
 
-void CInputManager::RebindFeedback(int iOrder, int iChain)
+void CInputManager::RebindFeedback()
 {
+    // A feedback input's source ran at or after the module in its chain when
+    // the input was resolved, and the chain's order has not changed since: a
+    // new order resolves every input of the chain again.
     for (int i = 0; i < m_cPorts; ++i)
     {
         InputPort& port = m_prgPorts[i];
-        if (port.brRule != br_feedback || port.ppCursor == nullptr)
-            continue;
-        CModule* pSource = port.pSourceModule;
-        if (pSource->GetChainId() == iChain && pSource->GetOrder() >= iOrder)
-            *port.ppCursor = pSource->GetOutputBuffer(port.iSourceOutput);
+        if (port.brRule == br_feedback && port.ppCursor != nullptr)
+            *port.ppCursor = port.pSourcePort->pBuffer;
     }
 }

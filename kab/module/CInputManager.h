@@ -50,8 +50,10 @@ public:
     // module or a source chain, module or output that does not exist.
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
-    bool IsConnected(int iInput) const;
+    bool IsConnected(int iInput) const { return m_prgPorts[iInput].iSourceChain != 0; }
     void Invalidate() { m_bRebind = true; }
+    // True until the next binding resolves the sources again.
+    bool IsUnresolved() const { return m_bRebind; }
     // Re-resolves the sources when flagged, then points every cursor at its
     // source and copies the source's flags. Every module binds before every
     // sub-block: defined here, so the module's preparation holds it inline.
@@ -93,7 +95,7 @@ public:
     }
     // After the first sample of a feedback run: feedback inputs read from the
     // start of their source's buffer.
-    void RebindFeedback(int iOrder, int iChain);
+    void RebindFeedback();
 
     int GetCount() const { return m_cPorts; }
     bool IsZero(int iInput) const { return m_prgPorts[iInput].bZero != 0; }

@@ -127,23 +127,6 @@ void CModule::InvalidateInputs()
     m_InputPorts.Invalidate();
 }
 
-bool CModule::PrepareBlock()
-{
-    if (m_pChain != nullptr && !m_pChain->IsEnabled())
-        return true;
-    m_OutputPorts.ResetFlags();
-    m_InputPorts.BindAll(false, m_iOrder, m_iChain);
-    return Prepare();
-}
-
-bool CModule::PrepareBlockFeedback()
-{
-    if (m_pChain != nullptr && !m_pChain->IsEnabled())
-        return true;
-    m_InputPorts.BindAll(m_bZMode, m_iOrder, m_iChain);
-    return Prepare();
-}
-
 void CModule::ZeroProcess(int cCount)
 {
     for (int i = 0; i < m_cOutputs; ++i)
@@ -152,7 +135,7 @@ void CModule::ZeroProcess(int cCount)
 
 void CModule::RebindFeedbackInputs()
 {
-    m_InputPorts.RebindFeedback(m_iOrder, m_iChain);
+    m_InputPorts.RebindFeedback();
 }
 
 float* CModule::GetOutputBuffer(int iOutput) const

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "kab/flow/CChain.h"
 #include "kab/module/CInputManager.h"
 #include "kab/module/COutputManager.h"
 
 class CAudioStream;
-class CChain;
 class CResults;
 class IResultsFinishedCallback;
 struct CEvent;
@@ -47,7 +47,9 @@ public:
     virtual void Message(void* pData);
     // Feedback runs by block (CChain::Run). True when the module's ticks touch
     // nothing but its own state and its ports, so that its samples of a run
-    // may be computed in a row once its sources in the run hold theirs.
+    // may be computed in a row once its sources in the run hold theirs. The
+    // chain asks when its modules bind their inputs again, not every
+    // sub-block: the answer may not change with the module's state.
     virtual bool TicksByBlock() const;
     // cCount ticks in a row: the samples of cCount calls of Tick.
     virtual void TickBlock(int cCount);
@@ -62,10 +64,28 @@ public:
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
     void InvalidateInputs();
+    // True when the next preparation resolves the inputs' sources again.
+    bool InputsUnresolved() const { return m_InputPorts.IsUnresolved(); }
 
     void BeginBlock() { m_OutputPorts.BeginBlock(); }
-    bool PrepareBlock();
-    bool PrepareBlockFeedback();
+    // Every ordered module binds and prepares before every sub-block: defined
+    // here, so the chain's pass holds them inline. A module of a disabled
+    // chain stays as it is.
+    bool PrepareBlock()
+    {
+        if (m_pChain != nullptr && !m_pChain->IsEnabled())
+            return true;
+        m_OutputPorts.ResetFlags();
+        m_InputPorts.BindAll(false, m_iOrder, m_iChain);
+        return Prepare();
+    }
+    bool PrepareBlockFeedback()
+    {
+        if (m_pChain != nullptr && !m_pChain->IsEnabled())
+            return true;
+        m_InputPorts.BindAll(m_bZMode, m_iOrder, m_iChain);
+        return Prepare();
+    }
     void ZeroProcess(int cCount);
     void RebindFeedbackInputs();
 

@@ -56,36 +56,8 @@ void COutputManager::BindOutput(int iOutput, float** ppCursor)
     port.pLastSample = port.pBuffer + kcBufferSamples - 1;
 }
 
-void COutputManager::SetZero(int iOutput)
+void COutputManager::FillChangedStatic(OutputPort& port, int cCount, float fValue)
 {
-    OutputPort& port = m_prgPorts[iOutput];
-    port.bZero = 1;
-    port.bStatic = 1;
-    port.bDynamic = 0;
-}
-
-void COutputManager::SetStatic(int iOutput)
-{
-    OutputPort& port = m_prgPorts[iOutput];
-    port.bStatic = 1;
-    port.bDynamic = 0;
-}
-
-void COutputManager::SetDynamic(int iOutput)
-{
-    m_prgPorts[iOutput].bDynamic = 1;
-}
-
-void COutputManager::Skip(int iOutput, int cCount)
-{
-    OutputPort& port = m_prgPorts[iOutput];
-    port.cStatic = 0;
-    *port.ppCursor += cCount;
-}
-
-void COutputManager::FillStatic(int iOutput, int cCount, float fValue)
-{
-    OutputPort& port = m_prgPorts[iOutput];
     float* pCursor = *port.ppCursor;
     const bool bChanged = port.bPreviousStatic == 0 || std::isnan(fValue) ||
                           std::isnan(port.fStaticValue) ||

@@ -34,9 +34,22 @@ public:
     // Remembers the module's cursor variable for the output.
     void BindOutput(int iOutput, float** ppCursor);
 
-    void SetZero(int iOutput);
-    void SetStatic(int iOutput);
-    void SetDynamic(int iOutput);
+    // Modules flag their outputs and fill or skip them every sub-block:
+    // these are defined here to be inlined.
+    void SetZero(int iOutput)
+    {
+        OutputPort& port = m_prgPorts[iOutput];
+        port.bZero = 1;
+        port.bStatic = 1;
+        port.bDynamic = 0;
+    }
+    void SetStatic(int iOutput)
+    {
+        OutputPort& port = m_prgPorts[iOutput];
+        port.bStatic = 1;
+        port.bDynamic = 0;
+    }
+    void SetDynamic(int iOutput) { m_prgPorts[iOutput].bDynamic = 1; }
 
     // Start of a sub-block: cursors back to the buffer start, last-sample
     // pointers follow what was written, flags cleared. These two run for
@@ -69,9 +82,23 @@ public:
         }
     }
     // Advances the cursor without writing.
-    void Skip(int iOutput, int cCount);
-    // Writes a constant, skipping the samples that already hold it.
-    void FillStatic(int iOutput, int cCount, float fValue);
+    void Skip(int iOutput, int cCount)
+    {
+        OutputPort& port = m_prgPorts[iOutput];
+        port.cStatic = 0;
+        *port.ppCursor += cCount;
+    }
+    // Writes a constant, skipping the samples that already hold it. Most
+    // often the sub-block before wrote the same value over as many samples:
+    // then only the cursor moves.
+    void FillStatic(int iOutput, int cCount, float fValue)
+    {
+        OutputPort& port = m_prgPorts[iOutput];
+        if (port.bPreviousStatic != 0 && port.cStatic >= cCount && fValue == port.fStaticValue)
+            *port.ppCursor += cCount;
+        else
+            FillChangedStatic(port, cCount, fValue);
+    }
     // Every buffer silent, remembered as a full static fill of 0.
     void ClearAll();
 
@@ -85,6 +112,7 @@ public:
 
 private:
     void Free();
+    void FillChangedStatic(OutputPort& port, int cCount, float fValue);
 
     OutputPort* m_prgPorts = nullptr;
     int m_cOutputs = 0;

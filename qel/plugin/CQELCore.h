@@ -227,6 +227,10 @@ private:
     int m_cKABOutputs = 0;
     std::unique_ptr<float*[]> m_ppInputs;
     std::unique_ptr<float*[]> m_ppOutputs;
+    // The host channels the engine reads and writes, as processBlock last
+    // switched them; -1 before the first block.
+    int m_cEngineInputs = -1;
+    int m_cEngineOutputs = -1;
     std::unique_ptr<CPreferencesFile> m_pPropertiesFile;
     juce::RecentlyOpenedFilesList m_RecentFiles;
     juce::String m_strLastOpenedBank;

@@ -102,17 +102,23 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 #endif
     }
 
-    for (int i = 0; i < m_cKABInputs; ++i)
+    for (int i = 0; i < juce::jmin(m_cKABInputs, cHostInputs); ++i)
+        m_ppInputs[i] = buffer.getWritePointer(i);
+    for (int i = 0; i < juce::jmin(m_cKABOutputs, cHostOutputs); ++i)
+        m_ppOutputs[i] = buffer.getWritePointer(i);
+    // Each channel switched takes the engine's lock: only when the buffer's
+    // channels differ from the last block's.
+    if (cHostInputs != m_cEngineInputs)
     {
-        if (i < cHostInputs)
-            m_ppInputs[i] = buffer.getWritePointer(i);
-        m_AudioStream.EnableInput(i, i < cHostInputs);
+        for (int i = 0; i < m_cKABInputs; ++i)
+            m_AudioStream.EnableInput(i, i < cHostInputs);
+        m_cEngineInputs = cHostInputs;
     }
-    for (int i = 0; i < m_cKABOutputs; ++i)
+    if (cHostOutputs != m_cEngineOutputs)
     {
-        if (i < cHostOutputs)
-            m_ppOutputs[i] = buffer.getWritePointer(i);
-        m_AudioStream.EnableOutput(i, i < cHostOutputs);
+        for (int i = 0; i < m_cKABOutputs; ++i)
+            m_AudioStream.EnableOutput(i, i < cHostOutputs);
+        m_cEngineOutputs = cHostOutputs;
     }
     const bool bAccumulate = m_Process.IsAccumulatingOutput();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,9 @@ struct LoopCase
     // Host block lengths, repeated; events at these offsets cut sub-blocks.
     std::vector<int> vBlocks;
     std::vector<int> vEventOffsets;
+    // Host blocks at whose start the delay's input turns from the add to the
+    // signal (the loop opens) or back.
+    std::vector<int> vRewires = {};
 };
 
 // The product's repeat path at 1000 Hz: signal + gain x delayed -> delay
@@ -117,6 +121,16 @@ public:
                 if (iOffset < cBlock)
                     vEvents.push_back(MakeEvent(iOffset, ct_post, lk_gain, et_setValue,
                                                 m_Case.fGain * (0.9f + 0.01f * static_cast<float>(m_iPass % 7))));
+            const int iThisPass = static_cast<int>(m_iPass);
+            const auto cRewires =
+                std::count_if(m_Case.vRewires.begin(), m_Case.vRewires.end(), [&](int i) { return i <= iThisPass; });
+            if (std::find(m_Case.vRewires.begin(), m_Case.vRewires.end(), iThisPass) != m_Case.vRewires.end())
+            {
+                CEvent connect =
+                    MakeEvent(0, ct_post, lk_delay, et_connect, 0.0f, cRewires % 2 != 0 ? lk_signal : lk_add);
+                connect.SetSourceChain(ct_post);
+                vEvents.push_back(connect);
+            }
             if (!vEvents.empty())
                 m_Rig.Post(vEvents);
             m_Rig.Run(cBlock);
@@ -213,6 +227,8 @@ TEST(FeedbackRunByBlock, GivesTheSamplesOfTheTickedLoop)
         {{"time drops", kvDelayAddMultiply, fnDrop, sf_dynamic, 0.6f, false, {256, 100}, {}}, true},
         {{"zero gain", kvAddDelayMultiply, Constant300, sf_static, 0.0f, false, kvUneven, {}}, true},
         {{"time from the loop", kvAddDelayMultiply, Constant300, sf_static, 0.5f, true, {256}, {}}, false},
+        {{"opened and closed", kvMultiplyDelayAdd, Constant300, sf_static, 0.7f, false, kvUneven, {}, {0, 9, 14, 20}},
+         true},
     };
     for (const Expectation& e : krgCases)
     {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <typeinfo>
@@ -95,6 +96,51 @@ TEST(FastFill, FillsEveryCountExactlyAndNothingBeyond)
         for (size_t i = c + 1; i < buffer.size(); ++i)
             ASSERT_EQ(buffer[i], -1.0f) << c;
     }
+}
+
+// Every special value at every lane of the vector form and in the tail that
+// the plain form copies, for each length: both forms give its expected bits,
+// and nothing beyond the samples is written.
+TEST(CopyFinite, VectorAndPlainFormsKeepFiniteBitsAndZeroTheRest)
+{
+    struct Case
+    {
+        uint32_t uIn;
+        uint32_t uOut;
+    };
+    const Case krgCases[] = {
+        {0x7fc00000u, 0u},          // quiet NaN
+        {0xffc00001u, 0u},          // negative NaN with a payload
+        {0x7f800001u, 0u},          // signalling NaN
+        {0x7f800000u, 0u},          // +infinity
+        {0xff800000u, 0u},          // -infinity
+        {0x80000000u, 0x80000000u}, // -0
+        {0x00000001u, 0x00000001u}, // least denormal
+        {0x807fffffu, 0x807fffffu}, // greatest negative denormal
+        {0x7f7fffffu, 0x7f7fffffu}, // greatest finite
+        {0xff7fffffu, 0xff7fffffu}, // least finite
+        {0x3f800000u, 0x3f800000u}, // 1
+    };
+    using Copy = void (*)(float*, const float*, int);
+    for (const Copy fnCopy : {Copy(&CopyFinite), Copy(&CopyFinitePlain)})
+        for (const Case& c : krgCases)
+            for (int cCount = 0; cCount <= 19; ++cCount)
+                for (int iAt = 0; iAt < cCount; ++iAt)
+                {
+                    std::vector<uint32_t> vIn(20, 0x40000000u);
+                    vIn[static_cast<size_t>(iAt)] = c.uIn;
+                    std::vector<float> vSource(20);
+                    std::memcpy(vSource.data(), vIn.data(), 20 * sizeof(float));
+                    std::vector<float> vDestination(21, -3.0f);
+                    fnCopy(vDestination.data(), vSource.data(), cCount);
+                    std::vector<uint32_t> vOut(21);
+                    std::memcpy(vOut.data(), vDestination.data(), 21 * sizeof(float));
+                    for (int i = 0; i < cCount; ++i)
+                        ASSERT_EQ(vOut[static_cast<size_t>(i)], i == iAt ? c.uOut : 0x40000000u)
+                            << std::hex << c.uIn << std::dec << " count " << cCount << " at " << iAt;
+                    for (int i = cCount; i < 21; ++i)
+                        ASSERT_EQ(vDestination[static_cast<size_t>(i)], -3.0f) << cCount;
+                }
 }
 
 static CModule* CreateOtherCopy()

@@ -69,6 +69,18 @@ TEST_F(StreamTimingTest, EventsAtTheEdgesOfAPass)
     EXPECT_EQ(m_pProbe->m_vBlocks, (std::vector<int>{256, 44, 212}));
 }
 
+// An event due passes later waits through the passes before it, with nothing
+// else posted, and cuts its own pass; the passes after it run whole.
+TEST_F(StreamTimingTest, EventDuePassesLaterArrivesWithoutAnotherPost)
+{
+    m_Rig.Stream().Start();
+    m_Rig.Post({ToProbe(700)});
+    for (int iPass = 0; iPass < 4; ++iPass)
+        m_Rig.Run(256);
+    EXPECT_EQ(ArrivalSamples(), (std::vector<long>{700}));
+    EXPECT_EQ(m_pProbe->m_vBlocks, (std::vector<int>{256, 256, 188, 68, 256}));
+}
+
 TEST_F(StreamTimingTest, BeforeStartPassesLeaveHostBuffersAndKeepEvents)
 {
     CAudioStream& stream = m_Rig.Stream();

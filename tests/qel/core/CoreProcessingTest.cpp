@@ -3,6 +3,7 @@
 #include "CoreFixture.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -156,6 +157,32 @@ TEST_F(ProcessingFixture, BufferWithFewerChannelsThanAnnouncedIsSafe)
     juce::AudioBuffer<float> none(0, 64);
     Process(*m_pCore, none, midi);
     EXPECT_EQ(2u, Recorded().CallsOf("PreProcessBlock").size());
+}
+
+// The engine writes the channels of each block's own buffer: silence into its
+// one output while the buffer has a channel, and nothing once a block comes
+// with none (not into the last buffer it wrote), until one comes with a
+// channel again.
+TEST_F(ProcessingFixture, EngineWritesTheChannelsOfEachBlocksOwnBuffer)
+{
+    m_pCore->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> stereo(2, 64);
+    juce::AudioBuffer<float> none(0, 64);
+    juce::MidiBuffer midi;
+    struct Step
+    {
+        juce::AudioBuffer<float>* pBuffer;
+        float fStereoAfter;
+    };
+    const Step krgSteps[] = {{&stereo, 0.0f}, {&none, 0.5f}, {&none, 0.5f}, {&stereo, 0.0f}, {&none, 0.5f}};
+    for (size_t i = 0; i < std::size(krgSteps); ++i)
+    {
+        for (int iChannel = 0; iChannel < 2; ++iChannel)
+            juce::FloatVectorOperations::fill(stereo.getWritePointer(iChannel), 0.5f, 64);
+        Process(*m_pCore, *krgSteps[i].pBuffer, midi);
+        EXPECT_EQ(stereo.getSample(0, 0), krgSteps[i].fStereoAfter) << "step " << i;
+        EXPECT_EQ(stereo.getSample(0, 63), krgSteps[i].fStereoAfter) << "step " << i;
+    }
 }
 
 namespace
