@@ -160,20 +160,16 @@ bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceO
             CChain* pOldChain = iOldChain != 0 ? GetChain(iOldChain) : nullptr;
             CModule* pOld = pOldChain != nullptr ? pOldChain->FindModule(iOldKey) : nullptr;
             // Marking must be redone when the connection may bring in a module
-            // that is not marked yet or leave a marked one without a consumer;
-            // otherwise only the two chains' orders change.
+            // that is not marked yet or leave a marked one without a consumer.
             if ((pNew != nullptr && pOld == nullptr && !pNew->IsMarked()) ||
                 (pOld != nullptr && pOld->IsMarked()))
-            {
                 m_bTopologyChanged = true;
-            }
-            else
-            {
-                if (pNewChain != nullptr)
-                    pNewChain->RequestRebuild();
-                pChain->RequestRebuild();
-            }
         }
+        // The connections of the marked modules order their chain, and so do
+        // those of an unmarked module whose key later modules share. Marks
+        // that change ask for their own rebuilds.
+        if (pModule->IsMarked() || pChain->HasSharedKeys())
+            pChain->RequestRebuild();
     }
     pModule->InvalidateInputs();
     return true;
@@ -339,27 +335,26 @@ CModule* CAudioStream::FindMappedModule(CChain& chain, const MapEntry& entry) co
     return pModule;
 }
 
+// Every module upstream of a mapped host output or an always-run module is
+// reached, and then marked; only the modules whose mark changed ask their
+// chain for a new order, so a chain whose marks and connections stay keeps
+// its order and its modules' bindings.
 void CAudioStream::MarkGraph()
 {
     m_bTopologyChanged = false;
-    const int cDynamic = m_DynamicChains.GetCount();
-    m_PreChain.ClearMarks();
-    for (int i = 0; i < cDynamic; ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->ClearMarks();
-    m_PostChain.ClearMarks();
     for (int k = 0; k < m_cOutputMap; ++k)
     {
         CModule* pModule = m_PostChain.FindModule(m_prgOutputMap[k].iKey);
-        if (pModule != nullptr && !pModule->IsMarked())
-            pModule->Mark();
+        if (pModule != nullptr)
+            pModule->Reach();
     }
     for (const ModuleListEntry& entry : m_vAlwaysRunModules)
-        if (!entry.pModule->IsMarked())
-            entry.pModule->Mark();
-    m_PreChain.NotifyActivity();
+        entry.pModule->Reach();
+    m_PreChain.UpdateMarks();
+    const int cDynamic = m_DynamicChains.GetCount();
     for (int i = 0; i < cDynamic; ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->NotifyActivity();
-    m_PostChain.NotifyActivity();
+        m_DynamicChains.GetChain(ct_dynamic + i)->UpdateMarks();
+    m_PostChain.UpdateMarks();
 }
 
 void CAudioStream::CopyHostInputs(float** prgpInputs, int iPosition, int cLength)

@@ -9,9 +9,10 @@
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
       m_bRebuild(false), m_prgiFirstSource(), m_prgiVisit(), m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
-      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false),
-      m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
+      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_prgiNewPlace(),
+      m_prgbZModeChanged(), m_bZMode(false), m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
 {
+    std::fill(m_prgiPlace, m_prgiPlace + kcMaxModules, -1);
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
     m_vNewOrder.reserve(kcMaxModules);
@@ -40,6 +41,8 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     // A key already taken keeps naming its first module.
     if (it == m_vKeyIndex.end() || it->iKey != iKey)
         it = m_vKeyIndex.insert(it, {iKey, iModule});
+    else
+        m_bSharedKeys = true;
     m_vModules.push_back({pModule, iKey, it->iModule});
     FillKeyTable();
     m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
@@ -114,16 +117,14 @@ bool CChain::HandleEvent(const CEvent& event)
     return pModule->HandleEvent(event);
 }
 
-void CChain::ClearMarks()
+void CChain::UpdateMarks()
 {
     for (ModuleEntry& entry : m_vModules)
-        entry.pModule->Unmark();
-}
-
-void CChain::NotifyActivity()
-{
-    for (ModuleEntry& entry : m_vModules)
-        entry.pModule->UpdateActivity();
+    {
+        CModule* pModule = entry.pModule;
+        pModule->SetMarked(pModule->TakeReached());
+        pModule->UpdateActivity();
+    }
 }
 
 void CChain::InvalidateInputs()
@@ -270,7 +271,6 @@ bool CChain::RebuildOrder()
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
         CModule* pModule = m_vModules[iIndex].pModule;
-        pModule->InvalidateInputs();
         if (!pModule->IsMarked())
             continue;
         // The key names its first module: its sources are the ones that
@@ -280,7 +280,9 @@ bool CChain::RebuildOrder()
             CollectUpstream(iFirstOfKey, cWords);
         const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
         // On a loop when it feeds itself.
-        pModule->SetZMode(HasBit(puUpstream, iFirstOfKey));
+        const bool bZMode = HasBit(puUpstream, iFirstOfKey);
+        m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
+        pModule->SetZMode(bZMode);
         if (m_vNewOrder.empty())
         {
             m_vNewOrder.push_back(iIndex);
@@ -300,6 +302,9 @@ bool CChain::RebuildOrder()
         m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
     }
     m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
+    std::fill(m_prgiNewPlace, m_prgiNewPlace + cModules, -1);
+    for (int i = 0; i < m_cOrder; ++i)
+        m_prgiNewPlace[m_vNewOrder[i]] = i;
     m_bZMode = false;
     for (int i = 0; i < m_cOrder; ++i)
     {
@@ -308,11 +313,41 @@ bool CChain::RebuildOrder()
         entry.bActive = false;
         entry.pModule = m_vModules[entry.iModule].pModule;
         entry.pModule->SetOrder(i);
+        InvalidateReordered(entry.iModule);
         if (entry.pModule->GetZMode())
             m_bZMode = true;
     }
+    std::copy(m_prgiNewPlace, m_prgiNewPlace + cModules, m_prgiPlace);
     m_bRebuild = false;
     return true;
+}
+
+// An input binds to its source by rule (CInputManager::Resolve): read late
+// when both run in zmode in this chain and the source comes at or after the
+// module, else as it is. Only a zmode module's binding can follow the order,
+// so a module keeps its binding through a rebuild unless its zmode changed,
+// or it runs in zmode and one of its sources in the chain moved to the other
+// side of it. A module that had no place had no binding to keep.
+void CChain::InvalidateReordered(int iIndex)
+{
+    CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
+    const int iOld = m_prgiPlace[iIndex];
+    const int iNew = m_prgiNewPlace[iIndex];
+    bool bInvalid = iOld < 0 || m_prgbZModeChanged[iIndex];
+    if (!bInvalid && pModule->GetZMode())
+    {
+        const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
+        for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[iIndex]; pi != piEnd && !bInvalid; ++pi)
+        {
+            if (*pi < 0)
+                continue;
+            const int iOldSource = m_prgiPlace[*pi];
+            const int iNewSource = m_prgiNewPlace[*pi];
+            bInvalid = iOldSource < 0 || iNewSource < 0 || (iOldSource >= iOld) != (iNewSource >= iNew);
+        }
+    }
+    if (bInvalid)
+        pModule->InvalidateInputs();
 }
 
 void CChain::PrepareAll(bool bFeedback)

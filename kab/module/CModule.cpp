@@ -16,6 +16,7 @@ CModule::CModule()
       m_pResults(nullptr),
       m_bEnabled(false),
       m_bEnabledNotified(false),
+      m_bReached(false),
       m_bVoiceControl(false),
       m_bFinished(false),
       m_bWantsBlockStart(false),
@@ -200,10 +201,9 @@ CChain* CModule::FindSourceChain(int iChain) const
     return m_pStream != nullptr ? m_pStream->GetChainHeld(iChain) : nullptr;
 }
 
-void CModule::Mark()
+void CModule::Reach()
 {
-    m_bEnabled = true;
-    m_InputPorts.Invalidate();
+    m_bReached = true;
     for (int i = 0; i < m_cInputs; ++i)
     {
         const InputPort& port = m_InputPorts.GetPort(i);
@@ -211,18 +211,26 @@ void CModule::Mark()
             continue;
         CChain* pChain = FindSourceChain(port.iSourceChain);
         CModule* pSource = pChain != nullptr ? pChain->FindModule(port.iSourceKey) : nullptr;
-        if (pSource == nullptr || pSource->m_bEnabled)
-            continue;
-        pChain->RequestRebuild();
-        pSource->Mark();
+        if (pSource != nullptr && !pSource->m_bReached)
+            pSource->Reach();
     }
 }
 
-void CModule::Unmark()
+bool CModule::TakeReached()
 {
-    const bool bWasMarked = m_bEnabled;
-    m_bEnabled = false;
-    if (bWasMarked && m_pChain != nullptr)
+    const bool bReached = m_bReached;
+    m_bReached = false;
+    return bReached;
+}
+
+void CModule::SetMarked(bool bMarked)
+{
+    if (bMarked == m_bEnabled)
+        return;
+    m_bEnabled = bMarked;
+    if (bMarked)
+        m_InputPorts.Invalidate();
+    if (m_pChain != nullptr)
         m_pChain->RequestRebuild();
 }
 
