@@ -228,8 +228,6 @@ void CModule::SetMarked(bool bMarked)
     if (bMarked == m_bEnabled)
         return;
     m_bEnabled = bMarked;
-    if (bMarked)
-        m_InputPorts.Invalidate();
     if (m_pChain != nullptr)
         m_pChain->RequestRebuild();
 }

@@ -86,8 +86,8 @@ public:
     // is, with its inputs bound.
     void Reach();
     bool TakeReached();
-    // A change asks the chain for a new order; a module newly marked binds
-    // its inputs anew, as they were not bound while it stood unmarked.
+    // A change asks the chain for a new order, which binds a module newly
+    // marked anew (CChain::RebuildOrder).
     void SetMarked(bool bMarked);
     void UpdateActivity();
     bool IsMarked() const { return m_bEnabled; }
