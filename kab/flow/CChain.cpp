@@ -268,6 +268,9 @@ bool CChain::RebuildOrder()
     std::fill(m_prgiVisit, m_prgiVisit + cModules, -1);
     m_cVisits = 0;
     m_cComponentStack = 0;
+    // The positions (by the first module of their key) of the modules
+    // ordered so far.
+    uint64_t rguOrdered[kcMaxModules / 64] = {};
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
         CModule* pModule = m_vModules[iIndex].pModule;
@@ -283,15 +286,13 @@ bool CChain::RebuildOrder()
         const bool bZMode = HasBit(puUpstream, iFirstOfKey);
         m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
         pModule->SetZMode(bZMode);
-        if (m_vNewOrder.empty())
-        {
-            m_vNewOrder.push_back(iIndex);
-            continue;
-        }
         // Right after the last module already ordered that feeds this one; a
-        // module fed by none of them goes to the front.
+        // module fed by none of them goes to the front, found without a walk.
+        bool bFed = false;
+        for (int w = 0; w < cWords && !bFed; ++w)
+            bFed = (puUpstream[w] & rguOrdered[w]) != 0;
         int iInsert = 0;
-        for (int i = static_cast<int>(m_vNewOrder.size()) - 1; i >= 0; --i)
+        for (int i = static_cast<int>(m_vNewOrder.size()) - 1; bFed && i >= 0; --i)
         {
             if (HasBit(puUpstream, m_vModules[m_vNewOrder[i]].iFirstOfKey))
             {
@@ -300,6 +301,7 @@ bool CChain::RebuildOrder()
             }
         }
         m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
+        rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
     }
     m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
     std::fill(m_prgiNewPlace, m_prgiNewPlace + cModules, -1);
