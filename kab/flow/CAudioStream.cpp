@@ -460,10 +460,18 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
         while (iPosition < cSamples)
         {
             int cLength = std::min(kcMaxBlock, cSamples - iPosition);
-            CEvent event;
-            while (m_AudioQueue.TakeDue(iPosition, event))
-                ApplyEvent(event);
+            // A program change brings a hundred events and more: they are
+            // taken a few dozen at a time rather than each under a lock.
+            CEvent rgDue[kcDueEvents];
+            int cDue = kcDueEvents;
+            while (cDue == kcDueEvents)
+            {
+                cDue = m_AudioQueue.TakeDue(iPosition, rgDue, kcDueEvents);
+                for (int i = 0; i < cDue; ++i)
+                    ApplyEvent(rgDue[i]);
+            }
             // The next event ends the sub-block where it is due.
+            CEvent event;
             if (m_AudioQueue.Peek(event))
                 cLength = std::min(cLength, event.iDelta - iPosition);
             m_cBlockLength = cLength;

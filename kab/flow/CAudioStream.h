@@ -201,6 +201,8 @@ private:
     int32_t m_cFirstTouchesKept;
 
     static constexpr int kcSpareQueues = 16;
+    // Due events taken from the queue at once before they are applied.
+    static constexpr int kcDueEvents = 32;
     // A page of a line serves 1024 samples, so a touch kept for every 64
     // samples keeps up with sixteen lines.
     static constexpr int kcFirstTouchSamples = 64;
