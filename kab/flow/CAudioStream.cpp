@@ -503,6 +503,8 @@ CEventQueue* CAudioStream::FindPrivateQueue(int iQueue) const
 int CAudioStream::CreatePrivateQueue()
 {
     CScopedLock lock(m_MainLock);
+    if (m_iGroupQueue != 0 && m_GroupThread == std::this_thread::get_id())
+        return m_iGroupQueue;
     CEventQueue* pQueue = nullptr;
     if (!m_vSpareQueues.empty())
     {
@@ -539,9 +541,45 @@ bool CAudioStream::PostToPrivateQueue(const CEvent& event, int iQueue)
     return pQueue->Insert(event);
 }
 
+bool CAudioStream::OpenEventGroup()
+{
+    CScopedLock lock(m_MainLock);
+    if (m_iGroupQueue != 0)
+    {
+        if (m_GroupThread != std::this_thread::get_id())
+            return false;
+        ++m_cGroupDepth;
+        return true;
+    }
+    const int iQueue = CreatePrivateQueue();
+    if (iQueue == 0)
+        return false;
+    m_iGroupQueue = iQueue;
+    m_GroupThread = std::this_thread::get_id();
+    m_cGroupDepth = 1;
+    m_bGroupSupersedes = true;
+    return true;
+}
+
+void CAudioStream::CommitEventGroup()
+{
+    CScopedLock lock(m_MainLock);
+    if (m_iGroupQueue == 0 || m_GroupThread != std::this_thread::get_id() || --m_cGroupDepth > 0)
+        return;
+    const int iQueue = m_iGroupQueue;
+    m_iGroupQueue = 0;
+    CommitPrivateQueue(iQueue, m_bGroupSupersedes);
+}
+
 bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
 {
     CScopedLock lock(m_MainLock);
+    // A batch of the group waits for the group.
+    if (m_iGroupQueue != 0 && iQueue == m_iGroupQueue)
+    {
+        m_bGroupSupersedes = m_bGroupSupersedes && bSupersede;
+        return true;
+    }
     CScopedLock events(m_EventLock);
     auto it = std::find_if(m_vPrivateQueues.begin(), m_vPrivateQueues.end(),
                            [iQueue](const PrivateQueue& queue) { return queue.iId == iQueue; });

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "kab/flow/CChain.h"
@@ -84,6 +85,16 @@ public:
     // target, voice and sample offset; for a connection the same input), so
     // that work queued while no audio runs does not pile up.
     bool CommitPrivateQueue(int iQueue, bool bSupersede = false);
+    // From OpenEventGroup to CommitEventGroup, the batches that builders of
+    // the calling thread commit are gathered into one, committed with the
+    // group, their events in the order they were posted: a program change
+    // hands over its hundred events at once instead of a batch for each
+    // parameter. The group supersedes (CommitPrivateQueue) when all its
+    // batches do. A thread's groups nest; OpenEventGroup is false, opening
+    // nothing, while another thread's group is open, whose batches then
+    // commit each on its own.
+    bool OpenEventGroup();
+    void CommitEventGroup();
     bool ApplyEvent(const CEvent& event);
 
     // Status.
@@ -190,6 +201,12 @@ private:
     // allocates nothing.
     std::vector<CEventQueue*> m_vSpareQueues;
     int32_t m_iPrivateQueueCounter;
+    // The open event group: its batch (0 when none), its thread, how deep it
+    // nests, and whether all its batches supersede.
+    int32_t m_iGroupQueue = 0;
+    std::thread::id m_GroupThread;
+    int32_t m_cGroupDepth = 0;
+    bool m_bGroupSupersedes = true;
     std::vector<ModuleListEntry> m_vAlwaysRunModules;
     // Set from construction, so the first sub-block marks the always-run
     // modules of a graph that maps no host output.
