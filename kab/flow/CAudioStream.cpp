@@ -502,9 +502,9 @@ CEventQueue* CAudioStream::FindPrivateQueue(int iQueue) const
 
 int CAudioStream::CreatePrivateQueue()
 {
-    CScopedLock lock(m_MainLock);
-    if (m_iGroupQueue != 0 && m_GroupThread == std::this_thread::get_id())
+    if (IsGroupThread())
         return m_iGroupQueue;
+    CScopedLock lock(m_MainLock);
     CEventQueue* pQueue = nullptr;
     if (!m_vSpareQueues.empty())
     {
@@ -533,8 +533,11 @@ int CAudioStream::NextPrivateQueueId(int iLast) const
 
 bool CAudioStream::PostToPrivateQueue(const CEvent& event, int iQueue)
 {
+    if (IsGroupThread() && iQueue == m_iGroupQueue)
+        return m_pGroupQueue->Insert(event);
+    // The private queues come and go under the stream's lock; each guards
+    // its own events.
     CScopedLock lock(m_MainLock);
-    CScopedLock events(m_EventLock);
     CEventQueue* pQueue = FindPrivateQueue(iQueue);
     if (pQueue == nullptr)
         return false;
@@ -546,7 +549,7 @@ bool CAudioStream::OpenEventGroup()
     CScopedLock lock(m_MainLock);
     if (m_iGroupQueue != 0)
     {
-        if (m_GroupThread != std::this_thread::get_id())
+        if (!IsGroupThread())
             return false;
         ++m_cGroupDepth;
         return true;
@@ -555,31 +558,34 @@ bool CAudioStream::OpenEventGroup()
     if (iQueue == 0)
         return false;
     m_iGroupQueue = iQueue;
-    m_GroupThread = std::this_thread::get_id();
+    m_pGroupQueue = FindPrivateQueue(iQueue);
     m_cGroupDepth = 1;
     m_bGroupSupersedes = true;
+    m_GroupThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     return true;
 }
 
 void CAudioStream::CommitEventGroup()
 {
     CScopedLock lock(m_MainLock);
-    if (m_iGroupQueue == 0 || m_GroupThread != std::this_thread::get_id() || --m_cGroupDepth > 0)
+    if (!IsGroupThread() || --m_cGroupDepth > 0)
         return;
+    m_GroupThread.store(std::thread::id(), std::memory_order_relaxed);
     const int iQueue = m_iGroupQueue;
     m_iGroupQueue = 0;
+    m_pGroupQueue = nullptr;
     CommitPrivateQueue(iQueue, m_bGroupSupersedes);
 }
 
 bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
 {
-    CScopedLock lock(m_MainLock);
     // A batch of the group waits for the group.
-    if (m_iGroupQueue != 0 && iQueue == m_iGroupQueue)
+    if (IsGroupThread() && iQueue == m_iGroupQueue)
     {
         m_bGroupSupersedes = m_bGroupSupersedes && bSupersede;
         return true;
     }
+    CScopedLock lock(m_MainLock);
     CScopedLock events(m_EventLock);
     auto it = std::find_if(m_vPrivateQueues.begin(), m_vPrivateQueues.end(),
                            [iQueue](const PrivateQueue& queue) { return queue.iId == iQueue; });

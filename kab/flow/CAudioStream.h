@@ -162,6 +162,7 @@ private:
                         int iInput);
     static bool AllocateMap(MapEntry*& prgMap, int32_t& cMap, int cEntries);
     CEventQueue* FindPrivateQueue(int iQueue) const;
+    bool IsGroupThread() const { return m_GroupThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     CModule* FindMappedModule(CChain& chain, const MapEntry& entry) const;
     void MarkGraph();
     void CopyHostInputs(float** prgpInputs, int iPosition, int cLength);
@@ -201,10 +202,14 @@ private:
     // allocates nothing.
     std::vector<CEventQueue*> m_vSpareQueues;
     int32_t m_iPrivateQueueCounter;
-    // The open event group: its batch (0 when none), its thread, how deep it
-    // nests, and whether all its batches supersede.
+    // The open event group: its thread (none when no group is open), read
+    // without a lock so that the group's own thread creates, posts to and
+    // commits its batches without one; its batch (0 when none) and that
+    // batch's queue, how deep it nests, and whether all its batches
+    // supersede, which only the group's thread changes, under the lock.
+    std::atomic<std::thread::id> m_GroupThread{};
     int32_t m_iGroupQueue = 0;
-    std::thread::id m_GroupThread;
+    CEventQueue* m_pGroupQueue = nullptr;
     int32_t m_cGroupDepth = 0;
     bool m_bGroupSupersedes = true;
     std::vector<ModuleListEntry> m_vAlwaysRunModules;
