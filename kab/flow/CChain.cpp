@@ -48,6 +48,7 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
+    m_bSourcesListed = false;
     m_bRebuild = true;
     return true;
 }
@@ -262,7 +263,9 @@ bool CChain::RebuildOrder()
     if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
         return false;
     m_vNewOrder.clear();
-    ListSources();
+    if (!m_bSourcesListed)
+        ListSources();
+    m_bSourcesListed = true;
     const int cModules = static_cast<int>(m_vModules.size());
     const int cWords = (cModules + 63) / 64;
     std::fill(m_prgiVisit, m_prgiVisit + cModules, -1);

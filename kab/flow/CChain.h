@@ -41,6 +41,9 @@ public:
     bool AllVoiceModulesFinished() const;
 
     void RequestRebuild() { m_bRebuild = true; }
+    // A module of the chain was connected anew: the next rebuild lists the
+    // sources again.
+    void ConnectionChanged() { m_bSourcesListed = false; }
     bool RebuildOrder();
     void PrepareAll(bool bFeedback);
     void Run(int cCount);
@@ -114,7 +117,9 @@ private:
     int32_t m_iKeyTableBase = 0;
     // ListSources: the sources of module i are m_vSources from
     // m_prgiFirstSource[i] to m_prgiFirstSource[i + 1]; sized for every input
-    // as modules are added.
+    // as modules are added, and listed again only after a module was added or
+    // connected.
+    bool m_bSourcesListed = false;
     std::vector<int32_t> m_vSources;
     int32_t m_prgiFirstSource[kcMaxModules + 1];
     // An order rebuild's upstream sets: for every module position a bit set

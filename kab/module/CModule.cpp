@@ -115,7 +115,11 @@ bool CModule::Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey
 
 bool CModule::Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput)
 {
-    return m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput);
+    if (!m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput))
+        return false;
+    if (m_pChain != nullptr)
+        m_pChain->ConnectionChanged();
+    return true;
 }
 
 bool CModule::GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const
