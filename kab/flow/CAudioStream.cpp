@@ -138,7 +138,7 @@ bool CAudioStream::AddModule(int iType, int iChain, int iKey)
 bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain,
                                   int iKey, int iInput)
 {
-    CChain* pChain = GetChain(iChain);
+    CChain* pChain = GetChainHeld(iChain);
     CModule* pModule = pChain != nullptr ? pChain->FindModule(iKey) : nullptr;
     if (pModule == nullptr)
         return false;
@@ -155,9 +155,9 @@ bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceO
             return false;
         if (!m_bTopologyChanged && pModule->IsMarked())
         {
-            CChain* pNewChain = iSourceChain != 0 ? GetChain(iSourceChain) : nullptr;
+            CChain* pNewChain = iSourceChain != 0 ? GetChainHeld(iSourceChain) : nullptr;
             CModule* pNew = pNewChain != nullptr ? pNewChain->FindModule(iSourceKey) : nullptr;
-            CChain* pOldChain = iOldChain != 0 ? GetChain(iOldChain) : nullptr;
+            CChain* pOldChain = iOldChain != 0 ? GetChainHeld(iOldChain) : nullptr;
             CModule* pOld = pOldChain != nullptr ? pOldChain->FindModule(iOldKey) : nullptr;
             // Marking must be redone when the connection may bring in a module
             // that is not marked yet or leave a marked one without a consumer.
@@ -179,6 +179,12 @@ bool CAudioStream::Connect(int iSourceChain, int iSourceKey, int iSourceOutput, 
                            int iInput)
 {
     CScopedLock lock(m_MainLock);
+    return ConnectHeld(iSourceChain, iSourceKey, iSourceOutput, iChain, iKey, iInput);
+}
+
+bool CAudioStream::ConnectHeld(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey,
+                               int iInput)
+{
     if (iChain != ct_allDynamic)
         return ConnectInChain(iSourceChain, iSourceKey, iSourceOutput, iChain, iKey, iInput);
     for (int i = 0; i < m_DynamicChains.GetCount(); ++i)
@@ -610,8 +616,8 @@ bool CAudioStream::ApplyEvent(const CEvent& event)
     switch (event.etType)
     {
     case et_connect:
-        return Connect(event.GetSourceChain(), event.iValue, event.iExtra0, event.iChain, event.iModule,
-                       event.iExtra1);
+        return ConnectHeld(event.GetSourceChain(), event.iValue, event.iExtra0, event.iChain, event.iModule,
+                           event.iExtra1);
     case et_setLayers:
         m_nLayers = std::max(1, std::min(kcMaxLayers, static_cast<int>(event.iValue)));
         if (m_pVoiceManager != nullptr)

@@ -95,6 +95,7 @@ public:
     // commit each on its own.
     bool OpenEventGroup();
     void CommitEventGroup();
+    // Under the stream's lock, as a pass applies its events.
     bool ApplyEvent(const CEvent& event);
 
     // Status.
@@ -158,6 +159,9 @@ private:
     };
 
     bool AddModuleToChain(int iType, int iChain, int iKey);
+    // Connect for a caller that holds the stream's lock, as a pass applying a
+    // connection does.
+    bool ConnectHeld(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey, int iInput);
     bool ConnectInChain(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey,
                         int iInput);
     static bool AllocateMap(MapEntry*& prgMap, int32_t& cMap, int cEntries);

@@ -42,7 +42,7 @@ bool CInputManager::Connect(int iInput, int iSourceChain, int iSourceKey, int iS
         return false;
     if (iSourceChain != 0)
     {
-        CChain* pChain = m_pStream != nullptr ? m_pStream->GetChain(iSourceChain) : nullptr;
+        CChain* pChain = m_pStream != nullptr ? m_pStream->GetChainHeld(iSourceChain) : nullptr;
         CModule* pSource = pChain != nullptr ? pChain->FindModule(iSourceKey) : nullptr;
         if (pSource == nullptr)
             return false;
