@@ -139,7 +139,7 @@ bool CAudioStream::AddModule(int iType, int iChain, int iKey)
 bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain,
                                   int iKey, int iInput)
 {
-    CChain* pChain = GetChain(iChain);
+    CChain* pChain = GetChainHeld(iChain);
     CModule* pModule = pChain != nullptr ? pChain->FindModule(iKey) : nullptr;
     if (pModule == nullptr)
         return false;
@@ -156,25 +156,21 @@ bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceO
             return false;
         if (!m_bTopologyChanged && pModule->IsMarked())
         {
-            CChain* pNewChain = iSourceChain != 0 ? GetChain(iSourceChain) : nullptr;
+            CChain* pNewChain = iSourceChain != 0 ? GetChainHeld(iSourceChain) : nullptr;
             CModule* pNew = pNewChain != nullptr ? pNewChain->FindModule(iSourceKey) : nullptr;
-            CChain* pOldChain = iOldChain != 0 ? GetChain(iOldChain) : nullptr;
+            CChain* pOldChain = iOldChain != 0 ? GetChainHeld(iOldChain) : nullptr;
             CModule* pOld = pOldChain != nullptr ? pOldChain->FindModule(iOldKey) : nullptr;
             // Marking must be redone when the connection may bring in a module
-            // that is not marked yet or leave a marked one without a consumer;
-            // otherwise only the two chains' orders change.
+            // that is not marked yet or leave a marked one without a consumer.
             if ((pNew != nullptr && pOld == nullptr && !pNew->IsMarked()) ||
                 (pOld != nullptr && pOld->IsMarked()))
-            {
                 m_bTopologyChanged = true;
-            }
-            else
-            {
-                if (pNewChain != nullptr)
-                    pNewChain->RequestRebuild();
-                pChain->RequestRebuild();
-            }
         }
+        // The connections of the marked modules order their chain, and so do
+        // those of an unmarked module whose key later modules share. Marks
+        // that change ask for their own rebuilds.
+        if (pModule->IsMarked() || pChain->HasSharedKeys())
+            pChain->RequestRebuild();
     }
     pModule->InvalidateInputs();
     return true;
@@ -184,6 +180,12 @@ bool CAudioStream::Connect(int iSourceChain, int iSourceKey, int iSourceOutput, 
                            int iInput)
 {
     CScopedLock lock(m_MainLock);
+    return ConnectHeld(iSourceChain, iSourceKey, iSourceOutput, iChain, iKey, iInput);
+}
+
+bool CAudioStream::ConnectHeld(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey,
+                               int iInput)
+{
     if (iChain != ct_allDynamic)
         return ConnectInChain(iSourceChain, iSourceKey, iSourceOutput, iChain, iKey, iInput);
     for (int i = 0; i < m_DynamicChains.GetCount(); ++i)
@@ -341,27 +343,26 @@ CModule* CAudioStream::FindMappedModule(CChain& chain, const MapEntry& entry) co
     return pModule;
 }
 
+// Every module upstream of a mapped host output or an always-run module is
+// reached, and then marked; only the modules whose mark changed ask their
+// chain for a new order, so a chain whose marks and connections stay keeps
+// its order and its modules' bindings.
 void CAudioStream::MarkGraph()
 {
     m_bTopologyChanged = false;
-    const int cDynamic = m_DynamicChains.GetCount();
-    m_PreChain.ClearMarks();
-    for (int i = 0; i < cDynamic; ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->ClearMarks();
-    m_PostChain.ClearMarks();
     for (int k = 0; k < m_cOutputMap; ++k)
     {
         CModule* pModule = m_PostChain.FindModule(m_prgOutputMap[k].iKey);
-        if (pModule != nullptr && !pModule->IsMarked())
-            pModule->Mark();
+        if (pModule != nullptr)
+            pModule->Reach();
     }
     for (const ModuleListEntry& entry : m_vAlwaysRunModules)
-        if (!entry.pModule->IsMarked())
-            entry.pModule->Mark();
-    m_PreChain.NotifyActivity();
+        entry.pModule->Reach();
+    m_PreChain.UpdateMarks();
+    const int cDynamic = m_DynamicChains.GetCount();
     for (int i = 0; i < cDynamic; ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->NotifyActivity();
-    m_PostChain.NotifyActivity();
+        m_DynamicChains.GetChain(ct_dynamic + i)->UpdateMarks();
+    m_PostChain.UpdateMarks();
 }
 
 void CAudioStream::CopyHostInputs(float** prgpInputs, int iPosition, int cLength)
@@ -475,10 +476,18 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
             int cLength = std::min(kcMaxBlock, cSamples - iPosition);
             if (m_bAudioEvents)
             {
-                CEvent event;
-                while (m_AudioQueue.TakeDue(iPosition, event))
-                    ApplyEvent(event);
+                // A program change brings a hundred events and more: they are
+                // taken a few dozen at a time rather than each under a lock.
+                CEvent rgDue[kcDueEvents];
+                int cDue = kcDueEvents;
+                while (cDue == kcDueEvents)
+                {
+                    cDue = m_AudioQueue.TakeDue(iPosition, rgDue, kcDueEvents);
+                    for (int i = 0; i < cDue; ++i)
+                        ApplyEvent(rgDue[i]);
+                }
                 // The next event ends the sub-block where it is due.
+                CEvent event;
                 if (m_AudioQueue.Peek(event))
                     cLength = std::min(cLength, event.iDelta - iPosition);
             }
@@ -514,6 +523,8 @@ CEventQueue* CAudioStream::FindPrivateQueue(int iQueue) const
 
 int CAudioStream::CreatePrivateQueue()
 {
+    if (IsGroupThread())
+        return m_iGroupQueue;
     CScopedLock lock(m_MainLock);
     CEventQueue* pQueue = nullptr;
     if (!m_vSpareQueues.empty())
@@ -543,16 +554,58 @@ int CAudioStream::NextPrivateQueueId(int iLast) const
 
 bool CAudioStream::PostToPrivateQueue(const CEvent& event, int iQueue)
 {
+    if (IsGroupThread() && iQueue == m_iGroupQueue)
+        return m_pGroupQueue->Insert(event);
+    // The private queues come and go under the stream's lock; each guards
+    // its own events.
     CScopedLock lock(m_MainLock);
-    CScopedLock events(m_EventLock);
     CEventQueue* pQueue = FindPrivateQueue(iQueue);
     if (pQueue == nullptr)
         return false;
     return pQueue->Insert(event);
 }
 
+bool CAudioStream::OpenEventGroup()
+{
+    CScopedLock lock(m_MainLock);
+    if (m_iGroupQueue != 0)
+    {
+        if (!IsGroupThread())
+            return false;
+        ++m_cGroupDepth;
+        return true;
+    }
+    const int iQueue = CreatePrivateQueue();
+    if (iQueue == 0)
+        return false;
+    m_iGroupQueue = iQueue;
+    m_pGroupQueue = FindPrivateQueue(iQueue);
+    m_cGroupDepth = 1;
+    m_bGroupSupersedes = true;
+    m_GroupThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+}
+
+void CAudioStream::CommitEventGroup()
+{
+    CScopedLock lock(m_MainLock);
+    if (!IsGroupThread() || --m_cGroupDepth > 0)
+        return;
+    m_GroupThread.store(std::thread::id(), std::memory_order_relaxed);
+    const int iQueue = m_iGroupQueue;
+    m_iGroupQueue = 0;
+    m_pGroupQueue = nullptr;
+    CommitPrivateQueue(iQueue, m_bGroupSupersedes);
+}
+
 bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
 {
+    // A batch of the group waits for the group.
+    if (IsGroupThread() && iQueue == m_iGroupQueue)
+    {
+        m_bGroupSupersedes = m_bGroupSupersedes && bSupersede;
+        return true;
+    }
     CScopedLock lock(m_MainLock);
     CScopedLock events(m_EventLock);
     auto it = std::find_if(m_vPrivateQueues.begin(), m_vPrivateQueues.end(),
@@ -579,8 +632,8 @@ bool CAudioStream::ApplyEvent(const CEvent& event)
     switch (event.etType)
     {
     case et_connect:
-        return Connect(event.GetSourceChain(), event.iValue, event.iExtra0, event.iChain, event.iModule,
-                       event.iExtra1);
+        return ConnectHeld(event.GetSourceChain(), event.iValue, event.iExtra0, event.iChain, event.iModule,
+                           event.iExtra1);
     case et_setLayers:
         m_nLayers = std::max(1, std::min(kcMaxLayers, static_cast<int>(event.iValue)));
         if (m_pVoiceManager != nullptr)

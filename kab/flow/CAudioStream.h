@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "kab/flow/CChain.h"
@@ -84,6 +85,17 @@ public:
     // target, voice and sample offset; for a connection the same input), so
     // that work queued while no audio runs does not pile up.
     bool CommitPrivateQueue(int iQueue, bool bSupersede = false);
+    // From OpenEventGroup to CommitEventGroup, the batches that builders of
+    // the calling thread commit are gathered into one, committed with the
+    // group, their events in the order they were posted: a program change
+    // hands over its hundred events at once instead of a batch for each
+    // parameter. The group supersedes (CommitPrivateQueue) when all its
+    // batches do. A thread's groups nest; OpenEventGroup is false, opening
+    // nothing, while another thread's group is open, whose batches then
+    // commit each on its own.
+    bool OpenEventGroup();
+    void CommitEventGroup();
+    // Under the stream's lock, as a pass applies its events.
     bool ApplyEvent(const CEvent& event);
 
     // Status.
@@ -149,10 +161,14 @@ private:
     };
 
     bool AddModuleToChain(int iType, int iChain, int iKey);
+    // Connect for a caller that holds the stream's lock, as a pass applying a
+    // connection does.
+    bool ConnectHeld(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey, int iInput);
     bool ConnectInChain(int iSourceChain, int iSourceKey, int iSourceOutput, int iChain, int iKey,
                         int iInput);
     static bool AllocateMap(MapEntry*& prgMap, int32_t& cMap, int cEntries);
     CEventQueue* FindPrivateQueue(int iQueue) const;
+    bool IsGroupThread() const { return m_GroupThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     CModule* FindMappedModule(CChain& chain, const MapEntry& entry) const;
     void MarkGraph();
     void CopyHostInputs(float** prgpInputs, int iPosition, int cLength);
@@ -200,6 +216,16 @@ private:
     // allocates nothing.
     std::vector<CEventQueue*> m_vSpareQueues;
     int32_t m_iPrivateQueueCounter;
+    // The open event group: its thread (none when no group is open), read
+    // without a lock so that the group's own thread creates, posts to and
+    // commits its batches without one; its batch (0 when none) and that
+    // batch's queue, how deep it nests, and whether all its batches
+    // supersede, which only the group's thread changes, under the lock.
+    std::atomic<std::thread::id> m_GroupThread{};
+    int32_t m_iGroupQueue = 0;
+    CEventQueue* m_pGroupQueue = nullptr;
+    int32_t m_cGroupDepth = 0;
+    bool m_bGroupSupersedes = true;
     std::vector<ModuleListEntry> m_vAlwaysRunModules;
     // Set from construction, so the first sub-block marks the always-run
     // modules of a graph that maps no host output.
@@ -213,6 +239,8 @@ private:
     bool m_bRateChanged;
 
     static constexpr int kcSpareQueues = 16;
+    // Due events taken from the queue at once before they are applied.
+    static constexpr int kcDueEvents = 32;
     // A page of a line serves 1024 samples, so a touch kept for every 64
     // samples keeps up with sixteen lines.
     static constexpr int kcFirstTouchSamples = 64;

@@ -83,6 +83,16 @@ bool CAudioStreamHandle::CommitPrivateQueue(int iQueue, bool bSupersede)
     return m_pStream->CommitPrivateQueue(iQueue, bSupersede);
 }
 
+bool CAudioStreamHandle::OpenEventGroup()
+{
+    return m_pStream->OpenEventGroup();
+}
+
+void CAudioStreamHandle::CommitEventGroup()
+{
+    m_pStream->CommitEventGroup();
+}
+
 void CAudioStreamHandle::SetSampleRate(float fRate)
 {
     m_pStream->SetSampleRate(fRate);

@@ -35,6 +35,8 @@ public:
     int CreatePrivateQueue();
     bool PostToPrivateQueue(const CEvent& event, int iQueue);
     bool CommitPrivateQueue(int iQueue, bool bSupersede = false);
+    bool OpenEventGroup();
+    void CommitEventGroup();
 
     // Audio thread.
     void SetSampleRate(float fRate);

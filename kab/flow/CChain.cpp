@@ -9,9 +9,11 @@
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
       m_bRebuild(false), m_prgiFirstSource(), m_prgiVisit(), m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
-      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false),
-      m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(), m_prguOffered(), m_prgiTicked()
+      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_prgiNewPlace(),
+      m_prgbZModeChanged(), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
+      m_prguOffered(), m_prgiTicked()
 {
+    std::fill(m_prgiPlace, m_prgiPlace + kcMaxModules, -1);
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
     m_vNewOrder.reserve(kcMaxModules);
@@ -40,12 +42,15 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     // A key already taken keeps naming its first module.
     if (it == m_vKeyIndex.end() || it->iKey != iKey)
         it = m_vKeyIndex.insert(it, {iKey, iModule});
+    else
+        m_bSharedKeys = true;
     m_vModules.push_back({pModule, iKey, it->iModule});
     FillKeyTable();
     m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
     m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
+    m_bSourcesListed = false;
     m_bRebuild = true;
     return true;
 }
@@ -115,16 +120,14 @@ bool CChain::HandleEvent(const CEvent& event)
     return pModule->HandleEvent(event);
 }
 
-void CChain::ClearMarks()
+void CChain::UpdateMarks()
 {
     for (ModuleEntry& entry : m_vModules)
-        entry.pModule->Unmark();
-}
-
-void CChain::NotifyActivity()
-{
-    for (ModuleEntry& entry : m_vModules)
-        entry.pModule->UpdateActivity();
+    {
+        CModule* pModule = entry.pModule;
+        pModule->SetMarked(pModule->TakeReached());
+        pModule->UpdateActivity();
+    }
 }
 
 void CChain::InvalidateInputs()
@@ -262,16 +265,20 @@ bool CChain::RebuildOrder()
     if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
         return false;
     m_vNewOrder.clear();
-    ListSources();
+    if (!m_bSourcesListed)
+        ListSources();
+    m_bSourcesListed = true;
     const int cModules = static_cast<int>(m_vModules.size());
     const int cWords = (cModules + 63) / 64;
     std::fill(m_prgiVisit, m_prgiVisit + cModules, -1);
     m_cVisits = 0;
     m_cComponentStack = 0;
+    // The positions (by the first module of their key) of the modules
+    // ordered so far.
+    uint64_t rguOrdered[kcMaxModules / 64] = {};
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
         CModule* pModule = m_vModules[iIndex].pModule;
-        pModule->InvalidateInputs();
         if (!pModule->IsMarked())
             continue;
         // The key names its first module: its sources are the ones that
@@ -281,16 +288,16 @@ bool CChain::RebuildOrder()
             CollectUpstream(iFirstOfKey, cWords);
         const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
         // On a loop when it feeds itself.
-        pModule->SetZMode(HasBit(puUpstream, iFirstOfKey));
-        if (m_vNewOrder.empty())
-        {
-            m_vNewOrder.push_back(iIndex);
-            continue;
-        }
+        const bool bZMode = HasBit(puUpstream, iFirstOfKey);
+        m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
+        pModule->SetZMode(bZMode);
         // Right after the last module already ordered that feeds this one; a
-        // module fed by none of them goes to the front.
+        // module fed by none of them goes to the front, found without a walk.
+        bool bFed = false;
+        for (int w = 0; w < cWords && !bFed; ++w)
+            bFed = (puUpstream[w] & rguOrdered[w]) != 0;
         int iInsert = 0;
-        for (int i = static_cast<int>(m_vNewOrder.size()) - 1; i >= 0; --i)
+        for (int i = static_cast<int>(m_vNewOrder.size()) - 1; bFed && i >= 0; --i)
         {
             if (HasBit(puUpstream, m_vModules[m_vNewOrder[i]].iFirstOfKey))
             {
@@ -299,8 +306,12 @@ bool CChain::RebuildOrder()
             }
         }
         m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
+        rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
     }
     m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
+    std::fill(m_prgiNewPlace, m_prgiNewPlace + cModules, -1);
+    for (int i = 0; i < m_cOrder; ++i)
+        m_prgiNewPlace[m_vNewOrder[i]] = i;
     m_bZMode = false;
     for (int i = 0; i < m_cOrder; ++i)
     {
@@ -309,9 +320,11 @@ bool CChain::RebuildOrder()
         entry.bActive = false;
         entry.pModule = m_vModules[entry.iModule].pModule;
         entry.pModule->SetOrder(i);
+        InvalidateReordered(entry.iModule);
         if (entry.pModule->GetZMode())
             m_bZMode = true;
     }
+    std::copy(m_prgiNewPlace, m_prgiNewPlace + cModules, m_prgiPlace);
     m_bRebuild = false;
     PlanPreparation();
     return true;
@@ -338,6 +351,34 @@ void CChain::PlanPreparation()
                 return;
         }
     }
+}
+
+// An input binds to its source by rule (CInputManager::Resolve): read late
+// when both run in zmode in this chain and the source comes at or after the
+// module, else as it is. Only a zmode module's binding can follow the order,
+// so a module keeps its binding through a rebuild unless its zmode changed,
+// or it runs in zmode and one of its sources in the chain moved to the other
+// side of it. A module that had no place had no binding to keep.
+void CChain::InvalidateReordered(int iIndex)
+{
+    CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
+    const int iOld = m_prgiPlace[iIndex];
+    const int iNew = m_prgiNewPlace[iIndex];
+    bool bInvalid = iOld < 0 || m_prgbZModeChanged[iIndex];
+    if (!bInvalid && pModule->GetZMode())
+    {
+        const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
+        for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[iIndex]; pi != piEnd && !bInvalid; ++pi)
+        {
+            if (*pi < 0)
+                continue;
+            const int iOldSource = m_prgiPlace[*pi];
+            const int iNewSource = m_prgiNewPlace[*pi];
+            bInvalid = iOldSource < 0 || iNewSource < 0 || (iOldSource >= iOld) != (iNewSource >= iNew);
+        }
+    }
+    if (bInvalid)
+        pModule->InvalidateInputs();
 }
 
 void CChain::PrepareAll(bool bFeedback)

@@ -34,17 +34,24 @@ public:
     int GetId() const { return m_iChain; }
 
     bool HandleEvent(const CEvent& event);
-    void ClearMarks();
-    void NotifyActivity();
+    // Marks each module by whether the stream's marking reached it, and tells
+    // every module whose mark changed since it last heard.
+    void UpdateMarks();
     void InvalidateInputs();
     bool AllVoiceModulesFinished() const;
 
     void RequestRebuild() { m_bRebuild = true; }
+    // A module of the chain was connected anew: the next rebuild lists the
+    // sources again.
+    void ConnectionChanged() { m_bSourcesListed = false; }
     bool RebuildOrder();
     void PrepareAll(bool bFeedback);
     void Run(int cCount);
     bool GetZMode() const { return m_bZMode; }
 
+    // Whether a later module shares a key with an earlier one: the first
+    // module's connections then order the later one too.
+    bool HasSharedKeys() const { return m_bSharedKeys; }
     int GetModuleCount() const { return static_cast<int>(m_vModules.size()); }
     int GetOrderCount() const { return m_cOrder; }
     CModule* GetOrderedModule(int iPosition) const { return m_prgOrder[iPosition].pModule; }
@@ -79,6 +86,9 @@ private:
     // Lists, for every module, the positions of the modules of this chain
     // that feed its inputs, in input order (-1 for a key the chain lacks).
     void ListSources();
+    // After an order rebuild: unbinds the inputs of the ordered module at
+    // iIndex when their binding may have changed with the order.
+    void InvalidateReordered(int iIndex);
     void CollectUpstream(int iRoot, int cWords);
     void CloseComponent(int iRoot, int cWords);
     uint64_t* Upstream(int iIndex, int cWords)
@@ -100,6 +110,7 @@ private:
     int32_t m_iChain;
     int32_t m_iLayer;
     bool m_bRebuild;
+    bool m_bSharedKeys = false;
     std::vector<ModuleEntry> m_vModules;
     // Every key once, with the position of its first module, sorted by key.
     std::vector<KeyEntry> m_vKeyIndex;
@@ -111,7 +122,9 @@ private:
     int32_t m_iKeyTableBase = 0;
     // ListSources: the sources of module i are m_vSources from
     // m_prgiFirstSource[i] to m_prgiFirstSource[i + 1]; sized for every input
-    // as modules are added.
+    // as modules are added, and listed again only after a module was added or
+    // connected.
+    bool m_bSourcesListed = false;
     std::vector<int32_t> m_vSources;
     int32_t m_prgiFirstSource[kcMaxModules + 1];
     // An order rebuild's upstream sets: for every module position a bit set
@@ -135,6 +148,12 @@ private:
     // Reserved for every module, so an order rebuild inside a pass allocates
     // nothing.
     std::vector<int32_t> m_vNewOrder;
+    // By module position: its place in the order of the last rebuild and in
+    // the one being made, -1 when it has none.
+    int32_t m_prgiPlace[kcMaxModules];
+    int32_t m_prgiNewPlace[kcMaxModules];
+    // By module position: whether the rebuild being made changed its zmode.
+    bool m_prgbZModeChanged[kcMaxModules];
     bool m_bZMode;
     // PrepareAll in a pass with feedback: the modules before this position
     // read no module of the chain at or after their own, so each begins its

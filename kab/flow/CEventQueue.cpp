@@ -78,13 +78,14 @@ void CEventQueue::MoveUnreadTo(CEventQueue& destination)
     ForgetKinds();
 }
 
-bool CEventQueue::TakeDue(int iPosition, CEvent& out)
+int CEventQueue::TakeDue(int iPosition, CEvent* prgOut, int cMax)
 {
     CScopedLock lock(m_Lock);
-    if (m_iRead >= static_cast<int>(m_vEvents.size()) || m_vEvents[static_cast<size_t>(m_iRead)].iDelta > iPosition)
-        return false;
-    out = m_vEvents[static_cast<size_t>(m_iRead++)];
-    return true;
+    int cTaken = 0;
+    const int cEvents = static_cast<int>(m_vEvents.size());
+    while (cTaken < cMax && m_iRead < cEvents && m_vEvents[static_cast<size_t>(m_iRead)].iDelta <= iPosition)
+        prgOut[cTaken++] = m_vEvents[static_cast<size_t>(m_iRead++)];
+    return cTaken;
 }
 
 int CEventQueue::DropReplaced(const CEvent& event)

@@ -22,9 +22,10 @@ public:
     // one by one would, and drops them here; each queue is locked once, this
     // one first.
     void MoveUnreadTo(CEventQueue& destination);
-    // Takes the next unread event when it is due at or before iPosition:
-    // copies it and marks it read; false, changing nothing, otherwise.
-    bool TakeDue(int iPosition, CEvent& out);
+    // Takes the unread events due at or before iPosition, in order, at most
+    // cMax of them: copies them to prgOut and marks them read, under one lock.
+    // Returns how many.
+    int TakeDue(int iPosition, CEvent* prgOut, int cMax);
     // Drops the unread events that the event makes void, as applying it after
     // them at the same sample would: those of the same type, target, voice and
     // sample offset, and for a connection the same input. Returns how many.

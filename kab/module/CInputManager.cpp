@@ -42,7 +42,7 @@ bool CInputManager::Connect(int iInput, int iSourceChain, int iSourceKey, int iS
         return false;
     if (iSourceChain != 0)
     {
-        CChain* pChain = m_pStream != nullptr ? m_pStream->GetChain(iSourceChain) : nullptr;
+        CChain* pChain = m_pStream != nullptr ? m_pStream->GetChainHeld(iSourceChain) : nullptr;
         CModule* pSource = pChain != nullptr ? pChain->FindModule(iSourceKey) : nullptr;
         if (pSource == nullptr)
             return false;
@@ -105,8 +105,8 @@ void CInputManager::ResolveAll(bool bZMode, int iOrder, int iChain)
 void CInputManager::RebindFeedback()
 {
     // A feedback input's source ran at or after the module in its chain when
-    // the input was resolved, and the chain's order has not changed since: a
-    // new order resolves every input of the chain again.
+    // the input was resolved, and still does: a new order resolves again the
+    // inputs of every module that a source crossed.
     for (int i = 0; i < m_cPorts; ++i)
     {
         InputPort& port = m_prgPorts[i];

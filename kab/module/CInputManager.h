@@ -47,7 +47,8 @@ public:
     // Remembers the module's cursor variable and points it at silence.
     void BindInput(int iInput, float** ppCursor);
     // Chain id 0 disconnects. False, changing nothing, for an input outside the
-    // module or a source chain, module or output that does not exist.
+    // module or a source chain, module or output that does not exist. Under
+    // the stream's lock, as the stream connects.
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
     bool IsConnected(int iInput) const { return m_prgPorts[iInput].iSourceChain != 0; }

@@ -16,6 +16,7 @@ CModule::CModule()
       m_pResults(nullptr),
       m_bEnabled(false),
       m_bEnabledNotified(false),
+      m_bReached(false),
       m_bVoiceControl(false),
       m_bFinished(false),
       m_bWantsBlockStart(false),
@@ -114,7 +115,11 @@ bool CModule::Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey
 
 bool CModule::Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput)
 {
-    return m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput);
+    if (!m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput))
+        return false;
+    if (m_pChain != nullptr)
+        m_pChain->ConnectionChanged();
+    return true;
 }
 
 bool CModule::GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const
@@ -183,10 +188,9 @@ CChain* CModule::FindSourceChain(int iChain) const
     return m_pStream != nullptr ? m_pStream->GetChainHeld(iChain) : nullptr;
 }
 
-void CModule::Mark()
+void CModule::Reach()
 {
-    m_bEnabled = true;
-    m_InputPorts.Invalidate();
+    m_bReached = true;
     for (int i = 0; i < m_cInputs; ++i)
     {
         const InputPort& port = m_InputPorts.GetPort(i);
@@ -194,18 +198,24 @@ void CModule::Mark()
             continue;
         CChain* pChain = FindSourceChain(port.iSourceChain);
         CModule* pSource = pChain != nullptr ? pChain->FindModule(port.iSourceKey) : nullptr;
-        if (pSource == nullptr || pSource->m_bEnabled)
-            continue;
-        pChain->RequestRebuild();
-        pSource->Mark();
+        if (pSource != nullptr && !pSource->m_bReached)
+            pSource->Reach();
     }
 }
 
-void CModule::Unmark()
+bool CModule::TakeReached()
 {
-    const bool bWasMarked = m_bEnabled;
-    m_bEnabled = false;
-    if (bWasMarked && m_pChain != nullptr)
+    const bool bReached = m_bReached;
+    m_bReached = false;
+    return bReached;
+}
+
+void CModule::SetMarked(bool bMarked)
+{
+    if (bMarked == m_bEnabled)
+        return;
+    m_bEnabled = bMarked;
+    if (m_pChain != nullptr)
         m_pChain->RequestRebuild();
 }
 

@@ -99,9 +99,16 @@ public:
     bool GetResults(int cCount, float* pValues, bool bForce, bool* pbAlreadyRead);
 
     // Marking: a module is marked when it feeds a mapped host output or an
-    // always-run module; only marked modules are ordered and run.
-    void Mark();
-    void Unmark();
+    // always-run module; only marked modules are ordered and run. The stream
+    // reaches the modules upstream of those (Reach flags a module and its
+    // sources), then each chain takes every module's flag (TakeReached clears
+    // it) and marks the module by it: a module whose mark stays is left as it
+    // is, with its inputs bound.
+    void Reach();
+    bool TakeReached();
+    // A change asks the chain for a new order, which binds a module newly
+    // marked anew (CChain::RebuildOrder).
+    void SetMarked(bool bMarked);
     void UpdateActivity();
     bool IsMarked() const { return m_bEnabled; }
 
@@ -131,6 +138,7 @@ protected:
     CResults* m_pResults;
     bool m_bEnabled;
     bool m_bEnabledNotified;
+    bool m_bReached;
     bool m_bVoiceControl;
     bool m_bFinished;
     bool m_bWantsBlockStart;

@@ -2,6 +2,7 @@
 // storing, new banks and programs, MIDI learn, loading program and bank
 // files, and opening the manual and the maker's web page.
 #include "qel/plugin/CQELCore.h"
+#include "kab/flow/CEventGroup.h"
 
 #include "qel/core/CoreIds.h"
 #include "qel/core/qel_assert.h"
@@ -193,6 +194,8 @@ void CQELCore::PreviousProgram()
 // program is applied and announced, so nothing selects in between.
 void CQELCore::StepProgram(int iStep)
 {
+    // Every parameter's events and the reset reach the engine as one batch.
+    const CEventGroup group(m_AudioStream);
     m_ProgramManager.Lock();
     const int iTarget = m_ProgramManager.GetCurrentProgram() + iStep;
     if (iTarget < 0 || iTarget >= m_ProgramManager.GetProgramCount())

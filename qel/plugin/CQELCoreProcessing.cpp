@@ -5,6 +5,7 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "kab/flow/CAudioStream.h"
+#include "kab/flow/CEventGroup.h"
 #include "qel/core/CoreIds.h"
 #include "qel/core/ISetTempo.h"
 #include "qel/guievent/qel_editorevents.h"
@@ -210,6 +211,8 @@ void CQELCore::ChangeProgramFromMidi(int iProgram)
     // A core whose construction failed has no slots to change to.
     if (cPrograms <= 0)
         return;
+    // Every parameter's events and the reset reach the engine as one batch.
+    const CEventGroup group(m_AudioStream);
     m_ProgramManager.Lock();
     m_ProgramManager.SelectProgram(iProgram % cPrograms);
     m_ProgramManager.ApplyCurrentProgram(true);

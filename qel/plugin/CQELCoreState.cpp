@@ -2,6 +2,7 @@
 // change takes: from the parameter manager to the process, the editor and the
 // current program's modified mark.
 #include "qel/plugin/CQELCore.h"
+#include "kab/flow/CEventGroup.h"
 
 #include "qel/core/CoreIds.h"
 #include "qel/log/qel_messagebox.h"
@@ -206,6 +207,8 @@ int CQELCore::getCurrentProgram()
 void CQELCore::setCurrentProgram(int iIndex)
 {
     const CHostCallScope hostCall;
+    // Every parameter's events and the reset reach the engine as one batch.
+    const CEventGroup group(m_AudioStream);
     m_ProgramManager.Lock();
     const bool bSelected = m_ProgramManager.SelectProgram(iIndex) && m_ProgramManager.ApplyCurrentProgram(true);
     m_ProgramManager.Unlock();

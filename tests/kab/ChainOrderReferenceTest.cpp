@@ -69,13 +69,13 @@ public:
     void Remark(double dMarked, double dUnmarked)
     {
         std::uniform_real_distribution<double> share(0.0, 1.0);
-        m_pChain->ClearMarks();
         for (CModule* pModule : m_vModules)
             if (share(m_Rng) < dMarked)
-                pModule->Mark();
+                pModule->Reach();
+        m_pChain->UpdateMarks();
         for (CModule* pModule : m_vModules)
             if (share(m_Rng) < dUnmarked)
-                pModule->Unmark();
+                pModule->SetMarked(false);
     }
 
     // Rebuilds the order over stale zmodes and orders, and checks it against

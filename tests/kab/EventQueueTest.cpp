@@ -49,6 +49,26 @@ TEST(EventQueue, SortsByOffsetAndKeepsInsertionOrderForEqualOffsets)
     EXPECT_FALSE(queue.Pop());
 }
 
+// Taken a few at a time, as a pass does: in order, never more than asked,
+// and never one that is not due yet, which stays unread.
+TEST(EventQueue, TakeDueTakesTheDueEventsInOrderAtMostAsManyAsAsked)
+{
+    CEventQueue queue;
+    for (int iTag = 0; iTag < 7; ++iTag)
+        queue.Insert(Tagged(iTag < 5 ? 3 * (iTag % 2) : 9, iTag));
+    CEvent rgTaken[3];
+    std::vector<int> vTaken;
+    for (int cTaken = 3; cTaken == 3;)
+    {
+        cTaken = queue.TakeDue(4, rgTaken, 3);
+        for (int i = 0; i < cTaken; ++i)
+            vTaken.push_back(rgTaken[i].iValue);
+    }
+    EXPECT_EQ(vTaken, (std::vector<int>{0, 2, 4, 1, 3}));
+    EXPECT_EQ(queue.TakeDue(8, rgTaken, 3), 0);
+    EXPECT_EQ(DrainTags(queue), (std::vector<int>{5, 6}));
+}
+
 TEST(EventQueue, NewEventsNeverLandAmongReadOnes)
 {
     CEventQueue queue;
