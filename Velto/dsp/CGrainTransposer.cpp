@@ -90,8 +90,7 @@ void CGrainTransposer::ProcessAhead(const float* prgIn, const float* prgRatio, f
     for (int iChunk = 0; iChunk < cCount; iChunk += kcRatioChunk)
     {
         const int cChunk = std::min(kcRatioChunk, cCount - iChunk);
-        for (int i = 0; i < cChunk; ++i)
-            rgRatio[i] = ClampRatio(prgRatio[iChunk + i]);
+        ClampRatios(prgRatio + iChunk, rgRatio, cChunk);
         RunBlock(prgIn + iChunk, rgRatio, prgOut + iChunk, cChunk);
         m_fRatio = rgRatio[cChunk - 1];
         m_fCompensation = prgCompensation[iChunk + cChunk - 1];
@@ -222,6 +221,15 @@ float CGrainTransposer::FollowClamped(const float* prgClamped, float fCompensati
                 _mm_storeu_ps(prgCompensation + i, _mm_set1_ps(fCompensation));
             else
                 std::fill(prgCompensation + i, prgCompensation + i + cLanes, fCompensation);
+            continue;
+        }
+        if (iChanged == 15 && cLanes == 4)
+        {
+            // Every lane changed, as under a ratio that moves every sample:
+            // each takes its own candidate.
+            _mm_storeu_ps(prgCompensation + i, _mm_loadu_ps(pCandidate));
+            fCompensation = pCandidate[3];
+            pCandidate += 4;
             continue;
         }
         float rgPick[5];
