@@ -1,6 +1,7 @@
 #include "Velto/dsp/CGrainTransposer.h"
 
 #include "kab/flow/CAudioStream.h"
+#include "kab/module/SampleLoops.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,8 +91,7 @@ void CGrainTransposer::ProcessAhead(const float* prgIn, const float* prgRatio, f
     for (int iChunk = 0; iChunk < cCount; iChunk += kcRatioChunk)
     {
         const int cChunk = std::min(kcRatioChunk, cCount - iChunk);
-        for (int i = 0; i < cChunk; ++i)
-            rgRatio[i] = ClampRatio(prgRatio[iChunk + i]);
+        ClampRatios(prgRatio + iChunk, rgRatio, cChunk);
         RunBlock(prgIn + iChunk, rgRatio, prgOut + iChunk, cChunk);
         m_fRatio = rgRatio[cChunk - 1];
         m_fCompensation = prgCompensation[iChunk + cChunk - 1];
@@ -121,17 +121,9 @@ void CGrainTransposer::CompensationsAhead(const float* prgRatio, float* prgOut, 
     }
 }
 
-// Four at a time: SSE's max gives its second operand when the first is not a
-// number, so max then min clamps as ClampRatio does.
 void CGrainTransposer::ClampRatios(const float* prgRatio, float* prgClamped, int cCount)
 {
-    const __m128 vLowest = _mm_set1_ps(0.5f);
-    const __m128 vHighest = _mm_set1_ps(2.0f);
-    int i = 0;
-    for (; i + 4 <= cCount; i += 4)
-        _mm_storeu_ps(prgClamped + i, _mm_min_ps(_mm_max_ps(_mm_loadu_ps(prgRatio + i), vLowest), vHighest));
-    for (; i < cCount; ++i)
-        prgClamped[i] = ClampRatio(prgRatio[i]);
+    WriteSamples(prgClamped, cCount, [=](int i) { return ClampRatio(prgRatio[i]); });
 }
 
 // In three passes over groups of four samples. The first tests each sample
@@ -222,6 +214,15 @@ float CGrainTransposer::FollowClamped(const float* prgClamped, float fCompensati
                 _mm_storeu_ps(prgCompensation + i, _mm_set1_ps(fCompensation));
             else
                 std::fill(prgCompensation + i, prgCompensation + i + cLanes, fCompensation);
+            continue;
+        }
+        if (iChanged == 15 && cLanes == 4)
+        {
+            // Every lane changed, as under a ratio that moves every sample:
+            // each takes its own candidate.
+            _mm_storeu_ps(prgCompensation + i, _mm_loadu_ps(pCandidate));
+            fCompensation = pCandidate[3];
+            pCandidate += 4;
             continue;
         }
         float rgPick[5];

@@ -107,7 +107,7 @@ private:
     // compensation each leaves; prgClamped (cCount + 1 floats) gets the
     // present ratio and then each clamped one.
     void FollowRatios(const float* prgRatio, float* prgClamped, float* prgCompensation, int cCount);
-    // ClampRatio of each ratio.
+    // ClampRatio of each ratio, into an array apart from the ratios.
     static void ClampRatios(const float* prgRatio, float* prgClamped, int cCount);
     // The compensations that SetRatio leaves from fCompensation on, for the
     // ratios of prgClamped (a ratio and then at most kcRatioChunk clamped

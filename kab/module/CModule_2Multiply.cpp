@@ -1,6 +1,5 @@
 #include "kab/module/CModule_2Multiply.h"
 
-#include <emmintrin.h>
 #include <new>
 
 template class CTwoInputArithmetic<MultiplyOperation>;
@@ -27,11 +26,7 @@ ArithmeticPlan MultiplyOperation::Plan(const CInputManager& in, float fConstant,
 
 void MultiplyOperation::Combine(float* pOut, const float* pA, const float* pB, int cCount)
 {
-    int i = 0;
-    for (; i + 4 <= cCount; i += 4)
-        _mm_storeu_ps(pOut + i, _mm_mul_ps(_mm_loadu_ps(pA + i), _mm_loadu_ps(pB + i)));
-    for (; i < cCount; ++i)
-        pOut[i] = Apply(pA[i], pB[i]);
+    WriteSamples(pOut, cCount, [=](int i) { return Apply(pA[i], pB[i]); });
 }
 
 CModule* CreateModule_2Multiply()

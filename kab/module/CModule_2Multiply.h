@@ -10,8 +10,7 @@ struct MultiplyOperation
     static ArithmeticPlan Plan(const CInputManager& in, float fConstant, COutputManager& out);
     static float Apply(float a, float b) { return a * b; }
     static float Tick(float a, float b) { return a * b + kfDenormalGuard; }
-    // Four products per vector operation, then the last one to three singly;
-    // each lane is Apply.
+    // Each lane of the sample loop is Apply.
     static void Combine(float* pOut, const float* pA, const float* pB, int cCount);
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "kab/flow/FastCopy.h"
+#include "kab/flow/ProcessorFeatures.h"
 #include "kab/module/COutputManager.h"
 
 // Tests and sample loops shared by the stateless arithmetic and routing
@@ -63,17 +64,16 @@ inline void FillConstant(COutputManager& ports, int iOutput, float*& pCursor, in
     pCursor += cCount;
 }
 
-// Writes fnSample (i) for i in [0, cCount) at the cursor, sixteen samples per
-// pass of the loop and then the rest, and moves the cursor past them. A sample
-// depends only on inputs at its own index, and an output is never an input
-// shifted against it (it may be the same buffer): so the sixteen carry no
-// dependence, which lets the compiler turn them into vector operations without
-// a runtime overlap check. Each lane does a sample's operations, so the
-// samples are those of WriteSamplesInOrder to the bit.
+// The loop of the vector forms: fnSample (i) for i in [0, cCount) into pTo,
+// sixteen samples per pass and then the rest. A sample depends only on inputs
+// at its own index, and an output is never an input shifted against it (it
+// may be the same buffer): so the sixteen carry no dependence, which lets the
+// compiler turn them into vector operations without a runtime overlap check.
+// Each lane does a sample's operations, so the samples are those of
+// WriteSamplesInOrder to the bit, on lanes of any width.
 template <class F>
-inline void WriteSamples(float*& pOut, int cCount, F fnSample)
+inline void WriteSamplesLoop(float* pTo, int cCount, F& fnSample)
 {
-    float* pTo = pOut;
     int i = 0;
     for (; i + 16 <= cCount; i += 16)
 #pragma GCC ivdep
@@ -81,7 +81,49 @@ inline void WriteSamples(float*& pOut, int cCount, F fnSample)
             pTo[i + k] = fnSample(i + k);
     for (; i < cCount; ++i)
         pTo[i] = fnSample(i);
-    pOut = pTo + cCount;
+}
+
+// The loop on SSE2's lanes of four, which every x86-64 processor has.
+template <class F>
+inline void WriteSamplesBaseline(float*& pOut, int cCount, F fnSample)
+{
+    WriteSamplesLoop(pOut, cCount, fnSample);
+    pOut += cCount;
+}
+
+// The loop on AVX2's lanes of eight, the sample function inlined into it
+// (flattened: a function compiled for the default target is otherwise not
+// taken into one compiled for AVX2). Call it only where the processor has AVX2.
+template <class F>
+__attribute__((target("avx2"), flatten)) void WriteSamplesAvx2Loop(float* pTo, int cCount, F fnSample)
+{
+    WriteSamplesLoop(pTo, cCount, fnSample);
+}
+
+inline bool SampleLoopsHaveAvx2()
+{
+    static const bool kbAvx2 = ProcessorHasAvx2();
+    return kbAvx2;
+}
+
+// The AVX2 form; false, and nothing written, where the processor lacks AVX2.
+template <class F>
+inline bool WriteSamplesAvx2(float*& pOut, int cCount, F fnSample)
+{
+    if (!SampleLoopsHaveAvx2())
+        return false;
+    WriteSamplesAvx2Loop(pOut, cCount, fnSample);
+    pOut += cCount;
+    return true;
+}
+
+// Writes fnSample (i) for i in [0, cCount) at the cursor, on the widest lanes
+// the processor has, and moves the cursor past them.
+template <class F>
+inline void WriteSamples(float*& pOut, int cCount, F fnSample)
+{
+    if (!WriteSamplesAvx2(pOut, cCount, fnSample))
+        WriteSamplesBaseline(pOut, cCount, fnSample);
 }
 
 // The plain form of WriteSamples, one sample after another: the reference its

@@ -30,9 +30,13 @@ std::vector<float> EdgeSamples(int cCount, unsigned uSeed)
     return v;
 }
 
+// The same bits, or both not a number: where both operands of an addition or
+// multiplication are not numbers, the processor returns the first one's bits,
+// and which operand comes first is the compiler's choice for each loop it
+// builds (a blend of -inf and not-a-number gives either sign).
 bool SameBits(float a, float b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
 }
 
 // Runs a kernel of three inputs both ways over every length up to 40 and some
@@ -56,19 +60,37 @@ void CheckAgainstPlainForm(FMake fnMake)
         float* pCursor = vExpected.data();
         WriteSamplesInOrder(pCursor, cCount, fnMake(vA.data(), vB.data(), vC.data()));
 
-        std::vector<float> vActual(static_cast<size_t>(cCount) + 1, 777.0f);
-        pCursor = vActual.data();
-        WriteSamples(pCursor, cCount, fnMake(vA.data(), vB.data(), vC.data()));
-        ASSERT_EQ(pCursor, vActual.data() + cCount);
-        std::vector<float> vInPlace = vA;
-        vInPlace.push_back(777.0f);
-        pCursor = vInPlace.data();
-        WriteSamples(pCursor, cCount, fnMake(vInPlace.data(), vB.data(), vC.data()));
-        for (int i = 0; i <= cCount; ++i)
+        // Each form the processor has: the baseline, AVX2 and the one
+        // WriteSamples picks.
+        for (int iForm = 0; iForm < 3; ++iForm)
         {
-            ASSERT_TRUE(SameBits(vActual[i], vExpected[i])) << "length " << cCount << " sample " << i << ": "
-                                                            << vActual[i] << " against " << vExpected[i];
-            ASSERT_TRUE(SameBits(vInPlace[i], vExpected[i])) << "in place, length " << cCount << " sample " << i;
+            const auto fnWrite = [&](float*& pTo, const float* pFrom) {
+                const auto fnSample = fnMake(pFrom, vB.data(), vC.data());
+                if (iForm == 0)
+                    WriteSamplesBaseline(pTo, cCount, fnSample);
+                else if (iForm == 1)
+                    return WriteSamplesAvx2(pTo, cCount, fnSample);
+                else
+                    WriteSamples(pTo, cCount, fnSample);
+                return true;
+            };
+            std::vector<float> vActual(static_cast<size_t>(cCount) + 1, 777.0f);
+            pCursor = vActual.data();
+            if (!fnWrite(pCursor, vA.data()))
+                continue;
+            ASSERT_EQ(pCursor, vActual.data() + cCount) << "form " << iForm;
+            std::vector<float> vInPlace = vA;
+            vInPlace.push_back(777.0f);
+            pCursor = vInPlace.data();
+            fnWrite(pCursor, vInPlace.data());
+            for (int i = 0; i <= cCount; ++i)
+            {
+                ASSERT_TRUE(SameBits(vActual[i], vExpected[i]))
+                    << "form " << iForm << ", length " << cCount << " sample " << i << ": " << vActual[i]
+                    << " against " << vExpected[i];
+                ASSERT_TRUE(SameBits(vInPlace[i], vExpected[i]))
+                    << "form " << iForm << ", in place, length " << cCount << " sample " << i;
+            }
         }
     }
 }
@@ -76,7 +98,8 @@ void CheckAgainstPlainForm(FMake fnMake)
 
 // The kinds of kernel the stateless modules write: branches that must keep
 // their order of tests for not-a-number, sums in a fixed order, blends,
-// selections, and conversions to integers.
+// selections, conversions to integers, divisions and integer arithmetic on a
+// float's bits; on each form of the loop the processor has.
 TEST(WriteSamples, EveryKindOfKernelMatchesThePlainFormToTheBit)
 {
     CheckAgainstPlainForm([](const float* pA, const float* pB, const float*) {
@@ -102,6 +125,18 @@ TEST(WriteSamples, EveryKindOfKernelMatchesThePlainFormToTheBit)
         return [=](int i) {
             const float f = std::fabs(pA[i]) < 1e6f ? pA[i] : 0.0f;
             return f - static_cast<float>(static_cast<int32_t>(f));
+        };
+    });
+    CheckAgainstPlainForm([](const float* pA, const float* pB, const float*) {
+        return [=](int i) {
+            const float q = pA[i] / 12.0f;
+            uint32_t u;
+            std::memcpy(&u, &q, sizeof u);
+            const float fSteps = std::fabs(pB[i]) < 8.0f ? pB[i] * 3.0f : 0.0f;
+            u += static_cast<uint32_t>(static_cast<int32_t>(fSteps)) << 23;
+            float f;
+            std::memcpy(&f, &u, sizeof f);
+            return f;
         };
     });
 }

@@ -845,6 +845,10 @@ TEST(GrainTransposer, RatioBlockWithSharedArraysKeepsTheSampleOrder)
     }
 }
 
+// The compensations of the block forms against SetRatio's, for one input of
+// ratios.
+static void CheckBlockCompensations(const std::vector<float>& vRatio);
+
 // The block forms test four samples at a time for a change and compute the
 // compensations of those that changed together; a sample that did not change
 // keeps the compensation of the last one that did, in its group of four or
@@ -853,7 +857,9 @@ TEST(GrainTransposer, RatioBlockWithSharedArraysKeepsTheSampleOrder)
 // at or below 1, to out-of-range and odd inputs and to creeps below 1e-6, and
 // holds include inputs that clamp to the same ratio. The compensations written
 // ahead and those of the ratio form match SetRatio's one by one, bit for bit,
-// in blocks of 1 to 9 samples and around the 256-sample chunk.
+// in blocks of 1 to 9 samples and around the 256-sample chunk. A ratio that
+// moves on every sample, as under modulation, changes every lane of every
+// group, and one that dips to 1 and below now and then breaks such runs.
 TEST(GrainTransposer, BlockCompensationsFollowEveryPatternOfChanges)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -879,6 +885,21 @@ TEST(GrainTransposer, BlockCompensationsFollowEveryPatternOfChanges)
             fRatio = fLast > 2.0f ? 7.0f : fLast;
         fLast = fRatio;
     }
+    std::vector<float> vMoving(cSamples);
+    for (int i = 0; i < cSamples; ++i)
+        vMoving[i] = i % 613 < 40 ? 1.0f - 1e-3f * static_cast<float>(i % 3)
+                                  : 1.3f + 0.6f * static_cast<float>(std::sin(0.001 * i));
+
+    for (const std::vector<float>* pRatios : {&vRatio, &vMoving})
+    {
+        SCOPED_TRACE(pRatios == &vRatio ? "random changes" : "moving ratio");
+        CheckBlockCompensations(*pRatios);
+    }
+}
+
+static void CheckBlockCompensations(const std::vector<float>& vRatio)
+{
+    const int cSamples = static_cast<int>(vRatio.size());
     std::vector<float> vExpected(cSamples);
     {
         CGrainTransposer t(2.0f);
