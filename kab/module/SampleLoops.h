@@ -69,6 +69,7 @@ inline void FillConstant(COutputManager& ports, int iOutput, float*& pCursor, in
 // at its own index, and an output is never an input shifted against it (it
 // may be the same buffer): so the sixteen carry no dependence, which lets the
 // compiler turn them into vector operations without a runtime overlap check.
+// (Clang, which builds only the fuzz targets, has no such pragma.)
 // Each lane does a sample's operations, so the samples are those of
 // WriteSamplesInOrder to the bit, on lanes of any width.
 template <class F>
@@ -76,7 +77,9 @@ inline void WriteSamplesLoop(float* pTo, int cCount, F& fnSample)
 {
     int i = 0;
     for (; i + 16 <= cCount; i += 16)
+#if !defined(__clang__)
 #pragma GCC ivdep
+#endif
         for (int k = 0; k < 16; ++k)
             pTo[i + k] = fnSample(i + k);
     for (; i < cCount; ++i)
