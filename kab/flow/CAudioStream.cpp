@@ -30,6 +30,7 @@ CAudioStream::CAudioStream()
       m_bTopologyChanged(true),
       m_nLayers(1),
       m_cBlockLength(0),
+      m_cLongestBlockLength(0),
       m_cFirstTouches(0),
       m_cFirstTouchesKept(0),
       m_bRateChanged(false)
@@ -492,6 +493,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
                     cLength = std::min(cLength, event.iDelta - iPosition);
             }
             m_cBlockLength = cLength;
+            m_cLongestBlockLength = std::max(m_cLongestBlockLength, cLength);
             if (m_bTopologyChanged)
                 MarkGraph();
             CopyHostInputs(prgpInputs, iPosition, cLength);
