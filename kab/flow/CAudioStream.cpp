@@ -30,6 +30,7 @@ CAudioStream::CAudioStream()
       m_bTopologyChanged(true),
       m_nLayers(1),
       m_cBlockLength(0),
+      m_cLongestBlockLength(0),
       m_cFirstTouches(0),
       m_cFirstTouchesKept(0),
       m_bRateChanged(false)
@@ -492,6 +493,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
                     cLength = std::min(cLength, event.iDelta - iPosition);
             }
             m_cBlockLength = cLength;
+            m_cLongestBlockLength = std::max(m_cLongestBlockLength, cLength);
             if (m_bTopologyChanged)
                 MarkGraph();
             CopyHostInputs(prgpInputs, iPosition, cLength);
@@ -554,13 +556,18 @@ int CAudioStream::NextPrivateQueueId(int iLast) const
 
 bool CAudioStream::PostToPrivateQueue(const CEvent& event, int iQueue)
 {
+    // Until the group commits, its queue is its thread's alone: that thread
+    // posts to it without a lock, and another thread's post is refused.
     if (IsGroupThread() && iQueue == m_iGroupQueue)
-        return m_pGroupQueue->Insert(event);
+    {
+        m_pGroupQueue->InsertUnshared(event);
+        return true;
+    }
     // The private queues come and go under the stream's lock; each guards
     // its own events.
     CScopedLock lock(m_MainLock);
     CEventQueue* pQueue = FindPrivateQueue(iQueue);
-    if (pQueue == nullptr)
+    if (pQueue == nullptr || pQueue == m_pGroupQueue)
         return false;
     return pQueue->Insert(event);
 }
@@ -610,7 +617,7 @@ bool CAudioStream::CommitPrivateQueue(int iQueue, bool bSupersede)
     CScopedLock events(m_EventLock);
     auto it = std::find_if(m_vPrivateQueues.begin(), m_vPrivateQueues.end(),
                            [iQueue](const PrivateQueue& queue) { return queue.iId == iQueue; });
-    if (it == m_vPrivateQueues.end())
+    if (it == m_vPrivateQueues.end() || it->pQueue == m_pGroupQueue)
         return false;
     CEventQueue* pQueue = it->pQueue;
     m_vPrivateQueues.erase(it);

@@ -120,6 +120,9 @@ public:
     CTuner* GetTuner() const { return m_pTuner; }
     CVoiceManager* GetVoiceManager() const { return m_pVoiceManager; }
     int GetBlockLength() const { return m_cBlockLength; }
+    // The longest sub-block run so far: no output buffer holds anything but
+    // zeros past it, as modules write their outputs from the buffer's start.
+    int GetLongestBlockLength() const { return m_cLongestBlockLength; }
     float* GetZeroBuffer() const { return m_pZeroBuffer; }
     bool GetJump() const { return m_bJump.load(std::memory_order_relaxed); }
     CSamplePool& GetSamplePool() { return m_SamplePool; }
@@ -232,6 +235,7 @@ private:
     bool m_bTopologyChanged;
     int32_t m_nLayers;
     int32_t m_cBlockLength;
+    int32_t m_cLongestBlockLength;
     int32_t m_cFirstTouches;
     // Of those, the touches kept for pages needed soon.
     int32_t m_cFirstTouchesKept;

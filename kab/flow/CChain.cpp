@@ -114,7 +114,8 @@ bool CChain::HandleEvent(const CEvent& event)
         return false;
     if (event.etType == et_clearOutputs)
     {
-        pModule->ClearOutputs();
+        pModule->ClearOutputs(m_pStream != nullptr ? m_pStream->GetLongestBlockLength()
+                                                   : COutputManager::kcBufferSamples);
         return true;
     }
     return pModule->HandleEvent(event);

@@ -18,6 +18,8 @@ public:
     CEventQueue& operator=(const CEventQueue&) = delete;
 
     bool Insert(const CEvent& event);
+    // Insert for a queue that one thread alone can reach while it fills it.
+    void InsertUnshared(const CEvent& event) { InsertLocked(event); }
     // Inserts every unread event into the destination, in order, as Insert
     // one by one would, and drops them here; each queue is locked once, this
     // one first.

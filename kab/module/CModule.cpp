@@ -158,9 +158,9 @@ const OutputPort& CModule::GetOutputPort(int iOutput) const
     return m_OutputPorts.GetPort(iOutput);
 }
 
-void CModule::ClearOutputs()
+void CModule::ClearOutputs(int cWritten)
 {
-    m_OutputPorts.ClearAll();
+    m_OutputPorts.ClearAll(cWritten);
 }
 
 bool CModule::SetResultsCallback(IResultsFinishedCallback* pCallback)

@@ -93,7 +93,9 @@ public:
     float* GetOutputLastSample(int iOutput) const;
     const OutputPort& GetOutputPort(int iOutput) const;
     const InputPort& GetInputPort(int iInput) const { return m_InputPorts.GetPort(iInput); }
-    void ClearOutputs();
+    // Silences the outputs, of which only the first cWritten samples can
+    // hold anything but zeros.
+    void ClearOutputs(int cWritten);
 
     bool SetResultsCallback(IResultsFinishedCallback* pCallback);
     bool GetResults(int cCount, float* pValues, bool bForce, bool* pbAlreadyRead);

@@ -1,5 +1,6 @@
 #include "kab/module/COutputManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kab/flow/FastCopy.h"
@@ -77,12 +78,13 @@ void COutputManager::FillChangedStatic(OutputPort& port, int cCount, float fValu
     *port.ppCursor = pCursor + cCount;
 }
 
-void COutputManager::ClearAll()
+void COutputManager::ClearAll(int cWritten)
 {
+    const int cZeroed = std::max(0, std::min(cWritten, kcBufferSamples));
     for (int i = 0; i < m_cOutputs; ++i)
     {
         OutputPort& port = m_prgPorts[i];
-        FastFill(port.pBuffer, 0.0f, kcBufferSamples);
+        FastFill(port.pBuffer, 0.0f, cZeroed);
         port.bPreviousStatic = 1;
         port.fStaticValue = 0.0f;
         port.cStatic = kcBufferSamples;

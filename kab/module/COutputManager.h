@@ -99,8 +99,10 @@ public:
         else
             FillChangedStatic(port, cCount, fValue);
     }
-    // Every buffer silent, remembered as a full static fill of 0.
-    void ClearAll();
+    // Every buffer silent, remembered as a full static fill of 0. Only the
+    // first cWritten samples are zeroed: the caller knows that nothing past
+    // them was written since the buffers were last all zeros.
+    void ClearAll(int cWritten = kcBufferSamples);
 
     int GetCount() const { return m_cOutputs; }
     bool IsZero(int iOutput) const { return m_prgPorts[iOutput].bZero != 0; }

@@ -134,15 +134,35 @@ TEST(ChainEvents, ChainLevelEventsAndMissingKeys)
     RegisterTestModules(stream);
     ASSERT_TRUE(stream.AddModule(tm_copy, ct_pre, 5));
     CChain& pre = *stream.GetChain(ct_pre);
-    CModule* pCopy = pre.FindModule(5);
-    pCopy->GetOutputBuffer(0)[7] = 3.0f;
+    // What a clear leaves in the buffers: ClearSilencesWhatTheLongestSubBlockWrote.
     EXPECT_TRUE(pre.HandleEvent(MakeEvent(0, ct_pre, 5, et_clearOutputs)));
-    EXPECT_EQ(pCopy->GetOutputBuffer(0)[7], 0.0f);
     EXPECT_FALSE(pre.HandleEvent(MakeEvent(0, ct_pre, 6, et_clearOutputs)));
     EXPECT_FALSE(pre.HandleEvent(MakeEvent(0, ct_pre, 6, et_setValue)));
     EXPECT_FALSE(pre.HandleEvent(MakeEvent(0, ct_pre, 5, et_setValue)));
     EXPECT_TRUE(pre.HandleEvent(MakeEvent(0, ct_pre, 0, et_setChainEnabled, 0.0f, 0)));
     EXPECT_FALSE(pre.IsEnabled());
+}
+
+// A clear zeros only what the longest sub-block so far can have written:
+// after a long pass and a short one, every sample the long one wrote is
+// silent again, and the rest of the buffer was never written.
+TEST(ChainEvents, ClearSilencesWhatTheLongestSubBlockWrote)
+{
+    StreamRig rig(0, 1);
+    CAudioStream& stream = rig.Stream();
+    CTestRamp* pRamp = rig.Add<CTestRamp>(tm_ramp, ct_post, 99);
+    ASSERT_NE(pRamp, nullptr);
+    pRamp->m_fOffset = 1.0f;
+    rig.MapOutput(0, 99);
+    stream.Start();
+    rig.Run(8);
+    rig.Run(100);
+    rig.Run(8);
+    const float* pBuffer = pRamp->GetOutputBuffer(0);
+    ASSERT_NE(pBuffer[99], 0.0f);
+    EXPECT_TRUE(stream.GetChain(ct_post)->HandleEvent(MakeEvent(0, ct_post, 99, et_clearOutputs)));
+    for (int i = 0; i < COutputManager::kcBufferSamples; ++i)
+        ASSERT_EQ(pBuffer[i], 0.0f) << i;
 }
 
 TEST(ChainCapacity, RefusesThe257thModuleAndFindsTheFirstOfADuplicateKey)

@@ -24,7 +24,7 @@ std::vector<int> ArrivedTags(const CTestProbe& probe)
 // The group's thread commits batches into the group, nested groups too; they
 // reach the engine when the outer group commits, in the order they were
 // posted, while another thread's batch commits on its own and the other
-// thread opens no group of its own.
+// thread opens no group of its own nor reaches the group's batch.
 TEST(EventGroup, BatchesOfTheGroupsThreadWaitForTheGroupAndKeepTheirOrder)
 {
     StreamRig rig;
@@ -38,8 +38,12 @@ TEST(EventGroup, BatchesOfTheGroupsThreadWaitForTheGroupAndKeepTheirOrder)
     rig.Post({Tagged(3)});
     stream.CommitEventGroup();
     EXPECT_EQ(stream.GetQueuedEventCount(), 0);
+    const int iGroupQueue = stream.CreatePrivateQueue();
     std::thread other([&] {
         EXPECT_FALSE(stream.OpenEventGroup());
+        // The group's own batch fills without a lock: no other thread reaches it.
+        EXPECT_FALSE(stream.PostToPrivateQueue(Tagged(8), iGroupQueue));
+        EXPECT_FALSE(stream.CommitPrivateQueue(iGroupQueue, true));
         rig.Post({Tagged(9)});
         stream.CommitEventGroup();
     });
