@@ -20,6 +20,15 @@ public:
     std::vector<std::vector<float>> m_vHalves;
 };
 
+// A results buffer whose halves a recording listener hears.
+class ListenedResults : public testing::Test
+{
+protected:
+    ListenedResults() { results.SetCallback(&listener); }
+    CResults results;
+    RecordingListener listener;
+};
+
 TEST(Results, BeforeAnyHalfReadsZerosAndReportsTheReadFlag)
 {
     CResults results;
@@ -40,11 +49,8 @@ TEST(Results, BeforeAnyHalfReadsZerosAndReportsTheReadFlag)
     EXPECT_EQ(values, (std::vector<float>(5, 0.0f)));
 }
 
-TEST(Results, HalvesReachTheListenerAndTheReaderInTurn)
+TEST_F(ListenedResults, HalvesReachTheListenerAndTheReaderInTurn)
 {
-    CResults results;
-    RecordingListener listener;
-    results.SetCallback(&listener);
     ASSERT_TRUE(results.Resize(3));
     for (float f : {1.0f, 2.0f, 3.0f})
         results.Push(f);
@@ -73,11 +79,8 @@ TEST(Results, HalvesReachTheListenerAndTheReaderInTurn)
     EXPECT_EQ(listener.m_vHalves.back(), (std::vector<float>{7, 8, 9}));
 }
 
-TEST(Results, ResizeRestartsSilentButKeepsReadFlagAndListener)
+TEST_F(ListenedResults, ResizeRestartsSilentButKeepsReadFlagAndListener)
 {
-    CResults results;
-    RecordingListener listener;
-    results.SetCallback(&listener);
     results.Resize(2);
     for (float f : {1.0f, 2.0f, 3.0f})
         results.Push(f);
@@ -169,11 +172,8 @@ TEST(Results, BlockPushStopsWhenTheListenerLeavesNoStorage)
 }
 
 // Storage made ahead keeps what the halves hold, and pushes go on.
-TEST(Results, ReserveKeepsTheHalvesAndThePosition)
+TEST_F(ListenedResults, ReserveKeepsTheHalvesAndThePosition)
 {
-    CResults results;
-    RecordingListener listener;
-    results.SetCallback(&listener);
     ASSERT_TRUE(results.Resize(2));
     for (float f : {1.0f, 2.0f, 3.0f})
         results.Push(f);
@@ -186,11 +186,8 @@ TEST(Results, ReserveKeepsTheHalvesAndThePosition)
     EXPECT_EQ(values, (std::vector<float>{3, 4}));
 }
 
-TEST(Results, BufferOfSizeZeroDropsValues)
+TEST_F(ListenedResults, BufferOfSizeZeroDropsValues)
 {
-    CResults results;
-    RecordingListener listener;
-    results.SetCallback(&listener);
     ASSERT_TRUE(results.Resize(0));
     for (int i = 0; i < 10; ++i)
         results.Push(1.0f);
@@ -200,16 +197,25 @@ TEST(Results, BufferOfSizeZeroDropsValues)
     EXPECT_EQ(values, (std::vector<float>(3, 0.0f)));
 }
 
-// A results module in the pre chain, fed by a ramp, read through the stream.
+// A results module (key 2) in the pre chain, fed by a ramp (key 1). An
+// output is mapped, since marking starts from the mappings and the always-run
+// modules.
+static bool AddRampIntoResults(StreamRig& rig)
+{
+    CAudioStream& stream = rig.Stream();
+    rig.Add<CTestRamp>(tm_ramp, ct_pre, 1);
+    if (!stream.AddModule(mt_results, ct_pre, 2) || !stream.Connect(ct_pre, 1, 0, ct_pre, 2, 0))
+        return false;
+    stream.MapOutput(0, 99, 0);
+    return true;
+}
+
+// The results module records its input and is read through the stream.
 TEST(ResultsModule, RecordsItsInputAndIsReachedThroughTheStream)
 {
     StreamRig rig(0, 1);
     CAudioStream& stream = rig.Stream();
-    rig.Add<CTestRamp>(tm_ramp, ct_pre, 1);
-    ASSERT_TRUE(stream.AddModule(mt_results, ct_pre, 2));
-    ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_pre, 2, 0));
-    // Marking starts from the mappings and the always-run modules.
-    stream.MapOutput(0, 99, 0);
+    ASSERT_TRUE(AddRampIntoResults(rig));
     RecordingListener listener;
     ASSERT_TRUE(stream.SetResultsCallback(ct_pre, 2, &listener));
     EXPECT_FALSE(stream.SetResultsCallback(ct_pre, 1, &listener));
@@ -252,10 +258,7 @@ TEST(ResultsModule, SizeEventsUpToTheReservedSizeKeepTheStorageMadeWithTheModule
     };
     StreamRig rig(0, 1);
     CAudioStream& stream = rig.Stream();
-    rig.Add<CTestRamp>(tm_ramp, ct_pre, 1);
-    ASSERT_TRUE(stream.AddModule(mt_results, ct_pre, 2));
-    ASSERT_TRUE(stream.Connect(ct_pre, 1, 0, ct_pre, 2, 0));
-    stream.MapOutput(0, 99, 0);
+    ASSERT_TRUE(AddRampIntoResults(rig));
     HalfListener listener;
     ASSERT_TRUE(stream.SetResultsCallback(ct_pre, 2, &listener));
     stream.Start();
