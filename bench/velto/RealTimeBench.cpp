@@ -14,7 +14,9 @@
 //   (or 64) frames against a steady block of the same core once its delay
 //   lines have been written through ("first_per_steady"), each the least over
 //   the iterations; "early_worst_us" is the worst block in between, while the
-//   lines are first written.
+//   lines are first written. "prepare_faults" and "first_faults" count the
+//   page faults of the two in the least iteration: on some virtual machines
+//   each first touch of a page costs tens of microseconds or more.
 // - BM_EffectAgainstSoundTouch: the first factory program (argument 0) or the
 //   busy setting (1) in blocks of 64, 256 or 1024 frames; each block goes
 //   through the core and then through three stereo SoundTouch shifts, one
@@ -30,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -189,6 +192,14 @@ BENCHMARK(BM_ProgramChangeBlocks)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark
 
 const int kcSteadyBlocks = 400;
 
+// The process's page faults so far, major and minor.
+long PageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 void BM_PrepareAndFirstBlock(benchmark::State& state)
 {
     const int cBlock = static_cast<int>(state.range(0));
@@ -196,6 +207,8 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
     double dPrepare = 0.0;
     double dSteady = std::numeric_limits<double>::infinity();
     double dEarlyWorst = std::numeric_limits<double>::infinity();
+    long cPrepareFaults = 0;
+    long cFirstFaults = 0;
     std::vector<double> vSteady(kcSteadyBlocks);
     for (auto _ : state)
     {
@@ -212,15 +225,20 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
         CBlockSource source(cBlock);
         juce::MidiBuffer midi;
         state.ResumeTiming();
+        const long cStartFaults = PageFaults();
         const Clock::time_point start = Clock::now();
         core.prepareToPlay(kfRate, cBlock);
         const Clock::time_point prepared = Clock::now();
+        const long cPreparedFaults = PageFaults();
         CoreSetup::ProcessBlock(core, source.Next(), midi);
         const Clock::time_point end = Clock::now();
+        const long cEndFaults = PageFaults();
         if (Microseconds(start, end) < dFirst)
         {
             dFirst = Microseconds(start, end);
             dPrepare = Microseconds(start, prepared);
+            cPrepareFaults = cPreparedFaults - cStartFaults;
+            cFirstFaults = cEndFaults - cPreparedFaults;
         }
         // The lines are first written during the warm-up; steady blocks follow.
         double dWorst = 0.0;
@@ -250,6 +268,8 @@ void BM_PrepareAndFirstBlock(benchmark::State& state)
     state.counters["steady_us"] = dSteady;
     state.counters["first_per_steady"] = dFirst / dSteady;
     state.counters["early_worst_us"] = dEarlyWorst;
+    state.counters["prepare_faults"] = static_cast<double>(cPrepareFaults);
+    state.counters["first_faults"] = static_cast<double>(cFirstFaults);
 }
 BENCHMARK(BM_PrepareAndFirstBlock)->Arg(256)->Arg(64)->Iterations(10)->Unit(benchmark::kMillisecond);
 
