@@ -153,10 +153,13 @@ __attribute__((target("avx2"), flatten)) void BaseLessLogsAvx(const double* prgT
 #define TARGET_AVX512 __attribute__((target("avx512f,avx2")))
 
 // GCC 12's AVX-512 intrinsics take an undefined register as the source of
-// their unmasked lanes, which it then reports as uninitialised.
+// their unmasked lanes, which it then reports as uninitialised (Clang, which
+// builds only the fuzz targets, does neither).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The two pairs of TwoPairs(pLow0, pHigh0) in the register's lower half, and
 // those of TwoPairs(pLow1, pHigh1) in its upper half.
@@ -215,7 +218,9 @@ TARGET_AVX512 __attribute__((flatten)) void BaseLessLogsAvx512(const double* prg
     const FourLaneKernel kernel{prgTable, _mm256_set1_pd(static_cast<double>(fBase)), _mm256_set1_pd(fPerLog)};
     InGroupsOfFour(prgRatio + i, prgOut + i, cCount - i, kernel);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 } // namespace
 
 const CRatioLog& CRatioLog::Instance()

@@ -309,10 +309,13 @@ __attribute__((target("avx,fma"), flatten)) void DifferenceCarriedAvxFma(const f
 #define TARGET_AVX512 __attribute__((target("avx512f,fma")))
 
 // GCC 12's AVX-512 intrinsics take an undefined register as the source of
-// their unmasked lanes, which it then reports as uninitialised.
+// their unmasked lanes, which it then reports as uninitialised (Clang, which
+// builds only the fuzz targets, does neither).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 TARGET_AVX512 inline __m512 BroadcastCurrent512(const float* x)
 {
@@ -410,7 +413,9 @@ TARGET_AVX512 void DifferenceCarriedPairAvx512(const float* x, int nHalf, int iF
     StoreLagQuad(prgCarryOut, 3, c3);
     StoreFinishedLags16(a0, a1, a2, a3, prgOut);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 const DifferenceKernels kSseKernels = {DifferenceBlockSse, DifferenceCarriedSse, nullptr};
 const DifferenceKernels kAvxKernels = {DifferenceBlockAvx, DifferenceCarriedAvx, nullptr};
