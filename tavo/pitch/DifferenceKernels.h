@@ -20,8 +20,8 @@ struct DifferenceKernels
                      float* prgCarryOut, float* prgOut);
 
     // pCarried for two blocks of lags at once, the lags of both as pCarried
-    // gives them, the last of them at most nHalf; null where the set has no
-    // such kernel.
+    // gives them; the last of them is at most nHalf, and the window holds
+    // nHalf samples past it. Null where the set has no such kernel.
     void (*pCarriedPair)(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry, const float* prgCarryIn,
                          float* prgCarryOut, float* prgOut);
 };
