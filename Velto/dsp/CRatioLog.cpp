@@ -147,6 +147,80 @@ __attribute__((target("avx2"), flatten)) void BaseLessLogsAvx(const double* prgT
     const FourLaneKernel kernel{prgTable, _mm256_set1_pd(static_cast<double>(fBase)), _mm256_set1_pd(fPerLog)};
     InGroupsOfFour(prgRatio, prgOut, cCount, kernel);
 }
+// AVX-512's lanes of eight doubles take eight ratios at once: each half of a
+// register holds what FourBaseLessLogsAvx's register holds for four of them,
+// loaded in the same pairs, and every lane does the same operations.
+#define TARGET_AVX512 __attribute__((target("avx512f,avx2")))
+
+// GCC 12's AVX-512 intrinsics take an undefined register as the source of
+// their unmasked lanes, which it then reports as uninitialised (Clang, which
+// builds only the fuzz targets, does neither).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The two pairs of TwoPairs(pLow0, pHigh0) in the register's lower half, and
+// those of TwoPairs(pLow1, pHigh1) in its upper half.
+TARGET_AVX512 inline __m512d FourPairs(const double* pLow0, const double* pHigh0, const double* pLow1,
+                                       const double* pHigh1)
+{
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(TwoPairs(pLow0, pHigh0)), TwoPairs(pLow1, pHigh1), 1);
+}
+
+TARGET_AVX512 inline __m256 EightBaseLessLogsAvx512(const double* prgTable, __m256 vRatio, __m512d vBase,
+                                                    __m512d vPerLog)
+{
+    const __m256 vAbove = _mm256_max_ps(vRatio, _mm256_set1_ps(1.0f));
+    alignas(16) unsigned rgOffset[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgOffset), PointOffsets(_mm256_castps256_ps128(vAbove)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(rgOffset + 4), PointOffsets(_mm256_extractf128_ps(vAbove, 1)));
+    const double* const p0 = prgTable + rgOffset[0];
+    const double* const p1 = prgTable + rgOffset[1];
+    const double* const p2 = prgTable + rgOffset[2];
+    const double* const p3 = prgTable + rgOffset[3];
+    const double* const p4 = prgTable + rgOffset[4];
+    const double* const p5 = prgTable + rgOffset[5];
+    const double* const p6 = prgTable + rgOffset[6];
+    const double* const p7 = prgTable + rgOffset[7];
+    const __m512d vEven = FourPairs(p0, p2, p4, p6);
+    const __m512d vOdd = FourPairs(p1, p3, p5, p7);
+    const __m512d vEvenLow = FourPairs(p0 + 2, p2 + 2, p4 + 2, p6 + 2);
+    const __m512d vOddLow = FourPairs(p1 + 2, p3 + 2, p5 + 2, p7 + 2);
+    const __m512d vReciprocal = _mm512_unpacklo_pd(vEven, vOdd);
+    const __m512d vLogHigh = _mm512_unpackhi_pd(vEven, vOdd);
+    const __m512d vLogLow = _mm512_unpacklo_pd(vEvenLow, vOddLow);
+    const __m512d z = _mm512_sub_pd(_mm512_mul_pd(_mm512_cvtps_pd(vAbove), vReciprocal), _mm512_set1_pd(1.0));
+    const __m512d z2 = _mm512_mul_pd(z, z);
+    const __m512d vPair1 = _mm512_add_pd(_mm512_set1_pd(-1.0 / 2), _mm512_mul_pd(z, _mm512_set1_pd(1.0 / 3)));
+    const __m512d vPair2 =
+        _mm512_mul_pd(z2, _mm512_add_pd(_mm512_set1_pd(-1.0 / 4), _mm512_mul_pd(z, _mm512_set1_pd(1.0 / 5))));
+    const __m512d vPair3 = _mm512_mul_pd(
+        _mm512_mul_pd(z2, z2), _mm512_add_pd(_mm512_set1_pd(-1.0 / 6), _mm512_mul_pd(z, _mm512_set1_pd(1.0 / 7))));
+    const __m512d vSeries = _mm512_add_pd(_mm512_add_pd(vPair1, vPair2), vPair3);
+    const __m512d vLog =
+        _mm512_add_pd(_mm512_add_pd(vLogHigh, z), _mm512_add_pd(vLogLow, _mm512_mul_pd(z2, vSeries)));
+    return _mm512_cvtpd_ps(_mm512_sub_pd(vBase, _mm512_mul_pd(vPerLog, vLog)));
+}
+
+// Eight ratios at a time, then the rest four at a time as the AVX2 form takes
+// them.
+TARGET_AVX512 __attribute__((flatten)) void BaseLessLogsAvx512(const double* prgTable, const float* prgRatio,
+                                                                 float fBase, double fPerLog, float* prgOut,
+                                                                 int cCount)
+{
+    const __m512d vBase = _mm512_set1_pd(static_cast<double>(fBase));
+    const __m512d vPerLog = _mm512_set1_pd(fPerLog);
+    int i = 0;
+    for (; i + 8 <= cCount; i += 8)
+        _mm256_storeu_ps(prgOut + i, EightBaseLessLogsAvx512(prgTable, _mm256_loadu_ps(prgRatio + i), vBase, vPerLog));
+    const FourLaneKernel kernel{prgTable, _mm256_set1_pd(static_cast<double>(fBase)), _mm256_set1_pd(fPerLog)};
+    InGroupsOfFour(prgRatio + i, prgOut + i, cCount - i, kernel);
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 } // namespace
 
 const CRatioLog& CRatioLog::Instance()
@@ -171,6 +245,7 @@ CRatioLog::CRatioLog()
     }
     m_rgPoints[kcSteps + 1] = Point{0.0, 0.0, 0.0};
     m_bFourLanes = ProcessorHasAvx2();
+    m_bEightLanes = m_bFourLanes && ProcessorHasAvx512();
 }
 
 void CRatioLog::BaseLessLogsTwoLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut,
@@ -190,9 +265,20 @@ bool CRatioLog::BaseLessLogsFourLanes(const float* prgRatio, float fBase, double
     return true;
 }
 
+bool CRatioLog::BaseLessLogsEightLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut,
+                                       int cCount) const
+{
+    if (!m_bEightLanes)
+        return false;
+    BaseLessLogsAvx512(&m_rgPoints[0].fReciprocal, prgRatio, fBase, fPerLog, prgOut, cCount);
+    return true;
+}
+
 void CRatioLog::BaseLessLogs(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const
 {
-    if (m_bFourLanes)
+    if (m_bEightLanes)
+        BaseLessLogsAvx512(&m_rgPoints[0].fReciprocal, prgRatio, fBase, fPerLog, prgOut, cCount);
+    else if (m_bFourLanes)
         BaseLessLogsAvx(&m_rgPoints[0].fReciprocal, prgRatio, fBase, fPerLog, prgOut, cCount);
     else
         BaseLessLogsTwoLanes(prgRatio, fBase, fPerLog, prgOut, cCount);

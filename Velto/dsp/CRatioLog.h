@@ -24,13 +24,17 @@ public:
 
     // For each ratio r of 0.5 .. 2: fBase - fPerLog * Log(r), rounded to
     // float, or fBase for a ratio at or below 1; several ratios at a time,
-    // every one with the same bits as one at a time. On AVX2's lanes of four
-    // doubles where the processor has them, otherwise on SSE2's two.
+    // every one with the same bits as one at a time. On AVX-512's lanes of
+    // eight doubles where the processor has them, else on AVX2's four, else
+    // on SSE2's two.
     void BaseLessLogs(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const;
     // The same on SSE2, which every x86-64 processor has.
     void BaseLessLogsTwoLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const;
     // The same on AVX2; false, and nothing written, where the processor lacks it.
     bool BaseLessLogsFourLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const;
+    // The same on AVX-512, eight at a time and the rest on AVX2; false, and
+    // nothing written, where the processor lacks it.
+    bool BaseLessLogsEightLanes(const float* prgRatio, float fBase, double fPerLog, float* prgOut, int cCount) const;
 
 private:
     static const int kcSteps = 128;
@@ -50,6 +54,7 @@ private:
     // along with the last.
     Point m_rgPoints[kcSteps + 2];
     bool m_bFourLanes;
+    bool m_bEightLanes;
 };
 
 inline double CRatioLog::Log(float fRatio) const

@@ -192,32 +192,39 @@ BENCHMARK(BM_PitchDetector)->Arg(0)->Arg(1);
 
 // The tracker's difference function over one window of noise as a steady
 // push computes it: every whole block of lags from the sums carried over the
-// push, with the SSE (0) or the AVX (1) kernels. Items are lags.
+// push, with the SSE (0) or the AVX (1) kernels, or two blocks at a time with
+// the AVX-512 pair kernel (2). Items are lags.
 void BM_PitchDifferenceKernels(benchmark::State& state)
 {
-    const bool bAvx = state.range(0) == 1;
-    const DifferenceKernels* pKernels = bAvx ? AvxDifferenceKernels() : &SseDifferenceKernels();
+    const int iSet = static_cast<int>(state.range(0));
+    const DifferenceKernels* pKernels =
+        iSet == 2 ? Avx512DifferenceKernels() : iSet == 1 ? AvxDifferenceKernels() : &SseDifferenceKernels();
     if (pKernels == nullptr)
     {
-        state.SkipWithError("this processor has no AVX");
+        state.SkipWithError(iSet == 2 ? "this processor has no AVX-512" : "this processor has no AVX");
         return;
     }
-    state.SetLabel(bAvx ? "avx" : "sse");
+    state.SetLabel(iSet == 2 ? "avx512 pairs" : iSet == 1 ? "avx" : "sse");
     const int nHalf = kWindow / 2;
     const int cBlocks = (nHalf - 1) / kDifferenceBlockLags;
+    const int cStep = iSet == 2 ? 2 : 1;
     const float* x = Input(1).data();
     std::vector<float> vSums(4 * kDifferenceBlockLags * cBlocks, 0.0f);
-    float rgOut[kDifferenceBlockLags];
+    float rgOut[2 * kDifferenceBlockLags];
     for (auto _ : state)
-        for (int iBlock = 0; iBlock < cBlocks; ++iBlock)
+        for (int iBlock = 0; iBlock + cStep <= cBlocks; iBlock += cStep)
         {
             float* prgSums = vSums.data() + 4 * kDifferenceBlockLags * iBlock;
-            pKernels->pCarried(x, nHalf, 1 + kDifferenceBlockLags * iBlock, nHalf - kHop, kHop, prgSums, prgSums, rgOut);
+            const int iFirstLag = 1 + kDifferenceBlockLags * iBlock;
+            if (iSet == 2)
+                pKernels->pCarriedPair(x, nHalf, iFirstLag, nHalf - kHop, kHop, prgSums, prgSums, rgOut);
+            else
+                pKernels->pCarried(x, nHalf, iFirstLag, nHalf - kHop, kHop, prgSums, prgSums, rgOut);
             benchmark::DoNotOptimize(rgOut);
         }
-    state.SetItemsProcessed(state.iterations() * cBlocks * kDifferenceBlockLags);
+    state.SetItemsProcessed(state.iterations() * (cBlocks / cStep) * cStep * kDifferenceBlockLags);
 }
-BENCHMARK(BM_PitchDifferenceKernels)->Arg(0)->Arg(1);
+BENCHMARK(BM_PitchDifferenceKernels)->Arg(0)->Arg(1)->Arg(2);
 
 void AubioPitch(benchmark::State& state, const char* szMethod)
 {

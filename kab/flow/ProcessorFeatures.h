@@ -22,3 +22,9 @@ inline bool ProcessorHasFma()
     __builtin_cpu_init();
     return __builtin_cpu_supports("fma") != 0;
 }
+
+inline bool ProcessorHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+}

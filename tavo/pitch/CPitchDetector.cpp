@@ -153,7 +153,9 @@ float CPitchDetector::EstimateFrequency()
     float d1 = 0.0f, d2 = 0.0f; // raw values at lag - 1 and lag - 2
     float u1 = 0.0f, u2 = 0.0f; // normalised values at lag - 1 and lag - 2
 
-    float rgD[kLagBlock], rgU[kLagBlock];
+    // A pair kernel leaves the next block's values in the upper half of rgD.
+    float rgD[2 * kLagBlock], rgU[kLagBlock];
+    bool bNextBlockReady = false;
     for (int iFirstLag = 1; iFirstLag < nHalf; iFirstLag += kLagBlock)
     {
         const int cLags = nHalf - iFirstLag < kLagBlock ? nHalf - iFirstLag : kLagBlock;
@@ -163,17 +165,38 @@ float CPitchDetector::EstimateFrequency()
         // own, and far quicker on the wide lanes.
         const int iBlockLast = iFirstLag + kLagBlock - 1;
         const bool bWholeBlock = cLags == kLagBlock || (iBlockLast + nHalf <= m_nWindowSize && iBlockLast <= nHalf);
-        if (nShift > 0)
+        if (bNextBlockReady)
+        {
+            std::memcpy(rgD, rgD + kLagBlock, sizeof(float) * kLagBlock);
+            bNextBlockReady = false;
+        }
+        else if (nShift > 0)
         {
             // Blocks start at the same lags in every window, so a block's sums
             // were carried whole or not at all.
             float* prgCarry = m_prgCarriedSums + 4 * (iFirstLag - 1);
             const float* prgCarryIn = iFirstLag + cLags - 1 <= cReadyLags ? prgCarry : nullptr;
-            if (bWholeBlock)
-                m_pKernels->pCarried(x, nHalf, iFirstLag, jResume, nShift, prgCarryIn, prgCarry, rgD);
+            // Two blocks go through a pair kernel where the second is whole as
+            // the first is, and its sums were carried as the first's were.
+            const int iPairLast = iFirstLag + 2 * kLagBlock - 1;
+            const int cPairLags = nHalf - iFirstLag < 2 * kLagBlock ? nHalf - iFirstLag : 2 * kLagBlock;
+            const bool bPair = m_pKernels->pCarriedPair != nullptr && iPairLast <= nHalf
+                               && iPairLast + nHalf <= m_nWindowSize
+                               && (iFirstLag + cPairLags - 1 <= cReadyLags) == (prgCarryIn != nullptr);
+            if (bPair)
+            {
+                m_pKernels->pCarriedPair(x, nHalf, iFirstLag, jResume, nShift, prgCarryIn, prgCarry, rgD);
+                bNextBlockReady = cPairLags > kLagBlock;
+                m_cCarriedLags = iFirstLag + cPairLags - 1;
+            }
             else
-                DifferenceCarriedLags(x, nHalf, iFirstLag, cLags, jResume, nShift, prgCarryIn, prgCarry, rgD);
-            m_cCarriedLags = iFirstLag + cLags - 1;
+            {
+                if (bWholeBlock)
+                    m_pKernels->pCarried(x, nHalf, iFirstLag, jResume, nShift, prgCarryIn, prgCarry, rgD);
+                else
+                    DifferenceCarriedLags(x, nHalf, iFirstLag, cLags, jResume, nShift, prgCarryIn, prgCarry, rgD);
+                m_cCarriedLags = iFirstLag + cLags - 1;
+            }
         }
         else if (bWholeBlock)
             m_pKernels->pBlock(x, nHalf, iFirstLag, rgD);

@@ -300,9 +300,127 @@ __attribute__((target("avx,fma"), flatten)) void DifferenceCarriedAvxFma(const f
     DifferenceCarriedAvxBy<FusedDifference>(x, nHalf, iFirstLag, jBegin, jCarry, prgCarryIn, prgCarryOut, prgOut);
 }
 
-const DifferenceKernels kSseKernels = {DifferenceBlockSse, DifferenceCarriedSse};
-const DifferenceKernels kAvxKernels = {DifferenceBlockAvx, DifferenceCarriedAvx};
-const DifferenceKernels kAvxFmaKernels = {DifferenceBlockAvx, DifferenceCarriedAvxFma};
+// On AVX-512, register k holds lags iFirstLag + k, + k + 4, + k + 8 and
+// + k + 12, one in each quarter, each quarter the four partial sums of its lag:
+// the lagged samples of the four lags at sample j are one contiguous load of
+// sixteen from x + iFirstLag + k + j, as two AVX lags are one load of eight. So
+// four registers take the sixteen lags of two AVX calls, lane for lane, with
+// the AVX call's instructions.
+#define TARGET_AVX512 __attribute__((target("avx512f,fma")))
+
+// GCC 12's AVX-512 intrinsics take an undefined register as the source of
+// their unmasked lanes, which it then reports as uninitialised (Clang, which
+// builds only the fuzz targets, does neither).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+TARGET_AVX512 inline __m512 BroadcastCurrent512(const float* x)
+{
+    return _mm512_broadcast_f32x4(_mm_loadu_ps(x));
+}
+
+// Four partial sums of lags k, k + 4, k + 8 and k + 12, from four per lag in
+// order of lags.
+TARGET_AVX512 inline __m512 LoadLagQuad(const float* prgSums, int k)
+{
+    __m512 sums = _mm512_castps128_ps512(_mm_loadu_ps(prgSums + 4 * k));
+    sums = _mm512_insertf32x4(sums, _mm_loadu_ps(prgSums + 4 * (k + 4)), 1);
+    sums = _mm512_insertf32x4(sums, _mm_loadu_ps(prgSums + 4 * (k + 8)), 2);
+    return _mm512_insertf32x4(sums, _mm_loadu_ps(prgSums + 4 * (k + 12)), 3);
+}
+
+TARGET_AVX512 inline void StoreLagQuad(float* prgSums, int k, __m512 sums)
+{
+    _mm_storeu_ps(prgSums + 4 * k, _mm512_castps512_ps128(sums));
+    _mm_storeu_ps(prgSums + 4 * (k + 4), _mm512_extractf32x4_ps(sums, 1));
+    _mm_storeu_ps(prgSums + 4 * (k + 8), _mm512_extractf32x4_ps(sums, 2));
+    _mm_storeu_ps(prgSums + 4 * (k + 12), _mm512_extractf32x4_ps(sums, 3));
+}
+
+// StoreFinishedLags for sixteen lags: the transpose works within quarters.
+TARGET_AVX512 inline void StoreFinishedLags16(__m512 r0, __m512 r1, __m512 r2, __m512 r3, float* prgOut)
+{
+    const __m512 t0 = _mm512_unpacklo_ps(r0, r1);
+    const __m512 t1 = _mm512_unpacklo_ps(r2, r3);
+    const __m512 t2 = _mm512_unpackhi_ps(r0, r1);
+    const __m512 t3 = _mm512_unpackhi_ps(r2, r3);
+    const __m512 p0 = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 p1 = _mm512_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512 p2 = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m512 p3 = _mm512_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    _mm512_storeu_ps(prgOut, _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(p0, p1), p2), p3));
+}
+
+// The fused difference of the AVX FMA kernel on sixteen lanes.
+TARGET_AVX512 inline __m512 FusedDifference512(__m512 vLagged, __m512 vCurrent)
+{
+    return _mm512_fnmadd_ps(vCurrent, _mm512_set1_ps(1.0f), vLagged);
+}
+
+TARGET_AVX512 void DifferenceCarriedPairAvx512(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry,
+                                               const float* prgCarryIn, float* prgCarryOut, float* prgOut)
+{
+    __m512 a0 = _mm512_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    if (prgCarryIn != nullptr)
+    {
+        a0 = LoadLagQuad(prgCarryIn, 0);
+        a1 = LoadLagQuad(prgCarryIn, 1);
+        a2 = LoadLagQuad(prgCarryIn, 2);
+        a3 = LoadLagQuad(prgCarryIn, 3);
+    }
+    else
+        jBegin = 0;
+    const float* p = x + iFirstLag;
+    for (int j = jBegin; j < jCarry; j += 4)
+    {
+        const __m512 a = BroadcastCurrent512(x + j);
+        const __m512 d0 = FusedDifference512(_mm512_loadu_ps(p + j), a);
+        const __m512 d1 = FusedDifference512(_mm512_loadu_ps(p + j + 1), a);
+        const __m512 d2 = FusedDifference512(_mm512_loadu_ps(p + j + 2), a);
+        const __m512 d3 = FusedDifference512(_mm512_loadu_ps(p + j + 3), a);
+        a0 = _mm512_add_ps(a0, _mm512_mul_ps(d0, d0));
+        a1 = _mm512_add_ps(a1, _mm512_mul_ps(d1, d1));
+        a2 = _mm512_add_ps(a2, _mm512_mul_ps(d2, d2));
+        a3 = _mm512_add_ps(a3, _mm512_mul_ps(d3, d3));
+    }
+    __m512 c0 = _mm512_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
+    for (int j = jCarry; j < nHalf; j += 4)
+    {
+        const __m512 a = BroadcastCurrent512(x + j);
+        const __m512 d0 = FusedDifference512(_mm512_loadu_ps(p + j), a);
+        const __m512 d1 = FusedDifference512(_mm512_loadu_ps(p + j + 1), a);
+        const __m512 d2 = FusedDifference512(_mm512_loadu_ps(p + j + 2), a);
+        const __m512 d3 = FusedDifference512(_mm512_loadu_ps(p + j + 3), a);
+        const __m512 s0 = _mm512_mul_ps(d0, d0);
+        const __m512 s1 = _mm512_mul_ps(d1, d1);
+        const __m512 s2 = _mm512_mul_ps(d2, d2);
+        const __m512 s3 = _mm512_mul_ps(d3, d3);
+        a0 = _mm512_add_ps(a0, s0);
+        a1 = _mm512_add_ps(a1, s1);
+        a2 = _mm512_add_ps(a2, s2);
+        a3 = _mm512_add_ps(a3, s3);
+        c0 = _mm512_add_ps(c0, s0);
+        c1 = _mm512_add_ps(c1, s1);
+        c2 = _mm512_add_ps(c2, s2);
+        c3 = _mm512_add_ps(c3, s3);
+    }
+    StoreLagQuad(prgCarryOut, 0, c0);
+    StoreLagQuad(prgCarryOut, 1, c1);
+    StoreLagQuad(prgCarryOut, 2, c2);
+    StoreLagQuad(prgCarryOut, 3, c3);
+    StoreFinishedLags16(a0, a1, a2, a3, prgOut);
+}
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+const DifferenceKernels kSseKernels = {DifferenceBlockSse, DifferenceCarriedSse, nullptr};
+const DifferenceKernels kAvxKernels = {DifferenceBlockAvx, DifferenceCarriedAvx, nullptr};
+const DifferenceKernels kAvxFmaKernels = {DifferenceBlockAvx, DifferenceCarriedAvxFma, nullptr};
+const DifferenceKernels kAvx512Kernels = {DifferenceBlockAvx, DifferenceCarriedAvxFma, DifferenceCarriedPairAvx512};
 } // namespace
 
 const DifferenceKernels& SseDifferenceKernels()
@@ -320,8 +438,16 @@ const DifferenceKernels* AvxFmaDifferenceKernels()
     return ProcessorHasAvx() && ProcessorHasFma() ? &kAvxFmaKernels : nullptr;
 }
 
+const DifferenceKernels* Avx512DifferenceKernels()
+{
+    return AvxFmaDifferenceKernels() != nullptr && ProcessorHasAvx512() ? &kAvx512Kernels : nullptr;
+}
+
 const DifferenceKernels& FastestDifferenceKernels()
 {
+    const DifferenceKernels* pAvx512 = Avx512DifferenceKernels();
+    if (pAvx512 != nullptr)
+        return *pAvx512;
     const DifferenceKernels* pAvxFma = AvxFmaDifferenceKernels();
     if (pAvxFma != nullptr)
         return *pAvxFma;

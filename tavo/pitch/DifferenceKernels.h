@@ -18,6 +18,12 @@ struct DifferenceKernels
     // started at zero and stored to prgCarryOut. prgCarryIn may be prgCarryOut.
     void (*pCarried)(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry, const float* prgCarryIn,
                      float* prgCarryOut, float* prgOut);
+
+    // pCarried for two blocks of lags at once, the lags of both as pCarried
+    // gives them; the last of them is at most nHalf, and the window holds
+    // nHalf samples past it. Null where the set has no such kernel.
+    void (*pCarriedPair)(const float* x, int nHalf, int iFirstLag, int jBegin, int jCarry, const float* prgCarryIn,
+                         float* prgCarryOut, float* prgOut);
 };
 
 // The lags one kernel call computes.
@@ -33,8 +39,12 @@ const DifferenceKernels* AvxDifferenceKernels();
 // (the same bits), or null when the processor lacks AVX or FMA.
 const DifferenceKernels* AvxFmaDifferenceKernels();
 
-// The AVX kernels with FMA where the processor has them, else the AVX ones,
-// else the SSE ones.
+// The AVX FMA kernels with carried pairs of blocks on AVX-512 lanes, or null
+// when the processor lacks AVX-512 (or AVX or FMA).
+const DifferenceKernels* Avx512DifferenceKernels();
+
+// The widest kernels the processor runs: AVX-512, else AVX with FMA, else
+// AVX, else SSE.
 const DifferenceKernels& FastestDifferenceKernels();
 
 // d for cLags (any count) lags from iFirstLag: the lags after the last whole block.

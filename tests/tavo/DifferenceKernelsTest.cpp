@@ -191,14 +191,15 @@ TEST(DifferenceKernels, WideKernelsGiveTheSseBits)
     if (pAvx == nullptr)
         GTEST_SKIP() << "this processor has no AVX";
     const DifferenceKernels* pAvxFma = AvxFmaDifferenceKernels();
-    EXPECT_EQ(&FastestDifferenceKernels(), pAvxFma != nullptr ? pAvxFma : pAvx);
+    const DifferenceKernels* pAvx512 = Avx512DifferenceKernels();
+    EXPECT_EQ(&FastestDifferenceKernels(), pAvx512 != nullptr ? pAvx512 : pAvxFma != nullptr ? pAvxFma : pAvx);
     const DifferenceKernels& sse = SseDifferenceKernels();
 
-    for (const DifferenceKernels* pWide : {pAvx, pAvxFma})
+    for (const DifferenceKernels* pWide : {pAvx, pAvxFma, pAvx512})
     {
         if (pWide == nullptr)
             continue;
-        const char* szSet = pWide == pAvx ? "AVX" : "AVX with FMA";
+        const char* szSet = pWide == pAvx ? "AVX" : pWide == pAvxFma ? "AVX with FMA" : "AVX-512";
         for (int nHalf : krgBlockHalves)
             for (unsigned seed = 1; seed <= 3; ++seed)
             {
@@ -246,5 +247,58 @@ TEST(DifferenceKernels, WideKernelsGiveTheSseBits)
                             << szSet << " half " << c.nHalf << " shift " << c.nShift << " sum " << i << " seed " << seed;
                 }
             }
+    }
+}
+
+// A pair kernel gives the bits of two SSE calls on the blocks it covers, for
+// the values and the sums, from every block start where the pair fits and
+// from the last lags possible, where its loads end at the window's last sample.
+TEST(DifferenceKernels, PairKernelsGiveTheBitsOfTwoSseBlocks)
+{
+    const DifferenceKernels* pAvx512 = Avx512DifferenceKernels();
+    if (pAvx512 == nullptr)
+        GTEST_SKIP() << "this processor has no AVX-512";
+    ASSERT_NE(pAvx512->pCarriedPair, nullptr);
+    EXPECT_EQ(SseDifferenceKernels().pCarriedPair, nullptr);
+    const DifferenceKernels& sse = SseDifferenceKernels();
+    const int cPairLags = 2 * kDifferenceBlockLags;
+
+    for (const CarriedCase& c : krgCarriedCases)
+    {
+        std::vector<int> vStarts;
+        for (int iFirstLag = 1; iFirstLag + cPairLags - 1 <= c.nHalf; iFirstLag += kDifferenceBlockLags)
+            vStarts.push_back(iFirstLag);
+        if (c.nHalf >= cPairLags)
+            vStarts.push_back(c.nHalf - cPairLags + 1);
+        for (unsigned seed = 1; seed <= 3; ++seed)
+        {
+            const unsigned windowSeed = 7000 * c.nHalf + c.nShift + seed;
+            const std::vector<float> x =
+                seed == 3 ? EdgeWindow(2 * c.nHalf, windowSeed) : RandomWindow(2 * c.nHalf, windowSeed);
+            const int jBegin = c.nHalf - c.nShift;
+            for (const bool bCarriedIn : {false, true})
+                for (int iFirstLag : vStarts)
+                {
+                    const std::vector<float> vIn = RandomSums(cPairLags, seed + iFirstLag);
+                    std::vector<float> vSse = vIn, vPair = vIn;
+                    float rgSse[2 * kDifferenceBlockLags], rgPair[2 * kDifferenceBlockLags];
+                    for (int iBlock = 0; iBlock < 2; ++iBlock)
+                    {
+                        float* prgSums = vSse.data() + 4 * kDifferenceBlockLags * iBlock;
+                        sse.pCarried(x.data(), c.nHalf, iFirstLag + kDifferenceBlockLags * iBlock, jBegin, c.nShift,
+                                     bCarriedIn ? prgSums : nullptr, prgSums, rgSse + kDifferenceBlockLags * iBlock);
+                    }
+                    pAvx512->pCarriedPair(x.data(), c.nHalf, iFirstLag, jBegin, c.nShift,
+                                          bCarriedIn ? vPair.data() : nullptr, vPair.data(), rgPair);
+                    for (int k = 0; k < cPairLags; ++k)
+                        ASSERT_EQ(Bits(rgPair[k]), Bits(rgSse[k]))
+                            << "half " << c.nHalf << " shift " << c.nShift << " lag " << iFirstLag + k
+                            << " carried in " << bCarriedIn << " seed " << seed;
+                    for (size_t i = 0; i < vSse.size(); ++i)
+                        ASSERT_EQ(Bits(vPair[i]), Bits(vSse[i]))
+                            << "half " << c.nHalf << " shift " << c.nShift << " first lag " << iFirstLag << " sum "
+                            << i << " carried in " << bCarriedIn << " seed " << seed;
+                }
+        }
     }
 }
