@@ -395,20 +395,15 @@ void CChain::PlanPreparation()
     m_iFirstBegunAhead = 0;
     for (; m_iFirstBegunAhead < m_cOrder; ++m_iFirstBegunAhead)
     {
-        const CModule* pModule = m_prgOrder[m_iFirstBegunAhead].pModule;
-        if (pModule->GetZMode())
+        const OrderEntry& entry = m_prgOrder[m_iFirstBegunAhead];
+        if (entry.pModule->GetZMode())
             return;
-        for (int i = 0; i < pModule->GetInputCount(); ++i)
-        {
-            const InputPort& port = pModule->GetInputPort(i);
-            if (port.iSourceChain != m_iChain)
-                continue;
-            // An ordered source: one that is not keeps its flags either way.
-            const CModule* pSource = FindModule(port.iSourceKey);
-            const int iSource = pSource != nullptr ? pSource->GetOrder() : -1;
-            if (iSource >= m_iFirstBegunAhead && iSource < m_cOrder && m_prgOrder[iSource].pModule == pSource)
+        // An ordered source in the chain at or after the module: one that is
+        // not ordered keeps its flags either way.
+        const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[entry.iModule + 1];
+        for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[entry.iModule]; pi != piEnd; ++pi)
+            if (*pi >= 0 && m_prgiPlace[*pi] >= m_iFirstBegunAhead)
                 return;
-        }
     }
 }
 
