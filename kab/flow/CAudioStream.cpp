@@ -96,6 +96,7 @@ bool CAudioStream::SetDynamicChainCount(int cChains)
     m_PreChain.InvalidateInputs();
     m_PostChain.InvalidateInputs();
     const bool bAllocated = m_DynamicChains.Allocate(cChains);
+    ListSourcesAgain();
     if (m_pVoiceManager != nullptr)
         m_pVoiceManager->SetVoiceCount(m_DynamicChains.GetCount());
     return bAllocated;
@@ -113,6 +114,9 @@ bool CAudioStream::AddModuleToChain(int iType, int iChain, int iKey)
         delete pModule;
         return false;
     }
+    // A key new to its chain may be one that another chain's connection
+    // names.
+    ListSourcesAgain();
     const ModuleListEntry entry = {iChain, iKey, pModule};
     if (pModule->WantsBlockStart())
         m_vBlockStartModules.push_back(entry);
@@ -419,6 +423,14 @@ void CAudioStream::CopyHostOutputs(float** prgpOutputs, int iPosition, int cLeng
             FastCopy(pHost, pBuffer, cLength * static_cast<int>(sizeof(float)));
         }
     }
+}
+
+void CAudioStream::ListSourcesAgain()
+{
+    m_PreChain.ConnectionChanged();
+    m_PostChain.ConnectionChanged();
+    for (int i = 0; i < m_DynamicChains.GetCount(); ++i)
+        m_DynamicChains.GetChain(ct_dynamic + i)->ConnectionChanged();
 }
 
 void CAudioStream::RunChains(int cLength)

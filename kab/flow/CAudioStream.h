@@ -179,6 +179,8 @@ private:
     bool IsGroupThread() const { return m_GroupThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     CModule* FindMappedModule(CChain& chain, const MapEntry& entry) const;
     void MarkGraph();
+    // The chains list their modules' sources again (CChain::ConnectionChanged).
+    void ListSourcesAgain();
     void CopyHostInputs(float** prgpInputs, int iPosition, int cLength);
     void CopyHostOutputs(float** prgpOutputs, int iPosition, int cLength, bool bAccumulate);
     void RunChains(int cLength);

@@ -8,7 +8,8 @@
 
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
-      m_bRebuild(false), m_prgiFirstSource(), m_prgiVisit(), m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
+      m_bRebuild(false), m_rguReached(), m_rguMarked(), m_rguMarkPending(), m_prgiFirstSource(), m_prgiVisit(),
+      m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
       m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_prgiNewPlace(),
       m_prgbZModeChanged(), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
       m_prguOffered(), m_prgiTicked()
@@ -45,8 +46,15 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     else
         m_bSharedKeys = true;
     m_vModules.push_back({pModule, iKey, it->iModule});
+    pModule->SetChainIndex(iModule);
+    const uint64_t uBit = uint64_t{1} << (iModule & 63);
+    if (pModule->IsMarked())
+        m_rguMarked[iModule >> 6] |= uBit;
+    m_rguMarkPending[iModule >> 6] |= uBit;
     FillKeyTable();
-    m_vSources.resize(m_vSources.size() + static_cast<size_t>(pModule->GetInputCount()));
+    m_prgiFirstSource[iModule + 1] = m_prgiFirstSource[iModule] + pModule->GetInputCount();
+    m_vSources.resize(static_cast<size_t>(m_prgiFirstSource[iModule + 1]));
+    m_vReachSources.resize(m_vSources.size());
     m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
@@ -121,13 +129,42 @@ bool CChain::HandleEvent(const CEvent& event)
     return pModule->HandleEvent(event);
 }
 
+void CChain::ReachModule(int iIndex)
+{
+    if (!m_bSourcesListed)
+        ListSources();
+    m_rguReached[iIndex >> 6] |= uint64_t{1} << (iIndex & 63);
+    const ReachSource* pEnd = m_vReachSources.data() + m_prgiFirstSource[iIndex + 1];
+    for (const ReachSource* p = m_vReachSources.data() + m_prgiFirstSource[iIndex]; p != pEnd; ++p)
+        if (p->iIndex >= 0 && (p->pChain->m_rguReached[p->iIndex >> 6] >> (p->iIndex & 63) & 1u) == 0)
+            p->pChain->ReachModule(p->iIndex);
+}
+
+void CChain::MarkChanged(int iIndex, bool bMarked)
+{
+    const uint64_t uBit = uint64_t{1} << (iIndex & 63);
+    if (bMarked)
+        m_rguMarked[iIndex >> 6] |= uBit;
+    else
+        m_rguMarked[iIndex >> 6] &= ~uBit;
+    m_rguMarkPending[iIndex >> 6] |= uBit;
+}
+
 void CChain::UpdateMarks()
 {
-    for (ModuleEntry& entry : m_vModules)
+    const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
+    for (int w = 0; w < cWords; ++w)
     {
-        CModule* pModule = entry.pModule;
-        pModule->SetMarked(pModule->TakeReached());
-        pModule->UpdateActivity();
+        const uint64_t uReached = m_rguReached[w];
+        m_rguReached[w] = 0;
+        for (uint64_t uVisit = (uReached ^ m_rguMarked[w]) | m_rguMarkPending[w]; uVisit != 0; uVisit &= uVisit - 1)
+        {
+            const int iBit = __builtin_ctzll(uVisit);
+            CModule* pModule = m_vModules[static_cast<size_t>(w * 64 + iBit)].pModule;
+            pModule->SetMarked((uReached >> iBit & 1u) != 0);
+            pModule->UpdateActivity();
+        }
+        m_rguMarkPending[w] = 0;
     }
 }
 
@@ -151,20 +188,34 @@ bool CChain::AllVoiceModulesFinished() const
 void CChain::ListSources()
 {
     const int cModules = static_cast<int>(m_vModules.size());
-    int32_t cSources = 0;
     for (int iIndex = 0; iIndex < cModules; ++iIndex)
     {
-        m_prgiFirstSource[iIndex] = cSources;
-        const CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
-        const int cInputs = pModule->GetInputCount();
+        const int cInputs = m_vModules[static_cast<size_t>(iIndex)].pModule->GetInputCount();
         for (int i = 0; i < cInputs; ++i)
-        {
-            const InputPort& port = pModule->GetInputPort(i);
-            if (port.iSourceChain == m_iChain)
-                m_vSources[static_cast<size_t>(cSources++)] = FindIndex(port.iSourceKey);
-        }
+            ListSource(iIndex, i);
     }
-    m_prgiFirstSource[cModules] = cSources;
+    m_bSourcesListed = true;
+    m_bUpstreamFound = false;
+}
+
+void CChain::ListSource(int iIndex, int iInput)
+{
+    const CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
+    const InputPort& port = pModule->GetInputPort(iInput);
+    CChain* pChain = port.iSourceChain != 0 ? pModule->FindSourceChain(port.iSourceChain) : nullptr;
+    const int iSource = pChain != nullptr ? pChain->FindIndex(port.iSourceKey) : -1;
+    const size_t iSlot = static_cast<size_t>(m_prgiFirstSource[iIndex] + iInput);
+    const int32_t iInChain = pChain == this ? iSource : -1;
+    if (m_vSources[iSlot] != iInChain)
+        m_bUpstreamFound = false;
+    m_vSources[iSlot] = iInChain;
+    m_vReachSources[iSlot] = {iSource >= 0 ? pChain : nullptr, iSource};
+}
+
+void CChain::SourceChanged(int iIndex, int iInput)
+{
+    if (m_bSourcesListed)
+        ListSource(iIndex, iInput);
 }
 
 namespace
@@ -268,46 +319,53 @@ bool CChain::RebuildOrder()
     m_vNewOrder.clear();
     if (!m_bSourcesListed)
         ListSources();
-    m_bSourcesListed = true;
     const int cModules = static_cast<int>(m_vModules.size());
     const int cWords = (cModules + 63) / 64;
-    std::fill(m_prgiVisit, m_prgiVisit + cModules, -1);
-    m_cVisits = 0;
+    if (!m_bUpstreamFound)
+    {
+        std::fill(m_prgiVisit, m_prgiVisit + cModules, -1);
+        m_cVisits = 0;
+        m_bUpstreamFound = true;
+    }
     m_cComponentStack = 0;
     // The positions (by the first module of their key) of the modules
     // ordered so far.
     uint64_t rguOrdered[kcMaxModules / 64] = {};
-    for (int iIndex = 0; iIndex < cModules; ++iIndex)
+    // The marked modules in the order they were added, found from the marks
+    // the chain holds without touching the others.
+    for (int iWord = 0; iWord < cWords; ++iWord)
     {
-        CModule* pModule = m_vModules[iIndex].pModule;
-        if (!pModule->IsMarked())
-            continue;
-        // The key names its first module: its sources are the ones that
-        // count. Upstream sets are found for the modules marked ones reach.
-        const int iFirstOfKey = m_vModules[iIndex].iFirstOfKey;
-        if (m_prgiVisit[iFirstOfKey] < 0)
-            CollectUpstream(iFirstOfKey, cWords);
-        const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
-        // On a loop when it feeds itself.
-        const bool bZMode = HasBit(puUpstream, iFirstOfKey);
-        m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
-        pModule->SetZMode(bZMode);
-        // Right after the last module already ordered that feeds this one; a
-        // module fed by none of them goes to the front, found without a walk.
-        bool bFed = false;
-        for (int w = 0; w < cWords && !bFed; ++w)
-            bFed = (puUpstream[w] & rguOrdered[w]) != 0;
-        int iInsert = 0;
-        for (int i = static_cast<int>(m_vNewOrder.size()) - 1; bFed && i >= 0; --i)
+        for (uint64_t uMarked = m_rguMarked[iWord]; uMarked != 0; uMarked &= uMarked - 1)
         {
-            if (HasBit(puUpstream, m_vModules[m_vNewOrder[i]].iFirstOfKey))
+            const int iIndex = iWord * 64 + __builtin_ctzll(uMarked);
+            CModule* pModule = m_vModules[iIndex].pModule;
+            // The key names its first module: its sources are the ones that
+            // count. Upstream sets are found for the modules marked ones reach.
+            const int iFirstOfKey = m_vModules[iIndex].iFirstOfKey;
+            if (m_prgiVisit[iFirstOfKey] < 0)
+                CollectUpstream(iFirstOfKey, cWords);
+            const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
+            // On a loop when it feeds itself.
+            const bool bZMode = HasBit(puUpstream, iFirstOfKey);
+            m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
+            pModule->SetZMode(bZMode);
+            // Right after the last module already ordered that feeds this one; a
+            // module fed by none of them goes to the front, found without a walk.
+            bool bFed = false;
+            for (int w = 0; w < cWords && !bFed; ++w)
+                bFed = (puUpstream[w] & rguOrdered[w]) != 0;
+            int iInsert = 0;
+            for (int i = static_cast<int>(m_vNewOrder.size()) - 1; bFed && i >= 0; --i)
             {
-                iInsert = i + 1;
-                break;
+                if (HasBit(puUpstream, m_vModules[m_vNewOrder[i]].iFirstOfKey))
+                {
+                    iInsert = i + 1;
+                    break;
+                }
             }
+            m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
+            rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
         }
-        m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
-        rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
     }
     m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
     std::fill(m_prgiNewPlace, m_prgiNewPlace + cModules, -1);
@@ -337,20 +395,15 @@ void CChain::PlanPreparation()
     m_iFirstBegunAhead = 0;
     for (; m_iFirstBegunAhead < m_cOrder; ++m_iFirstBegunAhead)
     {
-        const CModule* pModule = m_prgOrder[m_iFirstBegunAhead].pModule;
-        if (pModule->GetZMode())
+        const OrderEntry& entry = m_prgOrder[m_iFirstBegunAhead];
+        if (entry.pModule->GetZMode())
             return;
-        for (int i = 0; i < pModule->GetInputCount(); ++i)
-        {
-            const InputPort& port = pModule->GetInputPort(i);
-            if (port.iSourceChain != m_iChain)
-                continue;
-            // An ordered source: one that is not keeps its flags either way.
-            const CModule* pSource = FindModule(port.iSourceKey);
-            const int iSource = pSource != nullptr ? pSource->GetOrder() : -1;
-            if (iSource >= m_iFirstBegunAhead && iSource < m_cOrder && m_prgOrder[iSource].pModule == pSource)
+        // An ordered source in the chain at or after the module: one that is
+        // not ordered keeps its flags either way.
+        const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[entry.iModule + 1];
+        for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[entry.iModule]; pi != piEnd; ++pi)
+            if (*pi >= 0 && m_prgiPlace[*pi] >= m_iFirstBegunAhead)
                 return;
-        }
     }
 }
 

@@ -34,16 +34,29 @@ public:
     int GetId() const { return m_iChain; }
 
     bool HandleEvent(const CEvent& event);
+    // Marking (CModule::Reach): flags the module at the position, and through
+    // the listed sources every module upstream of it, in any chain, that is
+    // not flagged yet.
+    void ReachModule(int iIndex);
+    // A module's mark changed (CModule::SetMarked): the chain's copy follows,
+    // and the next UpdateMarks tells the module.
+    void MarkChanged(int iIndex, bool bMarked);
     // Marks each module by whether the stream's marking reached it, and tells
-    // every module whose mark changed since it last heard.
+    // every module whose mark changed since it last heard. Only the modules
+    // whose flag differs from their mark, or whose mark changed otherwise, are
+    // touched: the flags and marks are held here, a bit for each module.
     void UpdateMarks();
     void InvalidateInputs();
     bool AllVoiceModulesFinished() const;
 
     void RequestRebuild() { m_bRebuild = true; }
-    // A module of the chain was connected anew: the next rebuild lists the
-    // sources again.
+    // The sources of the chain's modules may have moved (a module was added
+    // to the stream, or its voice chains were made anew): the chain lists
+    // them all again before it next marks or orders.
     void ConnectionChanged() { m_bSourcesListed = false; }
+    // The module at the position was connected anew at the input: its
+    // source is listed again, alone.
+    void SourceChanged(int iIndex, int iInput);
     bool RebuildOrder();
     void PrepareAll(bool bFeedback);
     void Run(int cCount);
@@ -72,6 +85,8 @@ private:
         int32_t iFirstOfKey;
     };
 
+    static constexpr int kcMarkWords = kcMaxModules / 64;
+
     struct KeyEntry
     {
         int32_t iKey;
@@ -83,9 +98,10 @@ private:
     int FindIndex(int iKey) const;
     // Refills m_viKeyTable from the key index.
     void FillKeyTable();
-    // Lists, for every module, the positions of the modules of this chain
-    // that feed its inputs, in input order (-1 for a key the chain lacks).
+    // Lists the sources of every input of every module.
     void ListSources();
+    // Lists the source of the module at iIndex's input iInput.
+    void ListSource(int iIndex, int iInput);
     // After an order rebuild: unbinds the inputs of the ordered module at
     // iIndex when their binding may have changed with the order.
     void InvalidateReordered(int iIndex);
@@ -112,6 +128,12 @@ private:
     bool m_bRebuild;
     bool m_bSharedKeys = false;
     std::vector<ModuleEntry> m_vModules;
+    // By module position, a bit each: reached by the marking under way;
+    // marked (the module's IsMarked); and to be told of its mark by the next
+    // UpdateMarks whatever it was reached by (added, or marked from outside).
+    uint64_t m_rguReached[kcMarkWords];
+    uint64_t m_rguMarked[kcMarkWords];
+    uint64_t m_rguMarkPending[kcMarkWords];
     // Every key once, with the position of its first module, sorted by key.
     std::vector<KeyEntry> m_vKeyIndex;
     // When the keys span at most kcMaxKeyTableSpan numbers: the position of
@@ -120,12 +142,23 @@ private:
     static constexpr int64_t kcMaxKeyTableSpan = 4096;
     std::vector<int32_t> m_viKeyTable;
     int32_t m_iKeyTableBase = 0;
-    // ListSources: the sources of module i are m_vSources from
-    // m_prgiFirstSource[i] to m_prgiFirstSource[i + 1]; sized for every input
-    // as modules are added, and listed again only after a module was added or
-    // connected.
+    // ListSources: the sources of module i's inputs are m_vSources and
+    // m_vReachSources from m_prgiFirstSource[i] to m_prgiFirstSource[i + 1],
+    // one for each input, set as modules are added; all are listed again only
+    // after a module was added (ConnectionChanged), and an input's alone when
+    // it is connected anew (SourceChanged). m_vSources orders the chain: the
+    // position of the first module of the key the input reads in this chain,
+    // -1 for an input that reads no module of the chain. m_vReachSources
+    // marks: the chain and position of the module the input reads, null and
+    // -1 for none, so that marking walks these arrays and not the modules.
+    struct ReachSource
+    {
+        CChain* pChain;
+        int32_t iIndex;
+    };
     bool m_bSourcesListed = false;
     std::vector<int32_t> m_vSources;
+    std::vector<ReachSource> m_vReachSources;
     int32_t m_prgiFirstSource[kcMaxModules + 1];
     // An order rebuild's upstream sets: for every module position a bit set
     // (words of 64 bits, as many as the chain's modules need) of the
@@ -145,6 +178,12 @@ private:
     int32_t m_prgiComponentStack[kcMaxModules];
     int32_t m_cVisits;
     int32_t m_cComponentStack;
+    // The upstream sets and visit numbers found so far hold for the sources
+    // as listed: a rebuild after marks alone changed searches only from the
+    // modules no search has reached yet, as one that reaches a module found
+    // before cannot be on a loop with it. False once a source in the chain
+    // changes.
+    bool m_bUpstreamFound = false;
     // Reserved for every module, so an order rebuild inside a pass allocates
     // nothing.
     std::vector<int32_t> m_vNewOrder;

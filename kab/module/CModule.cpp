@@ -16,7 +16,6 @@ CModule::CModule()
       m_pResults(nullptr),
       m_bEnabled(false),
       m_bEnabledNotified(false),
-      m_bReached(false),
       m_bVoiceControl(false),
       m_bFinished(false),
       m_bWantsBlockStart(false),
@@ -26,7 +25,8 @@ CModule::CModule()
       m_pChain(nullptr),
       m_pPostChain(nullptr),
       m_pPreChain(nullptr),
-      m_bAlwaysRun(false)
+      m_bAlwaysRun(false),
+      m_iChainIndex(-1)
 {
 }
 
@@ -122,7 +122,9 @@ bool CModule::Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceO
 {
     if (!m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput))
         return false;
-    if (m_pChain != nullptr)
+    if (m_pChain != nullptr && m_iChainIndex >= 0)
+        m_pChain->SourceChanged(m_iChainIndex, iInput);
+    else if (m_pChain != nullptr)
         m_pChain->ConnectionChanged();
     return true;
 }
@@ -195,24 +197,8 @@ CChain* CModule::FindSourceChain(int iChain) const
 
 void CModule::Reach()
 {
-    m_bReached = true;
-    for (int i = 0; i < m_cInputs; ++i)
-    {
-        const InputPort& port = m_InputPorts.GetPort(i);
-        if (port.iSourceChain == 0)
-            continue;
-        CChain* pChain = FindSourceChain(port.iSourceChain);
-        CModule* pSource = pChain != nullptr ? pChain->FindModule(port.iSourceKey) : nullptr;
-        if (pSource != nullptr && !pSource->m_bReached)
-            pSource->Reach();
-    }
-}
-
-bool CModule::TakeReached()
-{
-    const bool bReached = m_bReached;
-    m_bReached = false;
-    return bReached;
+    if (m_pChain != nullptr && m_iChainIndex >= 0)
+        m_pChain->ReachModule(m_iChainIndex);
 }
 
 void CModule::SetMarked(bool bMarked)
@@ -221,7 +207,11 @@ void CModule::SetMarked(bool bMarked)
         return;
     m_bEnabled = bMarked;
     if (m_pChain != nullptr)
+    {
+        if (m_iChainIndex >= 0)
+            m_pChain->MarkChanged(m_iChainIndex, bMarked);
         m_pChain->RequestRebuild();
+    }
 }
 
 void CModule::UpdateActivity()

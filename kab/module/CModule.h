@@ -107,11 +107,15 @@ public:
     // Marking: a module is marked when it feeds a mapped host output or an
     // always-run module; only marked modules are ordered and run. The stream
     // reaches the modules upstream of those (Reach flags a module and its
-    // sources), then each chain takes every module's flag (TakeReached clears
-    // it) and marks the module by it: a module whose mark stays is left as it
-    // is, with its inputs bound.
+    // sources in their chains, CChain::ReachModule), then each chain marks its
+    // modules by their flags: a module whose mark stays is left as it is, with
+    // its inputs bound.
     void Reach();
-    bool TakeReached();
+    // The chain that a connection to chain iChain reads, or null: found
+    // without the stream's lock when it is one of the module's own, pre or
+    // post chain; else the caller holds that lock, as the stream's pass does
+    // when it marks.
+    CChain* FindSourceChain(int iChain) const;
     // A change asks the chain for a new order, which binds a module newly
     // marked anew (CChain::RebuildOrder).
     void SetMarked(bool bMarked);
@@ -125,6 +129,8 @@ public:
     int GetInputCount() const { return m_cInputs; }
     int GetOutputCount() const { return m_cOutputs; }
     int GetChainId() const { return m_iChain; }
+    // The module's position in its chain, set as the chain adds it.
+    void SetChainIndex(int iIndex) { m_iChainIndex = iIndex; }
     int GetKey() const { return m_iKey; }
     bool GetVoiceControl() const { return m_bVoiceControl; }
     bool IsFinished() const { return m_bFinished; }
@@ -144,7 +150,6 @@ protected:
     CResults* m_pResults;
     bool m_bEnabled;
     bool m_bEnabledNotified;
-    bool m_bReached;
     bool m_bVoiceControl;
     bool m_bFinished;
     bool m_bWantsBlockStart;
@@ -155,8 +160,6 @@ protected:
     CChain* m_pPostChain;
     CChain* m_pPreChain;
     bool m_bAlwaysRun;
+    int32_t m_iChainIndex;
 
-private:
-    // For marking, which runs in the stream's pass, under its lock.
-    CChain* FindSourceChain(int iChain) const;
 };

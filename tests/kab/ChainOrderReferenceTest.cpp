@@ -162,7 +162,7 @@ private:
 // four words), keys shared by several modules, connections from sparse to
 // dense and from nearly loop-free to full of loops, cross-chain connections,
 // and marks that leave unmarked modules upstream of marked ones; each chain
-// is rewired and rebuilt a few times.
+// is rewired and rebuilt a few times, and once remarked without a rewiring.
 TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
 {
     std::mt19937 rng(20261215);
@@ -179,10 +179,12 @@ TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
             // Keys for all, or for fewer, so that some are shared.
             const int cKeys = iCase % 2 == 0 ? cModules : cModules / 2 + 1;
             CRandomChain chain(rng, cModules, cKeys);
-            for (int iRound = 0; iRound < 3; ++iRound)
+            // Round 2 changes marks alone: the upstream sets of round 1 stand.
+            for (int iRound = 0; iRound < 4; ++iRound)
             {
-                chain.Rewire(rgdConnected[(iCase + iRound) % 3], rgdForward[(iCase / 2 + iRound) % 3]);
-                chain.Remark(iRound == 0 ? 1.0 : 0.3, iRound == 2 ? 0.3 : 0.0);
+                if (iRound != 2)
+                    chain.Rewire(rgdConnected[(iCase + iRound) % 3], rgdForward[(iCase / 2 + iRound) % 3]);
+                chain.Remark(iRound == 0 ? 1.0 : 0.3, iRound >= 2 ? 0.3 : 0.0);
                 chain.RebuildAndCompare(&cLoopModules, &cMarked);
                 if (HasFatalFailure())
                     return;
