@@ -11,9 +11,11 @@ CChain::CChain()
       m_bRebuild(false), m_prgiFirstSource(), m_prgiVisit(), m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
       m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_prgiNewPlace(),
       m_prgbZModeChanged(), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
-      m_prguOffered(), m_prgiTicked()
+      m_prguOffered(), m_prgiTicked(), m_prgiScheduleLast(), m_prgSteps()
 {
     std::fill(m_prgiPlace, m_prgiPlace + kcMaxModules, -1);
+    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + kcMaxModules, -1);
+    std::fill(m_prgiStepOwner, m_prgiStepOwner + kcMaxModules, -1);
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
     m_vNewOrder.reserve(kcMaxModules);
@@ -446,6 +448,10 @@ void CChain::PlanRuns()
         }
     }
     m_prgiFirstRunInput[m_cOrder] = cRunInputs;
+    // What the runs' modules need of each other may have changed: every
+    // schedule is searched again.
+    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + kcMaxModules, -1);
+    std::fill(m_prgiStepOwner, m_prgiStepOwner + kcMaxModules, -1);
     m_bRunsPlanned = true;
 }
 
@@ -504,33 +510,23 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
         // complete make the module compute instead.
         m_prguOffered[i] = ~0u;
     }
-    for (bool bProgress = bByBlock; bProgress;)
+    if (bByBlock)
     {
-        bProgress = false;
-        for (int i = iFirst; i <= iLast; ++i)
+        if (m_prgcScheduleSteps[iFirst] >= 0 && m_prgiScheduleLast[iFirst] == iLast)
         {
-            if (m_prgbComputed[i])
-                continue;
-            CModule* pModule = m_prgOrder[i].pModule;
-            const int cInputs = pModule->GetInputCount();
-            const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
-            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast, uAll);
-            if (uComplete == uAll)
+            ReplayRun(iFirst, iLast, cRest);
+        }
+        else
+        {
+            for (int i = iFirst; i <= iLast; ++i)
             {
-                pModule->TickBlock(cRest);
-                m_prgbComputed[i] = true;
-                bProgress = true;
-                continue;
+                const int iOwner = m_prgiStepOwner[i];
+                if (iOwner >= 0 && iOwner != iFirst)
+                    m_prgcScheduleSteps[iOwner] = -1;
+                m_prgiStepOwner[i] = iFirst;
             }
-            // Offered once even with no input complete (a delay may hold its
-            // sub-block from its first sample), then whenever more inputs are.
-            if (uComplete == m_prguOffered[i])
-                continue;
-            const uint32_t uAhead = pModule->WriteRunOutputsAhead(cRest, uComplete);
-            if ((uAhead & ~m_prguAhead[i]) != 0)
-                bProgress = true;
-            m_prguAhead[i] |= uAhead;
-            m_prguOffered[i] = uComplete;
+            m_prgiScheduleLast[iFirst] = iLast;
+            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, iFirst, false, 0);
         }
     }
     int cTicked = 0;
@@ -540,6 +536,86 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
     for (int n = 0; n < cRest && cTicked > 0; ++n)
         for (int k = 0; k < cTicked; ++k)
             m_prgOrder[m_prgiTicked[k]].pModule->Tick();
+}
+
+// Passes over the run until one lets no module go. In a pass, a module whose
+// inputs are all complete computes its rest; one that has not been offered
+// its complete inputs as they are now (offered once even with none complete:
+// a delay may hold its sub-block from its first sample) writes ahead what
+// they allow.
+int CChain::SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgress, int cSteps)
+{
+    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
+    const int cRoom = (iLast - iFirst + 1) * kcStepsPerModule;
+    for (;;)
+    {
+        for (int i = iFrom; i <= iLast; ++i)
+        {
+            if (m_prgbComputed[i])
+                continue;
+            CModule* pModule = m_prgOrder[i].pModule;
+            const int cInputs = pModule->GetInputCount();
+            const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
+            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast, uAll);
+            const bool bProgressBefore = bProgress;
+            uint32_t uAhead = 0;
+            if (uComplete == uAll)
+            {
+                pModule->TickBlock(cRest);
+                m_prgbComputed[i] = true;
+                bProgress = true;
+            }
+            else
+            {
+                if (uComplete == m_prguOffered[i])
+                    continue;
+                uAhead = pModule->WriteRunOutputsAhead(cRest, uComplete);
+                if ((uAhead & ~m_prguAhead[i]) != 0)
+                    bProgress = true;
+                m_prguAhead[i] |= uAhead;
+                m_prguOffered[i] = uComplete;
+            }
+            if (cSteps >= 0 && cSteps < cRoom)
+                prgSteps[cSteps++] = {i, uComplete == uAll, bProgressBefore, uComplete, uAhead};
+            else
+                cSteps = -1;
+        }
+        if (!bProgress)
+            return cSteps;
+        bProgress = false;
+        iFrom = iFirst;
+    }
+}
+
+// The search's steps follow from what the modules write ahead alone: while
+// each writes what it wrote when the steps were found, the search would take
+// the same steps again.
+void CChain::ReplayRun(int iFirst, int iLast, int cRest)
+{
+    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
+    const int cSteps = m_prgcScheduleSteps[iFirst];
+    for (int k = 0; k < cSteps; ++k)
+    {
+        RunStep& step = prgSteps[k];
+        const int i = step.iPosition;
+        CModule* pModule = m_prgOrder[i].pModule;
+        if (step.bTickBlock)
+        {
+            pModule->TickBlock(cRest);
+            m_prgbComputed[i] = true;
+            continue;
+        }
+        const uint32_t uAhead = pModule->WriteRunOutputsAhead(cRest, step.uComplete);
+        const bool bProgress = step.bProgressBefore || (uAhead & ~m_prguAhead[i]) != 0;
+        m_prguAhead[i] |= uAhead;
+        m_prguOffered[i] = step.uComplete;
+        if (uAhead != step.uAhead)
+        {
+            step.uAhead = uAhead;
+            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, i + 1, bProgress, k + 1);
+            return;
+        }
+    }
 }
 
 // The inputs (bit i for input i, of those in uAll) of the module at the
