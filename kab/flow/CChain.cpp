@@ -336,6 +336,8 @@ bool CChain::RebuildOrder()
 void CChain::PlanPreparation()
 {
     m_bRunsPlanned = false;
+    for (int i = 0; i < m_cOrder; ++i)
+        m_prgOrder[i].bZMode = m_prgOrder[i].pModule->GetZMode();
     m_iFirstBegunAhead = 0;
     for (; m_iFirstBegunAhead < m_cOrder; ++m_iFirstBegunAhead)
     {
@@ -388,6 +390,8 @@ void CChain::PrepareAll(bool bFeedback)
 {
     // A module that resolves its inputs again may bind other sources: the
     // runs' view of them is found again before the chain runs.
+    // A module's preparation may end the chain's voice, which disables the
+    // chain: the modules after it then stay as they are.
     bool bResolving = false;
     if (!bFeedback)
     {
@@ -395,7 +399,7 @@ void CChain::PrepareAll(bool bFeedback)
         {
             CModule* pModule = m_prgOrder[i].pModule;
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = pModule->PrepareBlock();
+            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlock();
         }
     }
     else
@@ -406,7 +410,7 @@ void CChain::PrepareAll(bool bFeedback)
             CModule* pModule = m_prgOrder[i].pModule;
             pModule->BeginBlock();
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlockFeedback();
         }
         for (int i = iAhead; i < m_cOrder; ++i)
             m_prgOrder[i].pModule->BeginBlock();
@@ -414,7 +418,7 @@ void CChain::PrepareAll(bool bFeedback)
         {
             CModule* pModule = m_prgOrder[i].pModule;
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlockFeedback();
         }
     }
     if (bResolving)
@@ -463,10 +467,10 @@ void CChain::Run(int cCount)
     while (a < m_cOrder)
     {
         const OrderEntry& entry = m_prgOrder[a];
-        if (entry.bActive && entry.pModule->GetZMode())
+        if (entry.bActive && entry.bZMode)
         {
             int b = a;
-            while (b + 1 < m_cOrder && m_prgOrder[b + 1].bActive && m_prgOrder[b + 1].pModule->GetZMode())
+            while (b + 1 < m_cOrder && m_prgOrder[b + 1].bActive && m_prgOrder[b + 1].bZMode)
                 ++b;
             for (int i = a; i <= b; ++i)
                 m_prgOrder[i].pModule->Tick();

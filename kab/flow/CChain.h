@@ -61,6 +61,8 @@ private:
     {
         int32_t iModule;
         bool bActive;
+        // The module's zmode, kept here by PlanPreparation for the run.
+        bool bZMode;
         CModule* pModule;
     };
     struct ModuleEntry

@@ -105,12 +105,13 @@ private:
     void ResolveAll(bool bZMode, int iOrder, int iChain);
     void Resolve(InputPort& port, bool bZMode, int iOrder, int iChain);
 
+    // What every binding reads first, together.
     InputPort* m_prgPorts = nullptr;
     int m_cPorts = 0;
-    CAudioStream* m_pStream = nullptr;
+    bool m_bRebind = true;
     // The stream's silence, which lives as long as the stream.
     float* m_pZero = nullptr;
     // The cursor of the inputs that the module does not read by a cursor.
     float* m_pSpareCursor = nullptr;
-    bool m_bRebind = true;
+    CAudioStream* m_pStream = nullptr;
 };
