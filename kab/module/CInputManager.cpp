@@ -80,7 +80,6 @@ bool CInputManager::GetConnection(int iInput, int* piChain, int* piKey, int* piO
 void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain)
 {
     port.brRule = br_unconnected;
-    port.pSourceChain = nullptr;
     port.pSourceModule = nullptr;
     port.pSourcePort = &kSilentSource;
     if (port.iSourceChain == 0)
@@ -91,7 +90,6 @@ void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain
     CModule* pSource = pChain->FindModule(port.iSourceKey);
     if (pSource == nullptr)
         return;
-    port.pSourceChain = pChain;
     port.pSourceModule = pSource;
     port.pSourcePort = &pSource->GetOutputPort(port.iSourceOutput);
     // A source of the same chain that runs at or after this module has not

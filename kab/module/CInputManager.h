@@ -9,7 +9,7 @@ class CChain;
 class CModule;
 
 // How an input reads its source in the current sub-block.
-enum BindingRule
+enum BindingRule : uint8_t
 {
     br_unconnected = 0,
     br_normal = 1,
@@ -17,21 +17,22 @@ enum BindingRule
 };
 
 // One module input: its stored source and what the engine resolved it to.
+// What every binding reads and writes comes first, and the port is kept small,
+// as the chain's pass binds every input before every sub-block.
 struct InputPort
 {
     float** ppCursor;
-    uint8_t bZero;
-    uint8_t bStatic;
-    uint8_t bDynamic;
-    int32_t iSourceChain;
-    int32_t iSourceKey;
-    int32_t iSourceOutput;
-    CChain* pSourceChain;
-    CModule* pSourceModule;
-    BindingRule brRule;
     // The source's output port, once resolved: read at every binding. An
     // unconnected input reads CInputManager::kSilentSource.
     const OutputPort* pSourcePort;
+    uint8_t bZero;
+    uint8_t bStatic;
+    uint8_t bDynamic;
+    BindingRule brRule;
+    int32_t iSourceChain;
+    int32_t iSourceKey;
+    int32_t iSourceOutput;
+    CModule* pSourceModule;
 };
 
 // The inputs of one module: their connections, and the binding of the module's
