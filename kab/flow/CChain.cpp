@@ -389,9 +389,9 @@ void CChain::InvalidateReordered(int iIndex)
 void CChain::PrepareAll(bool bFeedback)
 {
     // A module that resolves its inputs again may bind other sources: the
-    // runs' view of them is found again before the chain runs.
-    // A module's preparation may end the chain's voice, which disables the
-    // chain: the modules after it then stay as they are.
+    // runs' view of them is found again before the chain runs. A module's
+    // preparation may end the chain's voice, which disables the chain: the
+    // modules after it then stay as they are.
     bool bResolving = false;
     if (!bFeedback)
     {
