@@ -453,9 +453,10 @@ void CChain::PlanRuns()
     }
     m_prgiFirstRunInput[m_cOrder] = cRunInputs;
     // What the runs' modules need of each other may have changed: every
-    // schedule is searched again.
-    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + kcMaxModules, -1);
-    std::fill(m_prgiStepOwner, m_prgiStepOwner + kcMaxModules, -1);
+    // schedule is searched again. Runs lie inside the order, and a longer
+    // order is planned anew.
+    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + m_cOrder, -1);
+    std::fill(m_prgiStepOwner, m_prgiStepOwner + m_cOrder, -1);
     m_bRunsPlanned = true;
 }
 
