@@ -12,9 +12,11 @@ CChain::CChain()
       m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
       m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_prgiNewPlace(),
       m_prgbZModeChanged(), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
-      m_prguOffered(), m_prgiTicked()
+      m_prguOffered(), m_prgiTicked(), m_prgiScheduleLast(), m_prgSteps()
 {
     std::fill(m_prgiPlace, m_prgiPlace + kcMaxModules, -1);
+    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + kcMaxModules, -1);
+    std::fill(m_prgiStepOwner, m_prgiStepOwner + kcMaxModules, -1);
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
     m_vNewOrder.reserve(kcMaxModules);
@@ -392,6 +394,8 @@ bool CChain::RebuildOrder()
 void CChain::PlanPreparation()
 {
     m_bRunsPlanned = false;
+    for (int i = 0; i < m_cOrder; ++i)
+        m_prgOrder[i].bZMode = m_prgOrder[i].pModule->GetZMode();
     m_iFirstBegunAhead = 0;
     for (; m_iFirstBegunAhead < m_cOrder; ++m_iFirstBegunAhead)
     {
@@ -438,7 +442,9 @@ void CChain::InvalidateReordered(int iIndex)
 void CChain::PrepareAll(bool bFeedback)
 {
     // A module that resolves its inputs again may bind other sources: the
-    // runs' view of them is found again before the chain runs.
+    // runs' view of them is found again before the chain runs. A module's
+    // preparation may end the chain's voice, which disables the chain: the
+    // modules after it then stay as they are.
     bool bResolving = false;
     if (!bFeedback)
     {
@@ -446,7 +452,7 @@ void CChain::PrepareAll(bool bFeedback)
         {
             CModule* pModule = m_prgOrder[i].pModule;
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = pModule->PrepareBlock();
+            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlock();
         }
     }
     else
@@ -457,7 +463,7 @@ void CChain::PrepareAll(bool bFeedback)
             CModule* pModule = m_prgOrder[i].pModule;
             pModule->BeginBlock();
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlockFeedback();
         }
         for (int i = iAhead; i < m_cOrder; ++i)
             m_prgOrder[i].pModule->BeginBlock();
@@ -465,7 +471,7 @@ void CChain::PrepareAll(bool bFeedback)
         {
             CModule* pModule = m_prgOrder[i].pModule;
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = pModule->PrepareBlockFeedback();
+            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlockFeedback();
         }
     }
     if (bResolving)
@@ -499,6 +505,11 @@ void CChain::PlanRuns()
         }
     }
     m_prgiFirstRunInput[m_cOrder] = cRunInputs;
+    // What the runs' modules need of each other may have changed: every
+    // schedule is searched again. Runs lie inside the order, and a longer
+    // order is planned anew.
+    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + m_cOrder, -1);
+    std::fill(m_prgiStepOwner, m_prgiStepOwner + m_cOrder, -1);
     m_bRunsPlanned = true;
 }
 
@@ -510,10 +521,10 @@ void CChain::Run(int cCount)
     while (a < m_cOrder)
     {
         const OrderEntry& entry = m_prgOrder[a];
-        if (entry.bActive && entry.pModule->GetZMode())
+        if (entry.bActive && entry.bZMode)
         {
             int b = a;
-            while (b + 1 < m_cOrder && m_prgOrder[b + 1].bActive && m_prgOrder[b + 1].pModule->GetZMode())
+            while (b + 1 < m_cOrder && m_prgOrder[b + 1].bActive && m_prgOrder[b + 1].bZMode)
                 ++b;
             for (int i = a; i <= b; ++i)
                 m_prgOrder[i].pModule->Tick();
@@ -557,33 +568,23 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
         // complete make the module compute instead.
         m_prguOffered[i] = ~0u;
     }
-    for (bool bProgress = bByBlock; bProgress;)
+    if (bByBlock)
     {
-        bProgress = false;
-        for (int i = iFirst; i <= iLast; ++i)
+        if (m_prgcScheduleSteps[iFirst] >= 0 && m_prgiScheduleLast[iFirst] == iLast)
         {
-            if (m_prgbComputed[i])
-                continue;
-            CModule* pModule = m_prgOrder[i].pModule;
-            const int cInputs = pModule->GetInputCount();
-            const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
-            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast, uAll);
-            if (uComplete == uAll)
+            ReplayRun(iFirst, iLast, cRest);
+        }
+        else
+        {
+            for (int i = iFirst; i <= iLast; ++i)
             {
-                pModule->TickBlock(cRest);
-                m_prgbComputed[i] = true;
-                bProgress = true;
-                continue;
+                const int iOwner = m_prgiStepOwner[i];
+                if (iOwner >= 0 && iOwner != iFirst)
+                    m_prgcScheduleSteps[iOwner] = -1;
+                m_prgiStepOwner[i] = iFirst;
             }
-            // Offered once even with no input complete (a delay may hold its
-            // sub-block from its first sample), then whenever more inputs are.
-            if (uComplete == m_prguOffered[i])
-                continue;
-            const uint32_t uAhead = pModule->WriteRunOutputsAhead(cRest, uComplete);
-            if ((uAhead & ~m_prguAhead[i]) != 0)
-                bProgress = true;
-            m_prguAhead[i] |= uAhead;
-            m_prguOffered[i] = uComplete;
+            m_prgiScheduleLast[iFirst] = iLast;
+            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, iFirst, false, 0);
         }
     }
     int cTicked = 0;
@@ -593,6 +594,86 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
     for (int n = 0; n < cRest && cTicked > 0; ++n)
         for (int k = 0; k < cTicked; ++k)
             m_prgOrder[m_prgiTicked[k]].pModule->Tick();
+}
+
+// Passes over the run until one lets no module go. In a pass, a module whose
+// inputs are all complete computes its rest; one that has not been offered
+// its complete inputs as they are now (offered once even with none complete:
+// a delay may hold its sub-block from its first sample) writes ahead what
+// they allow.
+int CChain::SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgress, int cSteps)
+{
+    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
+    const int cRoom = (iLast - iFirst + 1) * kcStepsPerModule;
+    for (;;)
+    {
+        for (int i = iFrom; i <= iLast; ++i)
+        {
+            if (m_prgbComputed[i])
+                continue;
+            CModule* pModule = m_prgOrder[i].pModule;
+            const int cInputs = pModule->GetInputCount();
+            const uint32_t uAll = cInputs == 32 ? ~0u : (1u << cInputs) - 1u;
+            const uint32_t uComplete = CompleteInputs(i, iFirst, iLast, uAll);
+            const bool bProgressBefore = bProgress;
+            uint32_t uAhead = 0;
+            if (uComplete == uAll)
+            {
+                pModule->TickBlock(cRest);
+                m_prgbComputed[i] = true;
+                bProgress = true;
+            }
+            else
+            {
+                if (uComplete == m_prguOffered[i])
+                    continue;
+                uAhead = pModule->WriteRunOutputsAhead(cRest, uComplete);
+                if ((uAhead & ~m_prguAhead[i]) != 0)
+                    bProgress = true;
+                m_prguAhead[i] |= uAhead;
+                m_prguOffered[i] = uComplete;
+            }
+            if (cSteps >= 0 && cSteps < cRoom)
+                prgSteps[cSteps++] = {i, uComplete == uAll, bProgressBefore, uComplete, uAhead};
+            else
+                cSteps = -1;
+        }
+        if (!bProgress)
+            return cSteps;
+        bProgress = false;
+        iFrom = iFirst;
+    }
+}
+
+// The search's steps follow from what the modules write ahead alone: while
+// each writes what it wrote when the steps were found, the search would take
+// the same steps again.
+void CChain::ReplayRun(int iFirst, int iLast, int cRest)
+{
+    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
+    const int cSteps = m_prgcScheduleSteps[iFirst];
+    for (int k = 0; k < cSteps; ++k)
+    {
+        RunStep& step = prgSteps[k];
+        const int i = step.iPosition;
+        CModule* pModule = m_prgOrder[i].pModule;
+        if (step.bTickBlock)
+        {
+            pModule->TickBlock(cRest);
+            m_prgbComputed[i] = true;
+            continue;
+        }
+        const uint32_t uAhead = pModule->WriteRunOutputsAhead(cRest, step.uComplete);
+        const bool bProgress = step.bProgressBefore || (uAhead & ~m_prguAhead[i]) != 0;
+        m_prguAhead[i] |= uAhead;
+        m_prguOffered[i] = step.uComplete;
+        if (uAhead != step.uAhead)
+        {
+            step.uAhead = uAhead;
+            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, i + 1, bProgress, k + 1);
+            return;
+        }
+    }
 }
 
 // The inputs (bit i for input i, of those in uAll) of the module at the

@@ -74,6 +74,8 @@ private:
     {
         int32_t iModule;
         bool bActive;
+        // The module's zmode, kept here by PlanPreparation for the run.
+        bool bZMode;
         CModule* pModule;
     };
     struct ModuleEntry
@@ -117,6 +119,16 @@ private:
     // Refills the run inputs from the bound inputs of the ordered modules.
     void PlanRuns();
     void TickRest(int iFirst, int iLast, int cRest);
+    // The search for the order in which the modules of the run iFirst ..
+    // iLast compute in a row or write ahead, from position iFrom of a pass
+    // that has (bProgress) or has not yet let a module go; the steps from
+    // cSteps on are written to the run's schedule. The number of steps the
+    // schedule then holds, -1 when they did not fit.
+    int SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgress, int cSteps);
+    // The run's steps as its schedule holds them, until a module writes
+    // ahead other outputs than it did when they were found: from there on,
+    // the search.
+    void ReplayRun(int iFirst, int iLast, int cRest);
     uint32_t CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const;
 
     CAudioStream* m_pStream;
@@ -227,4 +239,31 @@ private:
     uint32_t m_prguOffered[kcMaxModules];
     // The positions left to tick sample by sample, in the run's order.
     int32_t m_prgiTicked[kcMaxModules];
+    // The search of a feedback run by block finds each sub-block the same
+    // steps as long as the modules write ahead the same outputs: the run
+    // keeps them, and later sub-blocks take them again (ReplayRun) while the
+    // outputs written ahead stay those found. A step is a module that
+    // computes its rest in a row, or one that writes ahead from the inputs
+    // that are complete, with the outputs it then wrote and whether its pass
+    // had let a module go before it, which a search that takes over from
+    // that step needs.
+    struct RunStep
+    {
+        int32_t iPosition;
+        bool bTickBlock;
+        bool bProgressBefore;
+        uint32_t uComplete;
+        uint32_t uAhead;
+    };
+    static constexpr int kcStepsPerModule = 4;
+    // By the run's first position: its last position and the number of its
+    // steps, -1 for no schedule. The steps of the run from a to b are
+    // m_prgSteps from a * kcStepsPerModule, where up to (b - a + 1) *
+    // kcStepsPerModule fit; m_prgiStepOwner tells by position which run's
+    // steps use its room (-1 none), so that a run that takes the room of
+    // another drops the other's schedule.
+    int32_t m_prgiScheduleLast[kcMaxModules];
+    int32_t m_prgcScheduleSteps[kcMaxModules];
+    int32_t m_prgiStepOwner[kcMaxModules];
+    RunStep m_prgSteps[kcMaxModules * kcStepsPerModule];
 };

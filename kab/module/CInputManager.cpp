@@ -7,6 +7,8 @@
 #include "kab/flow/TrackedMalloc.h"
 #include "kab/module/CModule.h"
 
+const OutputPort CInputManager::kSilentSource = {nullptr, nullptr, 1, 1, 0, 1, 0.0f, 0, nullptr};
+
 CInputManager::~CInputManager()
 {
     TrackedFree(m_prgPorts);
@@ -26,6 +28,11 @@ bool CInputManager::Allocate(CAudioStream* pStream, int cInputs)
     if (m_prgPorts == nullptr)
         return false;
     std::memset(static_cast<void*>(m_prgPorts), 0, static_cast<size_t>(cbPorts));
+    for (int i = 0; i < cInputs; ++i)
+    {
+        m_prgPorts[i].ppCursor = &m_pSpareCursor;
+        m_prgPorts[i].pSourcePort = &kSilentSource;
+    }
     m_cPorts = cInputs;
     return true;
 }
@@ -73,9 +80,8 @@ bool CInputManager::GetConnection(int iInput, int* piChain, int* piKey, int* piO
 void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain)
 {
     port.brRule = br_unconnected;
-    port.pSourceChain = nullptr;
     port.pSourceModule = nullptr;
-    port.pSourcePort = nullptr;
+    port.pSourcePort = &kSilentSource;
     if (port.iSourceChain == 0)
         return;
     CChain* pChain = m_pStream->GetChainHeld(port.iSourceChain);
@@ -84,7 +90,6 @@ void CInputManager::Resolve(InputPort& port, bool bZMode, int iOrder, int iChain
     CModule* pSource = pChain->FindModule(port.iSourceKey);
     if (pSource == nullptr)
         return;
-    port.pSourceChain = pChain;
     port.pSourceModule = pSource;
     port.pSourcePort = &pSource->GetOutputPort(port.iSourceOutput);
     // A source of the same chain that runs at or after this module has not
@@ -110,7 +115,7 @@ void CInputManager::RebindFeedback()
     for (int i = 0; i < m_cPorts; ++i)
     {
         InputPort& port = m_prgPorts[i];
-        if (port.brRule == br_feedback && port.ppCursor != nullptr)
+        if (port.brRule == br_feedback)
             *port.ppCursor = port.pSourcePort->pBuffer;
     }
 }

@@ -9,7 +9,7 @@ class CChain;
 class CModule;
 
 // How an input reads its source in the current sub-block.
-enum BindingRule
+enum BindingRule : uint8_t
 {
     br_unconnected = 0,
     br_normal = 1,
@@ -17,20 +17,22 @@ enum BindingRule
 };
 
 // One module input: its stored source and what the engine resolved it to.
+// What every binding reads and writes comes first, and the port is kept small,
+// as the chain's pass binds every input before every sub-block.
 struct InputPort
 {
     float** ppCursor;
+    // The source's output port, once resolved: read at every binding. An
+    // unconnected input reads CInputManager::kSilentSource.
+    const OutputPort* pSourcePort;
     uint8_t bZero;
     uint8_t bStatic;
     uint8_t bDynamic;
+    BindingRule brRule;
     int32_t iSourceChain;
     int32_t iSourceKey;
     int32_t iSourceOutput;
-    CChain* pSourceChain;
     CModule* pSourceModule;
-    BindingRule brRule;
-    // The source's output port, once resolved: read at every binding.
-    const OutputPort* pSourcePort;
 };
 
 // The inputs of one module: their connections, and the binding of the module's
@@ -38,6 +40,9 @@ struct InputPort
 class CInputManager
 {
 public:
+    // What an unconnected input reads: silence, flagged zero and static.
+    static const OutputPort kSilentSource;
+
     CInputManager() = default;
     ~CInputManager();
     CInputManager(const CInputManager&) = delete;
@@ -62,36 +67,28 @@ public:
     {
         if (m_bRebind)
             ResolveAll(bZMode, iOrder, iChain);
+        // An unconnected input reads the silent source and an input without
+        // a cursor writes to a spare one, so that every input of the usual
+        // kinds binds the same way, without a branch that mispredicts as
+        // the ports of each module pass by.
         for (int i = 0; i < m_cPorts; ++i)
         {
             InputPort& port = m_prgPorts[i];
-            float* pRead = m_pZero;
-            switch (port.brRule)
+            const OutputPort& source = *port.pSourcePort;
+            if (port.brRule != br_feedback)
             {
-            case br_unconnected:
-                port.bZero = 1;
-                port.bStatic = 1;
-                port.bDynamic = 0;
-                break;
-            case br_normal:
-            {
-                const OutputPort& source = *port.pSourcePort;
                 port.bZero = source.bZero;
                 port.bStatic = source.bStatic;
                 port.bDynamic = source.bDynamic;
-                if (source.bZero == 0)
-                    pRead = source.pBuffer;
-                break;
+                *port.ppCursor = source.bZero == 0 ? source.pBuffer : m_pZero;
             }
-            case br_feedback:
+            else
+            {
                 port.bZero = 0;
                 port.bStatic = 0;
                 port.bDynamic = 1;
-                pRead = port.pSourcePort->pLastSample;
-                break;
+                *port.ppCursor = source.pLastSample;
             }
-            if (port.ppCursor != nullptr)
-                *port.ppCursor = pRead;
         }
     }
     // After the first sample of a feedback run: feedback inputs read from the
@@ -109,10 +106,13 @@ private:
     void ResolveAll(bool bZMode, int iOrder, int iChain);
     void Resolve(InputPort& port, bool bZMode, int iOrder, int iChain);
 
+    // What every binding reads first, together.
     InputPort* m_prgPorts = nullptr;
     int m_cPorts = 0;
-    CAudioStream* m_pStream = nullptr;
+    bool m_bRebind = true;
     // The stream's silence, which lives as long as the stream.
     float* m_pZero = nullptr;
-    bool m_bRebind = true;
+    // The cursor of the inputs that the module does not read by a cursor.
+    float* m_pSpareCursor = nullptr;
+    CAudioStream* m_pStream = nullptr;
 };

@@ -72,21 +72,17 @@ public:
     bool InputsUnresolved() const { return m_InputPorts.IsUnresolved(); }
 
     void BeginBlock() { m_OutputPorts.BeginBlock(); }
-    // Every ordered module binds and prepares before every sub-block: defined
-    // here, so the chain's pass holds them inline. A module of a disabled
-    // chain stays as it is.
+    // Every ordered module of an enabled chain binds and prepares before
+    // every sub-block (a module of a disabled chain stays as it is): defined
+    // here, so the chain's pass holds them inline.
     bool PrepareBlock()
     {
-        if (m_pChain != nullptr && !m_pChain->IsEnabled())
-            return true;
         m_OutputPorts.ResetFlags();
         m_InputPorts.BindAll(false, m_iOrder, m_iChain);
         return Prepare();
     }
     bool PrepareBlockFeedback()
     {
-        if (m_pChain != nullptr && !m_pChain->IsEnabled())
-            return true;
         m_InputPorts.BindAll(m_bZMode, m_iOrder, m_iChain);
         return Prepare();
     }
@@ -139,14 +135,17 @@ public:
     bool IsAlwaysRun() const { return m_bAlwaysRun; }
 
 protected:
+    // First, beside the virtual table: the chain's pass over its modules
+    // before every sub-block reads of a module little more than these, so
+    // they share its first cache lines.
+    COutputManager m_OutputPorts;
+    CInputManager m_InputPorts;
     int32_t m_cInputs;
     int32_t m_cOutputs;
     int32_t m_cResults;
     CAudioStream* m_pStream;
     int32_t m_iChain;
     int32_t m_iKey;
-    COutputManager m_OutputPorts;
-    CInputManager m_InputPorts;
     CResults* m_pResults;
     bool m_bEnabled;
     bool m_bEnabledNotified;

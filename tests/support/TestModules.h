@@ -29,6 +29,7 @@ enum TestModuleType
     tm_countingAdd = 60201,
     tm_tickedAdd = 60202,
     tm_toucher = 60203,
+    tm_scriptedRun = 60204,
     tm_benchMix = 60902,
     tm_rigSignal = 61001,
     tm_rigTap = 61002
