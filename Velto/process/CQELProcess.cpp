@@ -297,6 +297,24 @@ void CQELProcess::ParameterChanged(int iSampleOffset, int iIndex, float fPlainVa
     PostParameterEvents(builder, iIndex, fPlainValue);
 }
 
+// Within an event group (a program change) the batch reaches the engine as
+// the changes' batches one by one would.
+void CQELProcess::ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges)
+{
+    if (m_pAudioStream == nullptr)
+        return;
+    CEventBuilder builder;
+    builder.SetStream(m_pAudioStream);
+    builder.SetDelta(iSampleOffset);
+    builder.SetSupersedes(true);
+    for (int i = 0; i < cChanges; ++i)
+    {
+        const ChangedParameter& change = prgChanges[i];
+        if (change.iIndex >= 0 && change.iIndex < kcParameters)
+            PostParameterEvents(builder, change.iIndex, change.fPlainValue);
+    }
+}
+
 void CQELProcess::PostParameterEvents(CEventBuilder& builder, int iIndex, float fPlainValue)
 {
     const int v = TruncateToInt(fPlainValue);

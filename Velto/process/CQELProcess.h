@@ -23,6 +23,8 @@ public:
     void Reset() override;
     void SetChannelConfiguration(int cActiveInputs, int cActiveOutputs) override;
     void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue) override;
+    // The events of all the changes, in order, as one batch.
+    void ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges) override;
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
     void AdjustDisplayText(int iIndex, char szText[16]) override;
 
