@@ -157,6 +157,7 @@ bool CQELProcess::BuildGraph(float)
 {
     if (m_pAudioStream == nullptr)
         return false;
+    m_rgiWiredMode.fill(kiModeUnknown);
     CEventBuilder builder;
     builder.SetStream(m_pAudioStream);
     return CVeltoGraph::Build(*m_pAudioStream, builder);
@@ -382,7 +383,12 @@ void CQELProcess::PostParameterEvents(CEventBuilder& builder, int iIndex, float 
     const int iLine = (iIndex - pi_firstLine) / kcLineParameters;
     switch ((iIndex - pi_firstLine) % kcLineParameters)
     {
-    case lp_mode: CVeltoGraph::WireMode(builder, iLine, v); return;
+    case lp_mode:
+        // Only what the new mode wires differently is posted; a refused post
+        // leaves the line's wiring unknown, so the next change posts it all.
+        if (v >= dm_chromatic && v <= dm_diatonic)
+            m_rgiWiredMode[iLine] = CVeltoGraph::WireMode(builder, iLine, v, m_rgiWiredMode[iLine]) ? v : kiModeUnknown;
+        return;
     case lp_transpose:
         setSmoother(LineSmootherKey(iLine, gk_lineTranspose), fPlainValue - static_cast<float>(kiTransposeUnison));
         return;

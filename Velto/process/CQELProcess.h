@@ -4,7 +4,10 @@
 // channel configuration into engine events.
 #pragma once
 
+#include "Velto/process/ParameterIndex.h"
 #include "qel/core/CQELProcessBase.h"
+
+#include <array>
 
 class CEventBuilder;
 
@@ -29,5 +32,12 @@ public:
     void AdjustDisplayText(int iIndex, char szText[16]) override;
 
 private:
+    static constexpr int kiModeUnknown = -1;
+
     void PostParameterEvents(CEventBuilder& builder, int iIndex, float fPlainValue);
+
+    // The mode each line's chains are wired for, by the events posted so far;
+    // read and written only by the changes, which the parameter manager's
+    // lock keeps one at a time.
+    std::array<int, kcLines> m_rgiWiredMode{kiModeUnknown, kiModeUnknown, kiModeUnknown};
 };
