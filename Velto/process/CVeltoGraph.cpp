@@ -14,6 +14,7 @@
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Results.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -74,7 +75,7 @@ struct ModeWiring
 // the feedback sum, so each repeat again; Diatonic is Chromatic on the
 // pre-delayed input with the tracked ratio, the bounds limiting a ratio
 // instead of semitones.
-const ModeWiring krgModeWirings[3] = {
+constexpr ModeWiring krgModeWirings[3] = {
     {12.0f,
      -12.0f,
      {{gk_timeMinusCompensation, 1, ws_sameChain, gk_transposer, kiTransposerCompensation},
@@ -180,27 +181,38 @@ void DisconnectInput(CEventBuilder& builder, int iChain, int iKey, int iInput)
     ConnectInput(builder, iChain, iKey, iInput, ct_null, 0, 0);
 }
 
-bool SameConnection(const ModeConnection& a, const ModeConnection& b)
+constexpr bool SameConnection(const ModeConnection& a, const ModeConnection& b)
 {
     return a.iKey == b.iKey && a.iInput == b.iInput && a.wsSource == b.wsSource && a.iSourceKey == b.iSourceKey
         && a.iSourceOutput == b.iSourceOutput;
 }
 
 // Which of a mode's connections a line wired for another mode lacks, one bit
-// each; all of them when the present mode is not known.
-uint32_t ConnectionsToMake(const ModeWiring& wiring, const ModeWiring* pPresent)
+// each.
+constexpr uint32_t ConnectionsToMake(const ModeWiring& wiring, const ModeWiring& present)
 {
     uint32_t uConnections = 0;
     for (int i = 0; i < wiring.cConnections; ++i)
     {
         bool bMade = false;
-        for (int j = 0; pPresent != nullptr && j < pPresent->cConnections && !bMade; ++j)
-            bMade = SameConnection(wiring.rgConnections[i], pPresent->rgConnections[j]);
+        for (int j = 0; j < present.cConnections && !bMade; ++j)
+            bMade = SameConnection(wiring.rgConnections[i], present.rgConnections[j]);
         if (!bMade)
             uConnections |= 1u << i;
     }
     return uConnections;
 }
+
+// ConnectionsToMake for every new mode (first index) and present mode.
+constexpr std::array<std::array<uint32_t, 3>, 3> MakeModeChanges()
+{
+    std::array<std::array<uint32_t, 3>, 3> rgChanges{};
+    for (size_t iMode = 0; iMode < 3; ++iMode)
+        for (size_t iPresent = 0; iPresent < 3; ++iPresent)
+            rgChanges[iMode][iPresent] = ConnectionsToMake(krgModeWirings[iMode], krgModeWirings[iPresent]);
+    return rgChanges;
+}
+constexpr std::array<std::array<uint32_t, 3>, 3> krgModeChanges = MakeModeChanges();
 
 bool WireModeOfChain(CEventBuilder& builder, int iChain, const ModeWiring& wiring, bool bBounds, uint32_t uConnections,
                      int iGainedKey, int iDelayedKey)
@@ -449,7 +461,8 @@ bool CVeltoGraph::WireMode(CEventBuilder& builder, int iLine, int iMode, int iPr
     const ModeWiring* pPresent = bKnown ? &krgModeWirings[iPresentMode] : nullptr;
     const bool bBounds = pPresent == nullptr || pPresent->fUpperBound != wiring.fUpperBound
                       || pPresent->fLowerBound != wiring.fLowerBound;
-    const uint32_t uConnections = ConnectionsToMake(wiring, pPresent);
+    const uint32_t uConnections = bKnown ? krgModeChanges[static_cast<size_t>(iMode)][static_cast<size_t>(iPresentMode)]
+                                         : (1u << wiring.cConnections) - 1u;
     const bool bLeft = WireModeOfChain(builder, LeftChain(iLine), wiring, bBounds, uConnections, gk_gainLeft,
                                        gk_trackerDelayLeft);
     return WireModeOfChain(builder, RightChain(iLine), wiring, bBounds, uConnections, gk_gainRight,
