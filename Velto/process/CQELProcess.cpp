@@ -157,6 +157,7 @@ bool CQELProcess::BuildGraph(float)
 {
     if (m_pAudioStream == nullptr)
         return false;
+    m_rgiWiredMode.fill(kiModeUnknown);
     CEventBuilder builder;
     builder.SetStream(m_pAudioStream);
     return CVeltoGraph::Build(*m_pAudioStream, builder);
@@ -297,6 +298,24 @@ void CQELProcess::ParameterChanged(int iSampleOffset, int iIndex, float fPlainVa
     PostParameterEvents(builder, iIndex, fPlainValue);
 }
 
+// Within an event group (a program change) the batch reaches the engine as
+// the changes' batches one by one would.
+void CQELProcess::ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges)
+{
+    if (m_pAudioStream == nullptr)
+        return;
+    CEventBuilder builder;
+    builder.SetStream(m_pAudioStream);
+    builder.SetDelta(iSampleOffset);
+    builder.SetSupersedes(true);
+    for (int i = 0; i < cChanges; ++i)
+    {
+        const ChangedParameter& change = prgChanges[i];
+        if (change.iIndex >= 0 && change.iIndex < kcParameters)
+            PostParameterEvents(builder, change.iIndex, change.fPlainValue);
+    }
+}
+
 void CQELProcess::PostParameterEvents(CEventBuilder& builder, int iIndex, float fPlainValue)
 {
     const int v = TruncateToInt(fPlainValue);
@@ -364,7 +383,12 @@ void CQELProcess::PostParameterEvents(CEventBuilder& builder, int iIndex, float 
     const int iLine = (iIndex - pi_firstLine) / kcLineParameters;
     switch ((iIndex - pi_firstLine) % kcLineParameters)
     {
-    case lp_mode: CVeltoGraph::WireMode(builder, iLine, v); return;
+    case lp_mode:
+        // Only what the new mode wires differently is posted; a refused post
+        // leaves the line's wiring unknown, so the next change posts it all.
+        if (v >= dm_chromatic && v <= dm_diatonic)
+            m_rgiWiredMode[iLine] = CVeltoGraph::WireMode(builder, iLine, v, m_rgiWiredMode[iLine]) ? v : kiModeUnknown;
+        return;
     case lp_transpose:
         setSmoother(LineSmootherKey(iLine, gk_lineTranspose), fPlainValue - static_cast<float>(kiTransposeUnison));
         return;

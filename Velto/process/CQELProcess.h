@@ -4,7 +4,10 @@
 // channel configuration into engine events.
 #pragma once
 
+#include "Velto/process/ParameterIndex.h"
 #include "qel/core/CQELProcessBase.h"
+
+#include <array>
 
 class CEventBuilder;
 
@@ -23,9 +26,18 @@ public:
     void Reset() override;
     void SetChannelConfiguration(int cActiveInputs, int cActiveOutputs) override;
     void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue) override;
+    // The events of all the changes, in order, as one batch.
+    void ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges) override;
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
     void AdjustDisplayText(int iIndex, char szText[16]) override;
 
 private:
+    static constexpr int kiModeUnknown = -1;
+
     void PostParameterEvents(CEventBuilder& builder, int iIndex, float fPlainValue);
+
+    // The mode each line's chains are wired for, by the events posted so far;
+    // read and written only by the changes, which the parameter manager's
+    // lock keeps one at a time.
+    std::array<int, kcLines> m_rgiWiredMode{kiModeUnknown, kiModeUnknown, kiModeUnknown};
 };

@@ -14,6 +14,7 @@
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Results.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -74,7 +75,7 @@ struct ModeWiring
 // the feedback sum, so each repeat again; Diatonic is Chromatic on the
 // pre-delayed input with the tracked ratio, the bounds limiting a ratio
 // instead of semitones.
-const ModeWiring krgModeWirings[3] = {
+constexpr ModeWiring krgModeWirings[3] = {
     {12.0f,
      -12.0f,
      {{gk_timeMinusCompensation, 1, ws_sameChain, gk_transposer, kiTransposerCompensation},
@@ -161,18 +162,18 @@ void SetGlide(CEventBuilder& builder, int iKey, float fMilliseconds)
     builder.SetSlewDownTime(fMilliseconds);
 }
 
-void SetBounds(CEventBuilder& builder, int iChain, int iKey, float fUpper, float fLower)
+bool SetBounds(CEventBuilder& builder, int iChain, int iKey, float fUpper, float fLower)
 {
     builder.SetTarget(iChain, iKey);
-    builder.SetUpperBound(fUpper);
-    builder.SetLowerBound(fLower);
+    const bool bUpper = builder.SetUpperBound(fUpper);
+    return builder.SetLowerBound(fLower) && bUpper;
 }
 
-void ConnectInput(CEventBuilder& builder, int iChain, int iKey, int iInput, int iSourceChain, int iSourceKey,
+bool ConnectInput(CEventBuilder& builder, int iChain, int iKey, int iInput, int iSourceChain, int iSourceKey,
                   int iSourceOutput)
 {
     builder.SetTarget(iChain, iKey);
-    builder.Connect(iSourceChain, iSourceKey, iSourceOutput, iInput);
+    return builder.Connect(iSourceChain, iSourceKey, iSourceOutput, iInput);
 }
 
 void DisconnectInput(CEventBuilder& builder, int iChain, int iKey, int iInput)
@@ -180,19 +181,62 @@ void DisconnectInput(CEventBuilder& builder, int iChain, int iKey, int iInput)
     ConnectInput(builder, iChain, iKey, iInput, ct_null, 0, 0);
 }
 
-void WireModeOfChain(CEventBuilder& builder, int iChain, const ModeWiring& wiring, int iGainedKey, int iDelayedKey)
+constexpr bool SameConnection(const ModeConnection& a, const ModeConnection& b)
 {
-    SetBounds(builder, iChain, gk_pitchBounds, wiring.fUpperBound, wiring.fLowerBound);
+    return a.iKey == b.iKey && a.iInput == b.iInput && a.wsSource == b.wsSource && a.iSourceKey == b.iSourceKey
+        && a.iSourceOutput == b.iSourceOutput;
+}
+
+// Which of a mode's connections a line wired for another mode lacks, one bit
+// each.
+constexpr uint32_t ConnectionsToMake(const ModeWiring& wiring, const ModeWiring& present)
+{
+    uint32_t uConnections = 0;
     for (int i = 0; i < wiring.cConnections; ++i)
     {
+        bool bMade = false;
+        for (int j = 0; j < present.cConnections && !bMade; ++j)
+            bMade = SameConnection(wiring.rgConnections[i], present.rgConnections[j]);
+        if (!bMade)
+            uConnections |= 1u << i;
+    }
+    return uConnections;
+}
+
+// ConnectionsToMake for every new mode (first index) and present mode.
+constexpr std::array<std::array<uint32_t, 3>, 3> MakeModeChanges()
+{
+    std::array<std::array<uint32_t, 3>, 3> rgChanges{};
+    for (size_t iMode = 0; iMode < 3; ++iMode)
+        for (size_t iPresent = 0; iPresent < 3; ++iPresent)
+            rgChanges[iMode][iPresent] = ConnectionsToMake(krgModeWirings[iMode], krgModeWirings[iPresent]);
+    return rgChanges;
+}
+constexpr std::array<std::array<uint32_t, 3>, 3> krgModeChanges = MakeModeChanges();
+
+bool WireModeOfChain(CEventBuilder& builder, int iChain, const ModeWiring& wiring, bool bBounds, uint32_t uConnections,
+                     int iGainedKey, int iDelayedKey)
+{
+    bool bPosted = !bBounds || SetBounds(builder, iChain, gk_pitchBounds, wiring.fUpperBound, wiring.fLowerBound);
+    for (int i = 0; i < wiring.cConnections; ++i)
+    {
+        if ((uConnections >> i & 1u) == 0)
+            continue;
         const ModeConnection& c = wiring.rgConnections[i];
         switch (c.wsSource)
         {
-        case ws_sameChain: ConnectInput(builder, iChain, c.iKey, c.iInput, iChain, c.iSourceKey, c.iSourceOutput); break;
-        case ws_gainedInput: ConnectInput(builder, iChain, c.iKey, c.iInput, ct_pre, iGainedKey, 0); break;
-        case ws_delayedInput: ConnectInput(builder, iChain, c.iKey, c.iInput, ct_pre, iDelayedKey, 0); break;
+        case ws_sameChain:
+            bPosted = ConnectInput(builder, iChain, c.iKey, c.iInput, iChain, c.iSourceKey, c.iSourceOutput) && bPosted;
+            break;
+        case ws_gainedInput:
+            bPosted = ConnectInput(builder, iChain, c.iKey, c.iInput, ct_pre, iGainedKey, 0) && bPosted;
+            break;
+        case ws_delayedInput:
+            bPosted = ConnectInput(builder, iChain, c.iKey, c.iInput, ct_pre, iDelayedKey, 0) && bPosted;
+            break;
         }
     }
+    return bPosted;
 }
 
 // Connects an input from a source, or disconnects it for a source key of 0.
@@ -408,13 +452,22 @@ bool CVeltoGraph::Build(CAudioStreamHandle& stream, CEventBuilder& builder)
     return stream.Start();
 }
 
-void CVeltoGraph::WireMode(CEventBuilder& builder, int iLine, int iMode)
+bool CVeltoGraph::WireMode(CEventBuilder& builder, int iLine, int iMode, int iPresentMode)
 {
     if (iMode < dm_chromatic || iMode > dm_diatonic)
-        return;
+        return true;
     const ModeWiring& wiring = krgModeWirings[iMode];
-    WireModeOfChain(builder, LeftChain(iLine), wiring, gk_gainLeft, gk_trackerDelayLeft);
-    WireModeOfChain(builder, RightChain(iLine), wiring, gk_gainRight, gk_trackerDelayRight);
+    const bool bKnown = iPresentMode >= dm_chromatic && iPresentMode <= dm_diatonic;
+    const ModeWiring* pPresent = bKnown ? &krgModeWirings[iPresentMode] : nullptr;
+    const bool bBounds = pPresent == nullptr || pPresent->fUpperBound != wiring.fUpperBound
+                      || pPresent->fLowerBound != wiring.fLowerBound;
+    const uint32_t uConnections = bKnown ? krgModeChanges[static_cast<size_t>(iMode)][static_cast<size_t>(iPresentMode)]
+                                         : (1u << wiring.cConnections) - 1u;
+    const bool bLeft = WireModeOfChain(builder, LeftChain(iLine), wiring, bBounds, uConnections, gk_gainLeft,
+                                       gk_trackerDelayLeft);
+    return WireModeOfChain(builder, RightChain(iLine), wiring, bBounds, uConnections, gk_gainRight,
+                           gk_trackerDelayRight)
+        && bLeft;
 }
 
 void CVeltoGraph::WireTempoSync(CEventBuilder& builder, int iLine, bool bSynced)

@@ -15,8 +15,10 @@ public:
     static bool Build(CAudioStreamHandle& stream, CEventBuilder& builder);
 
     // Re-connects both chains of a line (0..2) for a mode (0..2); another mode
-    // changes nothing.
-    static void WireMode(CEventBuilder& builder, int iLine, int iMode);
+    // changes nothing. Given the mode the line is wired for now (iPresentMode,
+    // any other value when not known), only the bounds and connections that
+    // differ from it are posted. False when the engine refused a post.
+    static bool WireMode(CEventBuilder& builder, int iLine, int iMode, int iPresentMode = -1);
     // The line's delay time from the free time or from the tempo.
     static void WireTempoSync(CEventBuilder& builder, int iLine, bool bSynced);
     // A silent line's chains stop and its ratio module is no longer read.

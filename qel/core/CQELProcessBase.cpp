@@ -1,5 +1,7 @@
 #include "qel/core/CQELProcessBase.h"
 
+#include "qel/core/IParameterChangeListener.h"
+
 CQELProcessBase::CQELProcessBase() = default;
 
 CQELProcessBase::~CQELProcessBase() = default;
@@ -50,6 +52,12 @@ void CQELProcessBase::NoteOff(int, int)
 
 void CQELProcessBase::ParameterChanged(int, int, float)
 {
+}
+
+void CQELProcessBase::ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges)
+{
+    for (int i = 0; i < cChanges; ++i)
+        ParameterChanged(iSampleOffset, prgChanges[i].iIndex, prgChanges[i].fPlainValue);
 }
 
 void CQELProcessBase::InternalParameterChanged(int, int, int, const void*)

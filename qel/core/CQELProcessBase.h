@@ -13,6 +13,7 @@ class CAudioStreamHandle;
 class CChannelManager;
 class CParameterManager;
 class CStreamSink;
+struct ChangedParameter;
 
 namespace juce
 {
@@ -37,6 +38,9 @@ public:
     virtual void NoteOn(int iSampleOffset, int iNote, int iVelocity);
     virtual void NoteOff(int iSampleOffset, int iNote);
     virtual void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue);
+    // The changes of one batch of values in index order; by default each as
+    // ParameterChanged.
+    virtual void ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges);
     virtual void InternalParameterChanged(int iSampleOffset, int iIndex, int cbData, const void* pData);
     // Controller ids: 0 to 127 controllers, 1000 pitch wheel, 1001 channel pressure.
     virtual void ControllerChanged(int iSampleOffset, int iControllerId, float fValue);

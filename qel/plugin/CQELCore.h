@@ -100,10 +100,12 @@ public:
 
     // IHostParameterChangeNotifier
     void SetParameterNotifyingHost(int iIndex, float fNormalisedValue) override;
+    void SetParametersNotifyingHost(const float* prgValues, int cValues) override;
     void BeginParameterChangeGesture(int iIndex) override;
     void EndParameterChangeGesture(int iIndex) override;
     // IParameterChangeListener
     void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue) override;
+    void ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges) override;
     // IGetParameterValue
     float GetParameterValue(int iIndex) override;
     bool GetInternalParameterValue(int iIndex, int cbData, void* pData) override;

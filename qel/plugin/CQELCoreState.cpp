@@ -93,6 +93,18 @@ void CQELCore::SetParameterNotifyingHost(int iIndex, float fNormalisedValue)
         pParameter->setValueNotifyingHost(fNormalisedValue);
 }
 
+// A program's values: the parameter manager's lock is taken once for all of
+// them, and then the host hears each value in index order as
+// setValueNotifyingHost tells it.
+void CQELCore::SetParametersNotifyingHost(const float* prgValues, int cValues)
+{
+    m_ParameterManager.SetParameterValues(0, prgValues, cValues);
+    const auto& parameters = getParameters();
+    for (int i = 0; i < cValues; ++i)
+        if (auto* pParameter = parameters[i])
+            pParameter->sendValueChangedMessageToListeners(prgValues[i]);
+}
+
 void CQELCore::BeginParameterChangeGesture(int iIndex)
 {
     if (auto* pParameter = getParameters()[iIndex])
@@ -112,6 +124,23 @@ void CQELCore::ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue
     if (auto* pListener = dynamic_cast<IParameterChangeListener*>(GetAttachedEditor()))
         pListener->ParameterChanged(iSampleOffset, iIndex, fPlainValue, fNormalisedValue);
     MarkModifiedFromEditorChange();
+    EndEditorUse();
+}
+
+// As ParameterChanged for each change, with the engine's events in one batch
+// and the editor held once.
+void CQELCore::ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges)
+{
+    m_Process.ParametersChanged(iSampleOffset, prgChanges, cChanges);
+    BeginEditorUse();
+    auto* pListener = dynamic_cast<IParameterChangeListener*>(GetAttachedEditor());
+    for (int i = 0; i < cChanges; ++i)
+    {
+        const ChangedParameter& change = prgChanges[i];
+        if (pListener != nullptr)
+            pListener->ParameterChanged(iSampleOffset, change.iIndex, change.fPlainValue, change.fNormalisedValue);
+        MarkModifiedFromEditorChange();
+    }
     EndEditorUse();
 }
 

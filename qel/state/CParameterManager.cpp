@@ -93,7 +93,8 @@ bool CParameterManager::Initialise(int cExposed, int cInternal)
     if (cTotal == 0)
         return true;
     m_prgParameters.reset(new (std::nothrow) ParameterRecord[static_cast<size_t>(cTotal)]());
-    if (m_prgParameters == nullptr)
+    m_prgChanges.reset(new (std::nothrow) ChangedParameter[static_cast<size_t>(cExposed)]());
+    if (m_prgParameters == nullptr || (cExposed > 0 && m_prgChanges == nullptr))
         return false;
     for (int i = 0; i < cExposed; ++i)
     {
@@ -413,8 +414,26 @@ float CParameterManager::FindValueShowing(int iIndex, float fValue, const char* 
 void CParameterManager::SetParameterValue(int iSampleOffset, int iIndex, float fValue)
 {
     const juce::ScopedLock lock(m_Lock);
+    if (StoreValue(iIndex, fValue))
+        Announce(iSampleOffset, iIndex);
+}
+
+void CParameterManager::SetParameterValues(int iSampleOffset, const float* prgValues, int cValues)
+{
+    const juce::ScopedLock lock(m_Lock);
+    const int cSet = std::min(cValues, m_cExposedParameters);
+    int cChanges = 0;
+    for (int i = 0; i < cSet; ++i)
+        if (StoreValue(i, prgValues[i]) && m_pListener != nullptr && ReadChange(i, m_prgChanges[cChanges]))
+            ++cChanges;
+    if (cChanges > 0)
+        m_pListener->ParametersChanged(iSampleOffset, m_prgChanges.get(), cChanges);
+}
+
+bool CParameterManager::StoreValue(int iIndex, float fValue)
+{
     if (!IsExposed(iIndex) || std::isnan(fValue))
-        return;
+        return false;
     if (fValue < 0.0f)
         fValue = 0.0f;
     if (fValue > 1.0f)
@@ -424,7 +443,7 @@ void CParameterManager::SetParameterValue(int iSampleOffset, int iIndex, float f
     if (record.bValueSet)
     {
         if (fValue == record.fValue)
-            return;
+            return false;
         // Within one step of a stepped parameter the process would receive
         // the same value again: keep the new position, announce nothing.
         if (record.stProcess == st_enum)
@@ -434,13 +453,13 @@ void CParameterManager::SetParameterValue(int iSampleOffset, int iIndex, float f
             if (NormalisedToStep(record.fValue, iMin, iMax) == NormalisedToStep(fValue, iMin, iMax))
             {
                 record.fValue = fValue;
-                return;
+                return false;
             }
         }
     }
     record.bValueSet = true;
     record.fValue = fValue;
-    Announce(iSampleOffset, iIndex);
+    return true;
 }
 
 void CParameterManager::SetDisplayValue(int iSampleOffset, int iIndex, float fDisplayValue)
@@ -616,11 +635,9 @@ bool CParameterManager::IsAny(int iIndex) const
     return iIndex >= 0 && iIndex < m_cTotalParameters;
 }
 
-void CParameterManager::Announce(int iSampleOffset, int iIndex)
+bool CParameterManager::ReadChange(int iIndex, ChangedParameter& change) const
 {
     const ParameterRecord& record = m_prgParameters[iIndex];
-    if (m_pListener == nullptr)
-        return;
     switch (record.stProcess)
     {
     case st_linear:
@@ -632,8 +649,17 @@ void CParameterManager::Announce(int iSampleOffset, int iIndex)
     case st_logarithm:
         break;
     default:
-        return;
+        return false;
     }
-    const float fPlain = ApplyCurve(record.stProcess, record.fValue, record.fProcessMin, record.fProcessMax);
-    m_pListener->ParameterChanged(iSampleOffset, iIndex, fPlain, record.fValue);
+    change.iIndex = iIndex;
+    change.fPlainValue = ApplyCurve(record.stProcess, record.fValue, record.fProcessMin, record.fProcessMax);
+    change.fNormalisedValue = record.fValue;
+    return true;
+}
+
+void CParameterManager::Announce(int iSampleOffset, int iIndex)
+{
+    ChangedParameter change;
+    if (m_pListener != nullptr && ReadChange(iIndex, change))
+        m_pListener->ParameterChanged(iSampleOffset, iIndex, change.fPlainValue, change.fNormalisedValue);
 }

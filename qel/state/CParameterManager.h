@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qel/core/IGetParameterValue.h"
+#include "qel/core/IParameterChangeListener.h"
 #include "qel/core/qel_types.h"
 
 #include <juce_core/juce_core.h>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <vector>
 
-class IParameterChangeListener;
 class IParameterValueDescriber;
 class IInternalParameterChangeNotifier;
 
@@ -58,6 +58,10 @@ public:
     bool ReadValueText(int iIndex, const char* szText, float* pfValue);
 
     void SetParameterValue(int iSampleOffset, int iIndex, float fValue);
+    // The exposed parameters 0 to cValues - 1 set as SetParameterValue sets
+    // them one after another, under one lock; the listener hears the changes
+    // together after all are stored (ParametersChanged).
+    void SetParameterValues(int iSampleOffset, const float* prgValues, int cValues);
     void SetDisplayValue(int iSampleOffset, int iIndex, float fDisplayValue);
 
     int GetInternalParameterSize(int iIndex);
@@ -110,9 +114,17 @@ private:
     bool IsExposed(int iIndex) const;
     bool IsInternal(int iIndex) const;
     bool IsAny(int iIndex) const;
+    // Stores an exposed parameter's value; true when the change is announced.
+    bool StoreValue(int iIndex, float fValue);
+    // The change an announcement of the parameter's value tells; false for a
+    // process curve that announces nothing.
+    bool ReadChange(int iIndex, ChangedParameter& change) const;
     void Announce(int iSampleOffset, int iIndex);
 
     std::unique_ptr<ParameterRecord[]> m_prgParameters;
+    // Room for a change of every exposed parameter, filled by
+    // SetParameterValues, so that a batch allocates nothing.
+    std::unique_ptr<ChangedParameter[]> m_prgChanges;
     int m_cExposedParameters = 0;
     int m_cInternalParameters = 0;
     int m_cTotalParameters = 0;

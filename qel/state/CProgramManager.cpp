@@ -152,6 +152,8 @@ bool CProgramManager::Initialise(int cPrograms, CParameterManager* pParameterMan
     try
     {
         m_vSlots.resize(static_cast<size_t>(cPrograms));
+        if (pParameterManager != nullptr)
+            m_vExposedValues.resize(static_cast<size_t>(pParameterManager->GetExposedParameterCount()));
     }
     catch (const std::bad_alloc&)
     {
@@ -737,12 +739,19 @@ bool CProgramManager::ApplyDecoded(const DecodedProgram& program)
         const int cExposed = m_pParameterManager->GetExposedParameterCount();
         const int cInternal = m_pParameterManager->GetInternalParameterCount();
         if (m_pHostNotifier != nullptr)
+        {
+            // Sized when the store was made; only parameters defined after
+            // that make it grow here.
+            if (m_vExposedValues.size() != static_cast<size_t>(cExposed))
+                m_vExposedValues.resize(static_cast<size_t>(cExposed));
             for (int i = 0; i < cExposed; ++i)
             {
                 const float fValue = program.vExposed[static_cast<size_t>(i)];
-                m_pHostNotifier->SetParameterNotifyingHost(
-                    i, std::isnan(fValue) ? m_pParameterManager->GetDefaultValue(i) : fValue);
+                m_vExposedValues[static_cast<size_t>(i)] =
+                    std::isnan(fValue) ? m_pParameterManager->GetDefaultValue(i) : fValue;
             }
+            m_pHostNotifier->SetParametersNotifyingHost(m_vExposedValues.data(), cExposed);
+        }
         if (m_pInternalNotifier != nullptr)
         {
             const unsigned char* pbData = program.vInternal.data();

@@ -135,6 +135,8 @@ private:
     ProgramSlot m_PreviousCurrent;
     bool m_bCurrentDataUnapplied = false;
     CParameterManager* m_pParameterManager = nullptr;
+    // The values a program applies, its missing ones as their defaults.
+    std::vector<float> m_vExposedValues;
     IHostParameterChangeNotifier* m_pHostNotifier = nullptr;
     IInternalParameterChangeNotifier* m_pInternalNotifier = nullptr;
     IStateChangeNotifier* m_pStateNotifier = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -164,6 +165,48 @@ TEST(ParameterManager, SetValueClampsAndAnnouncesOnlyChanges)
     parameters.SetParameterValue(0, tp_time, 0.125f);
     ASSERT_EQ(host.m_vChanges.size(), 1u);
     EXPECT_EQ(host.m_vChanges[0].fPlain, 500.0f);
+}
+
+// A batch of values stores and announces what setting them one after another
+// does: the first store, clamping, NaN, unchanged values, a move within one
+// step of a stepped parameter and a parameter without a process value.
+TEST(ParameterManager, BatchesSetAsTheirValuesOneByOne)
+{
+    const float krgBatches[][kcTestExposed] = {
+        {0.0f, 0.0f, 0.0f, 0.0f},       {0.0f, 0.35f, 0.125f, 0.5f}, {1.5f, 0.40f, 0.125f, kfNaN},
+        {-0.2f, 0.9f, kfNaN, 0.25f},    {kfNaN, kfNaN, kfNaN, kfNaN}, {0.5f, 0.0f, 1.0f, 1.0f},
+        {0.5f, 0.01f, 1.0f, 0.999999f},
+    };
+    // Fewer values than parameters set only those; more set only the parameters.
+    const int krgCounts[] = {kcTestExposed, kcTestExposed - 1, kcTestExposed + 2, 0};
+    for (const int cValues : krgCounts)
+    {
+        SCOPED_TRACE(cValues);
+        CTestHost batched;
+        CTestHost plain;
+        for (CTestHost* pHost : {&batched, &plain})
+            ASSERT_TRUE(pHost->m_Parameters.SetParameterProcess(tp_mix, st_null, 0.0f, 1.0f));
+        for (const auto& rgBatch : krgBatches)
+        {
+            float rgValues[kcTestExposed + 2];
+            std::copy(rgBatch, rgBatch + kcTestExposed, rgValues);
+            rgValues[kcTestExposed] = rgValues[kcTestExposed + 1] = 0.75f;
+            batched.m_Parameters.SetParameterValues(8, rgValues, cValues);
+            for (int i = 0; i < cValues; ++i)
+                plain.m_Parameters.SetParameterValue(8, i, rgValues[i]);
+            for (int i = 0; i < kcTestExposed; ++i)
+                EXPECT_EQ(batched.m_Parameters.GetNormalisedValue(i), plain.m_Parameters.GetNormalisedValue(i)) << i;
+            ASSERT_EQ(batched.m_vChanges.size(), plain.m_vChanges.size());
+            for (size_t i = 0; i < plain.m_vChanges.size(); ++i)
+            {
+                EXPECT_EQ(batched.m_vChanges[i].iSampleOffset, plain.m_vChanges[i].iSampleOffset);
+                EXPECT_EQ(batched.m_vChanges[i].iIndex, plain.m_vChanges[i].iIndex);
+                EXPECT_EQ(batched.m_vChanges[i].fPlain, plain.m_vChanges[i].fPlain);
+                EXPECT_EQ(batched.m_vChanges[i].fNormalised, plain.m_vChanges[i].fNormalised);
+            }
+        }
+        EXPECT_EQ(batched.m_vChanges.empty(), cValues == 0);
+    }
 }
 
 TEST(ParameterManager, ParametersWithoutAProcessValueAreStoredSilently)

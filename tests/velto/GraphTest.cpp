@@ -1,5 +1,6 @@
 #include "ProductRig.h"
 
+#include "Velto/process/CVeltoGraph.h"
 #include "Velto/process/GraphKeys.h"
 #include "kab/flow/CEventBuilder.h"
 #include "kab/flow/ModuleType.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -160,6 +162,53 @@ TEST(ProductGraph, RecursiveTransposesEachRepeatAgainWhileChromaticDoesNot)
                         fExpected, 0.012f * fExpected);
         }
     }
+}
+
+// A line rewired for another mode is sent only the bounds and connections
+// that differ from its present wiring. Every line goes through two modes,
+// all nine pairs, and the engine must then run to the bit as when each line
+// is also sent its new mode's whole wiring.
+TEST(ProductGraph, ModeChangesWireAsTheWholeWiringWould)
+{
+    const float fRate = 44100.0f;
+    const auto tone = Tone(330.0f, 0, Ms(300, fRate), fRate);
+    for (int iFirst = dm_chromatic; iFirst <= dm_diatonic; ++iFirst)
+        for (int iSecond = dm_chromatic; iSecond <= dm_diatonic; ++iSecond)
+        {
+            SCOPED_TRACE(testing::Message() << "modes " << iFirst << " then " << iSecond);
+            Rendering rgOut[2];
+            for (int iForm = 0; iForm < 2; ++iForm)
+            {
+                // The grains draw from the process-wide rand() sequence.
+                std::srand(1);
+                CProductRig rig(fRate);
+                rig.Set(pi_dryVolume, -60.0f);
+                for (int iLine = 0; iLine < kcLines; ++iLine)
+                {
+                    rig.SetLineVolume(iLine, 0.0f);
+                    rig.Set(LineParameterIndex(iLine, lp_mode), static_cast<float>((iFirst + iLine) % 3));
+                    rig.Set(LineParameterIndex(iLine, lp_time), 40.0f + 25.0f * static_cast<float>(iLine));
+                    rig.Set(LineParameterIndex(iLine, lp_feedback), 60.0f);
+                    rig.Set(LineParameterIndex(iLine, lp_transpose), 17.0f + static_cast<float>(iLine));
+                }
+                rig.Run(Ms(100, fRate), tone);
+                for (int iLine = 0; iLine < kcLines; ++iLine)
+                    rig.Set(LineParameterIndex(iLine, lp_mode), static_cast<float>((iSecond + iLine) % 3));
+                if (iForm == 1)
+                {
+                    CEventBuilder builder;
+                    builder.SetStream(&rig.m_Stream);
+                    for (int iLine = 0; iLine < kcLines; ++iLine)
+                        ASSERT_TRUE(CVeltoGraph::WireMode(builder, iLine, (iSecond + iLine) % 3));
+                }
+                rgOut[iForm] = rig.Run(Ms(150, fRate), tone);
+            }
+            ASSERT_EQ(rgOut[0].vLeft.size(), rgOut[1].vLeft.size());
+            EXPECT_GT(Peak(rgOut[0].vLeft), 0.01f);
+            EXPECT_EQ(0, std::memcmp(rgOut[0].vLeft.data(), rgOut[1].vLeft.data(), rgOut[0].vLeft.size() * sizeof(float)));
+            EXPECT_EQ(0, std::memcmp(rgOut[0].vRight.data(), rgOut[1].vRight.data(),
+                                     rgOut[0].vRight.size() * sizeof(float)));
+        }
 }
 
 TEST(ProductGraph, TempoSyncedDelayFollowsTheTempo)

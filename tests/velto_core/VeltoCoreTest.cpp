@@ -5,6 +5,11 @@
 #include "Velto/process/ParameterIndex.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -188,4 +193,116 @@ TEST_F(CoreFixture, RatesBelowTheEnginesRangeKeepThePreviousRate)
         EXPECT_GE(iDelay, static_cast<int>(0.25 * kdRate) - 3) << dRate;
         EXPECT_LE(iDelay, static_cast<int>(0.25 * kdRate) + 100) << dRate;
     }
+}
+
+namespace
+{
+// A core that applies a program's values one parameter after another, each
+// through setValueNotifyingHost: the reference for the apply in one batch.
+class CPlainApplyCore : public CQELCore
+{
+public:
+    void SetParametersNotifyingHost(const float* prgValues, int cValues) override
+    {
+        IHostParameterChangeNotifier::SetParametersNotifyingHost(prgValues, cValues);
+    }
+};
+
+// What the host hears, and what a script of program changes leaves: the
+// output, each step's values and modified mark.
+class CProgramScript : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int iIndex, float fValue) override
+    {
+        m_vHeard.emplace_back(iIndex, fValue);
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::vector<std::pair<int, float>> m_vHeard;
+    std::vector<float> m_vOutput;
+    std::vector<float> m_vValues;
+    std::vector<bool> m_vModified;
+};
+
+// Factory programs from the host and by MIDI, one of them twice in a row, with
+// host automation before some.
+struct ProgramStep
+{
+    int iProgram;
+    bool bByMidi;
+    int iAutomated;
+    float fAutomatedValue;
+};
+const ProgramStep krgProgramSteps[] = {
+    {5, false, -1, 0.0f},
+    {9, true, LineParameterIndex(0, lp_time), 0.3f},
+    {9, true, -1, 0.0f},
+    {2, false, pi_dryVolume, 0.0f},
+    {17, true, LineParameterIndex(2, lp_mode), 1.0f},
+    {0, false, LineParameterIndex(1, lp_volume), 0.9f},
+};
+
+// The grains draw from the process-wide rand() sequence: each core runs its
+// script alone from the same seed.
+void RunProgramScript(CQELCore& core, CProgramScript& script)
+{
+    const int kcFrames = 64;
+    std::srand(1);
+    core.addListener(&script);
+    core.prepareToPlay(kdRate, kcFrames);
+    juce::AudioBuffer<float> buffer(2, kcFrames);
+    juce::MidiBuffer midi;
+    int iSample = 0;
+    for (const ProgramStep& step : krgProgramSteps)
+    {
+        if (step.iAutomated >= 0)
+            core.getParameters()[step.iAutomated]->setValueNotifyingHost(step.fAutomatedValue);
+        if (!step.bByMidi)
+            core.setCurrentProgram(step.iProgram);
+        for (int iBlock = 0; iBlock < 12; ++iBlock)
+        {
+            for (int iChannel = 0; iChannel < 2; ++iChannel)
+                for (int i = 0; i < kcFrames; ++i)
+                    buffer.setSample(iChannel, i, 0.4f * std::sin(0.013f * static_cast<float>(iSample + i + 50 * iChannel)));
+            iSample += kcFrames;
+            midi.clear();
+            if (step.bByMidi && iBlock == 0)
+                midi.addEvent(juce::MidiMessage::programChange(1, step.iProgram), 0);
+            const juce::ScopedLock lock(core.getCallbackLock());
+            core.processBlock(buffer, midi);
+            for (int iChannel = 0; iChannel < 2; ++iChannel)
+                script.m_vOutput.insert(script.m_vOutput.end(), buffer.getReadPointer(iChannel),
+                                        buffer.getReadPointer(iChannel) + kcFrames);
+        }
+        for (auto* pParameter : core.getParameters())
+            script.m_vValues.push_back(pParameter->getValue());
+        script.m_vModified.push_back(core.IsCurrentProgramModified());
+    }
+    core.removeListener(&script);
+}
+}
+
+// Applying a program's values in one batch is the same as setting them one by
+// one: the host hears the same values in the same order, the parameters and
+// the modified mark end the same, and the audio is the same to the bit.
+TEST_F(CoreFixture, ProgramValuesApplyAsWhenSetOneByOne)
+{
+    auto pBatched = MakeCore();
+    CPlainApplyCore plain;
+    CProgramScript batchedScript;
+    CProgramScript plainScript;
+    RunProgramScript(*pBatched, batchedScript);
+    RunProgramScript(plain, plainScript);
+
+    EXPECT_EQ(std::size(krgProgramSteps) * kcParameters + 4, plainScript.m_vHeard.size());
+    EXPECT_EQ(plainScript.m_vHeard, batchedScript.m_vHeard);
+    EXPECT_EQ(plainScript.m_vValues, batchedScript.m_vValues);
+    EXPECT_EQ(plainScript.m_vModified, batchedScript.m_vModified);
+    ASSERT_EQ(plainScript.m_vOutput.size(), batchedScript.m_vOutput.size());
+    size_t cDiffering = 0;
+    for (size_t i = 0; i < plainScript.m_vOutput.size(); ++i)
+        if (std::memcmp(&plainScript.m_vOutput[i], &batchedScript.m_vOutput[i], sizeof(float)) != 0)
+            ++cDiffering;
+    EXPECT_EQ(0u, cDiffering);
 }
