@@ -289,14 +289,8 @@ void CAudioStream::SetSampleRate(float fRate)
     m_fSampleRate = fRate;
     m_iControlInterval = static_cast<int32_t>(fRate / 2500.0f);
     m_bRateChanged = true;
-    // A reserve the system refuses leaves each module to ask for its own.
-    int64_t cbPages = 0;
-    for (const ModuleListEntry& entry : m_vSampleRateModules)
-        cbPages += entry.pModule->GetPageBytesFor(fRate);
-    m_PageReserve.Reserve(cbPages);
     for (const ModuleListEntry& entry : m_vSampleRateModules)
         entry.pModule->SetSampleRate(fRate);
-    m_PageReserve.Release();
 }
 
 void CAudioStream::SetTempo(float fBeatsPerMinute)
@@ -809,11 +803,6 @@ void CAudioStream::VoiceFinished(int iChain)
     if (m_pVoiceManager != nullptr)
         m_pVoiceManager->Free(iChain);
     pChain->SetEnabled(false);
-}
-
-void* CAudioStream::TakePages(int cbSize)
-{
-    return m_PageReserve.Take(cbSize);
 }
 
 bool CAudioStream::TakeFirstTouch(bool bLater)

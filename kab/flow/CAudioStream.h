@@ -11,7 +11,6 @@
 #include "kab/flow/CEventQueue.h"
 #include "kab/flow/CLoadMeter.h"
 #include "kab/flow/CModuleRegistry.h"
-#include "kab/flow/CPageReserve.h"
 #include "kab/flow/Transport.h"
 #include "kab/sample/CSamplePool.h"
 #include "kab/voice/CDynamicChainManager.h"
@@ -144,10 +143,6 @@ public:
     // change gives none for later: modules have just made their memory, and
     // that pass already touches the pages it writes.
     bool TakeFirstTouch(bool bLater);
-    // Pages for a module's long buffer (TrackedAllocatePages): while the rate
-    // changes, from the pages the stream reserved for all such buffers at
-    // once (CModule::GetPageBytesFor); freed with TrackedFreePages.
-    void* TakePages(int cbSize);
 
 private:
     struct MapEntry
@@ -208,8 +203,6 @@ private:
     int32_t m_iControlInterval;
     float* m_pZeroBuffer;
     CLoadMeter m_LoadMeter;
-    // Open only while the rate changes.
-    CPageReserve m_PageReserve;
     // Requested from any thread (a program change), read and cleared by passes.
     std::atomic<bool> m_bJump;
     std::vector<ModuleListEntry> m_vBlockStartModules;

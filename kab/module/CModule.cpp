@@ -63,11 +63,6 @@ void CModule::SetSampleRate(float fRate)
 {
 }
 
-int64_t CModule::GetPageBytesFor(float fRate) const
-{
-    return 0;
-}
-
 bool CModule::HandleEvent(const CEvent& event)
 {
     return false;

@@ -42,10 +42,6 @@ public:
     // One sample, inside a feedback run.
     virtual void Tick();
     virtual void SetSampleRate(float fRate);
-    // The bytes of pages that SetSampleRate(fRate) will take from its stream
-    // (CAudioStream::TakePages), so that the stream asks the system for all of
-    // them at once; none by default.
-    virtual int64_t GetPageBytesFor(float fRate) const;
     virtual bool HandleEvent(const CEvent& event);
     virtual void ActivityChanged(int iReason);
     virtual void Message(void* pData);

@@ -9,7 +9,6 @@
 
 #include "kab/flow/CAudioStream.h"
 #include "kab/flow/CEvent.h"
-#include "kab/flow/CPageReserve.h"
 #include "kab/flow/ProcessorFeatures.h"
 #include "kab/flow/TrackedMalloc.h"
 #include "kab/module/SampleLoops.h"
@@ -184,26 +183,14 @@ void CModule_Delay::Message(void* pData)
         m_fMaxTime = static_cast<float>(prgiMessage[1]);
 }
 
-int CModule_Delay::NewLengthAt(float fRate) const
-{
-    if (!(m_fMaxTime > 0.0f))
-        return -1;
-    const int cLength = LengthFor(m_fMaxTime, fRate);
-    // A rate that keeps the length keeps the line and what it holds.
-    return std::fabs(m_fLength - static_cast<float>(cLength)) > 1e-6f ? cLength : -1;
-}
-
 void CModule_Delay::SetSampleRate(float fRate)
 {
-    if (NewLengthAt(fRate) >= 0)
+    if (!(m_fMaxTime > 0.0f))
+        return;
+    const float fNewLength = static_cast<float>(LengthFor(m_fMaxTime, fRate));
+    // A rate that keeps the length keeps the line and what it holds.
+    if (std::fabs(m_fLength - fNewLength) > 1e-6f)
         Allocate(fRate);
-}
-
-int64_t CModule_Delay::GetPageBytesFor(float fRate) const
-{
-    const int cLength = NewLengthAt(fRate);
-    return cLength > 0 ? CPageReserve::WholePages(static_cast<int64_t>(cLength) * static_cast<int64_t>(sizeof(float)))
-                       : 0;
 }
 
 bool CModule_Delay::Allocate(float fRate)
@@ -217,7 +204,8 @@ bool CModule_Delay::Allocate(float fRate)
     // line holds nothing written, so it is silent, and no read takes memory
     // that the line has not written (m_cWritten).
     if (cLength > 0)
-        m_pBuffer = static_cast<float*>(m_pStream->TakePages(cLength * static_cast<int>(sizeof(float))));
+        m_pBuffer = static_cast<float*>(
+            TrackedAllocatePages(cLength * static_cast<int>(sizeof(float)), "kab_module_delay", __LINE__));
     if (m_pBuffer != nullptr)
         m_fLength = static_cast<float>(cLength);
     m_cWritten = 0;

@@ -36,7 +36,6 @@ public:
     void TickBlock(int cCount) override;
     uint32_t WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs) override;
     void SetSampleRate(float fRate) override;
-    int64_t GetPageBytesFor(float fRate) const override;
     bool HandleEvent(const CEvent& event) override;
     void ActivityChanged(int iReason) override;
     void Message(void* pData) override;
@@ -45,9 +44,6 @@ public:
     int GetLength() const { return static_cast<int>(m_fLength); }
 
 private:
-    // The length of the line at this rate when it must be made again, else
-    // -1: a rate that keeps the length keeps the line.
-    int NewLengthAt(float fRate) const;
     // Frees the old line and allocates a silent one for the current maximum at
     // this rate; false (and no line) when it has no sample or the heap refuses.
     bool Allocate(float fRate);
