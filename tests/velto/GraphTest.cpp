@@ -167,7 +167,9 @@ TEST(ProductGraph, RecursiveTransposesEachRepeatAgainWhileChromaticDoesNot)
 // A line rewired for another mode is sent only the bounds and connections
 // that differ from its present wiring. Every line goes through two modes,
 // all nine pairs, and the engine must then run to the bit as when each line
-// is also sent its new mode's whole wiring.
+// is also sent its new mode's whole wiring. The first mode's whole wiring is
+// sent in both runs, so that the line holds that mode's own bounds when the
+// second mode must replace them.
 TEST(ProductGraph, ModeChangesWireAsTheWholeWiringWould)
 {
     const float fRate = 44100.0f;
@@ -191,16 +193,18 @@ TEST(ProductGraph, ModeChangesWireAsTheWholeWiringWould)
                     rig.Set(LineParameterIndex(iLine, lp_feedback), 60.0f);
                     rig.Set(LineParameterIndex(iLine, lp_transpose), 17.0f + static_cast<float>(iLine));
                 }
+                auto wireWhole = [&rig](int iMode) {
+                    CEventBuilder builder;
+                    builder.SetStream(&rig.m_Stream);
+                    for (int iLine = 0; iLine < kcLines; ++iLine)
+                        ASSERT_TRUE(CVeltoGraph::WireMode(builder, iLine, (iMode + iLine) % 3));
+                };
+                wireWhole(iFirst);
                 rig.Run(Ms(100, fRate), tone);
                 for (int iLine = 0; iLine < kcLines; ++iLine)
                     rig.Set(LineParameterIndex(iLine, lp_mode), static_cast<float>((iSecond + iLine) % 3));
                 if (iForm == 1)
-                {
-                    CEventBuilder builder;
-                    builder.SetStream(&rig.m_Stream);
-                    for (int iLine = 0; iLine < kcLines; ++iLine)
-                        ASSERT_TRUE(CVeltoGraph::WireMode(builder, iLine, (iSecond + iLine) % 3));
-                }
+                    wireWhole(iSecond);
                 rgOut[iForm] = rig.Run(Ms(150, fRate), tone);
             }
             ASSERT_EQ(rgOut[0].vLeft.size(), rgOut[1].vLeft.size());
