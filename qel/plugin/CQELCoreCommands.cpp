@@ -194,8 +194,6 @@ void CQELCore::PreviousProgram()
 // program is applied and announced, so nothing selects in between.
 void CQELCore::StepProgram(int iStep)
 {
-    // Every parameter's events and the reset reach the engine as one batch.
-    const CEventGroup group(m_AudioStream);
     m_ProgramManager.Lock();
     const int iTarget = m_ProgramManager.GetCurrentProgram() + iStep;
     if (iTarget < 0 || iTarget >= m_ProgramManager.GetProgramCount())
@@ -203,12 +201,20 @@ void CQELCore::StepProgram(int iStep)
         m_ProgramManager.Unlock();
         return;
     }
-    const bool bSelected = m_ProgramManager.SelectProgram(iTarget) && m_ProgramManager.ApplyCurrentProgram(true);
+    bool bSelected = false;
+    {
+        // Every parameter's events and the reset reach the engine as one
+        // batch, committed before the store is unlocked, so that the engine
+        // takes programs in the order the store selected them.
+        const CEventGroup group(m_AudioStream);
+        bSelected = m_ProgramManager.SelectProgram(iTarget) && m_ProgramManager.ApplyCurrentProgram(true);
+        if (bSelected)
+            NotifyProgramChanged();
+    }
     if (bSelected)
     {
         m_AudioStream.RequestJump();
         updateHostDisplay();
-        NotifyProgramChanged();
     }
     m_ProgramManager.Unlock();
     if (!bSelected)

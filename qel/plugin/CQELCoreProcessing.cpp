@@ -211,12 +211,16 @@ void CQELCore::ChangeProgramFromMidi(int iProgram)
     // A core whose construction failed has no slots to change to.
     if (cPrograms <= 0)
         return;
-    // Every parameter's events and the reset reach the engine as one batch.
-    const CEventGroup group(m_AudioStream);
     m_ProgramManager.Lock();
-    m_ProgramManager.SelectProgram(iProgram % cPrograms);
-    m_ProgramManager.ApplyCurrentProgram(true);
+    {
+        // Every parameter's events and the reset reach the engine as one
+        // batch, committed before the store is unlocked, so that the engine
+        // takes programs in the order the store selected them.
+        const CEventGroup group(m_AudioStream);
+        m_ProgramManager.SelectProgram(iProgram % cPrograms);
+        m_ProgramManager.ApplyCurrentProgram(true);
+        NotifyProgramChanged();
+    }
     m_ProgramManager.Unlock();
     m_AudioStream.RequestJump();
-    NotifyProgramChanged();
 }

@@ -236,15 +236,21 @@ int CQELCore::getCurrentProgram()
 void CQELCore::setCurrentProgram(int iIndex)
 {
     const CHostCallScope hostCall;
-    // Every parameter's events and the reset reach the engine as one batch.
-    const CEventGroup group(m_AudioStream);
     m_ProgramManager.Lock();
-    const bool bSelected = m_ProgramManager.SelectProgram(iIndex) && m_ProgramManager.ApplyCurrentProgram(true);
+    bool bSelected = false;
+    {
+        // Every parameter's events and the reset reach the engine as one
+        // batch, committed before the store is unlocked, so that the engine
+        // takes programs in the order the store selected them.
+        const CEventGroup group(m_AudioStream);
+        bSelected = m_ProgramManager.SelectProgram(iIndex) && m_ProgramManager.ApplyCurrentProgram(true);
+        if (bSelected)
+            NotifyProgramChanged();
+    }
     m_ProgramManager.Unlock();
     if (bSelected)
     {
         m_AudioStream.RequestJump();
-        NotifyProgramChanged();
         return;
     }
     m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
