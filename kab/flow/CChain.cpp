@@ -381,9 +381,9 @@ bool CChain::RebuildOrder()
         entry.bActive = false;
         entry.pModule = m_vModules[entry.iModule].pModule;
         entry.pModule->SetOrder(i);
+        entry.bZMode = entry.pModule->GetZMode();
         InvalidateReordered(entry.iModule);
-        if (entry.pModule->GetZMode())
-            m_bZMode = true;
+        m_bZMode = m_bZMode || entry.bZMode;
     }
     std::copy(m_prgiNewPlace, m_prgiNewPlace + cModules, m_prgiPlace);
     m_bRebuild = false;
@@ -394,13 +394,11 @@ bool CChain::RebuildOrder()
 void CChain::PlanPreparation()
 {
     m_bRunsPlanned = false;
-    for (int i = 0; i < m_cOrder; ++i)
-        m_prgOrder[i].bZMode = m_prgOrder[i].pModule->GetZMode();
     m_iFirstBegunAhead = 0;
     for (; m_iFirstBegunAhead < m_cOrder; ++m_iFirstBegunAhead)
     {
         const OrderEntry& entry = m_prgOrder[m_iFirstBegunAhead];
-        if (entry.pModule->GetZMode())
+        if (entry.bZMode)
             return;
         // An ordered source in the chain at or after the module: one that is
         // not ordered keeps its flags either way.

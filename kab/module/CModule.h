@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "kab/flow/CChain.h"
 #include "kab/module/CInputManager.h"
 #include "kab/module/COutputManager.h"
 
 class CAudioStream;
+class CChain;
 class CResults;
 class IResultsFinishedCallback;
 struct CEvent;

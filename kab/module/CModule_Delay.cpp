@@ -23,9 +23,6 @@ static const int32_t kcTouchAhead = 2 * kcPageSamples;
 // The samples of a cache line.
 static const int kcPrefetchSamples = 64 / sizeof(float);
 
-// Whether the processor reads ahead on eight lanes; asked once, at load time.
-static const bool kbEightLanes = ProcessorHasAvx2();
-
 // Brings a read position that lies outside [0, length) back into the line, as
 // a floored modulo of the length; a position that is not finite gives NaN,
 // which the caller turns into silence. fmod is exact, so this never loses
@@ -496,7 +493,7 @@ bool CModule_Delay::ReadAhead(int cCount, bool bStaticTime)
                                 m_cWritten,   iAgeBase};
     int k = 0;
 
-    if (kbEightLanes)
+    if (SampleLoopsHaveAvx2())
     {
         k = ReadAheadEight(span, cCount);
         if (k < 0)
@@ -681,7 +678,7 @@ void CModule_Delay::Tick()
         m_fWritePosition = line.fWritePosition;
         m_cWritten = line.cWritten;
         NoteTouched(1);
-        *m_pOut = fOutput + 1e-8f;
+        *m_pOut = fOutput + kfDenormalGuard;
     }
     ++m_pOut;
     ++m_pIn0;

@@ -164,7 +164,7 @@ float CPitchDetector::EstimateFrequency()
         // their carried sums inside lags 1 to nHalf: each lag's sums are its
         // own, and far quicker on the wide lanes.
         const int iBlockLast = iFirstLag + kLagBlock - 1;
-        const bool bWholeBlock = cLags == kLagBlock || (iBlockLast + nHalf <= m_nWindowSize && iBlockLast <= nHalf);
+        const bool bWholeBlock = cLags == kLagBlock || iBlockLast <= nHalf;
         if (bNextBlockReady)
         {
             std::memcpy(rgD, rgD + kLagBlock, sizeof(float) * kLagBlock);
@@ -181,7 +181,6 @@ float CPitchDetector::EstimateFrequency()
             const int iPairLast = iFirstLag + 2 * kLagBlock - 1;
             const int cPairLags = nHalf - iFirstLag < 2 * kLagBlock ? nHalf - iFirstLag : 2 * kLagBlock;
             const bool bPair = m_pKernels->pCarriedPair != nullptr && iPairLast <= nHalf
-                               && iPairLast + nHalf <= m_nWindowSize
                                && (iFirstLag + cPairLags - 1 <= cReadyLags) == (prgCarryIn != nullptr);
             if (bPair)
             {

@@ -7,7 +7,8 @@
 // set gives the same bits; a wider set only computes more lags at once.
 struct DifferenceKernels
 {
-    // d for kDifferenceBlockLags lags from iFirstLag, the last of them below nHalf.
+    // d for kDifferenceBlockLags lags from iFirstLag, the last of them at most
+    // nHalf; the window holds nHalf samples past it.
     void (*pBlock)(const float* x, int nHalf, int iFirstLag, float* prgOut);
 
     // d for kDifferenceBlockLags lags from iFirstLag, with nHalf a multiple of

@@ -646,7 +646,9 @@ TEST(GrainTransposer, NewRecordsOnUsedMemoryReadAsZeroed)
     const int cSamples = 30000;
     const std::vector<float> input = Signal(cSamples, 48000.0f);
     // Blocks of the records' sizes, filled and freed, which the records'
-    // allocations then reuse.
+    // allocations then reuse: glibc hands a freed block of a size back to the
+    // next allocation of that size; an allocator that did not would leave
+    // this test nothing to find.
     auto Soil = [] {
         for (int nLength : {10584, 11520})
         {
