@@ -17,7 +17,14 @@ void* TrackedAllocatePages(int cbSize, const char* szSourceFile, int iLine)
     if (cbSize <= 0)
         return nullptr;
     void* pPages = mmap(nullptr, static_cast<size_t>(cbSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return pPages != MAP_FAILED ? pPages : nullptr;
+    if (pPages == MAP_FAILED)
+        return nullptr;
+    // Small pages only: the first touch of a huge page would zero 2 MB at
+    // once, inside one audio block, where the lines spread their touches a
+    // small page at a time. A system without huge pages refuses the advice,
+    // which changes nothing.
+    madvise(pPages, static_cast<size_t>(cbSize), MADV_NOHUGEPAGE);
+    return pPages;
 }
 
 void TrackedFreePages(void* pPages, int cbSize)

@@ -131,6 +131,8 @@ CModule_Delay::CModule_Delay()
       m_fMaxTime(-1.0f),
       m_pBuffer(nullptr),
       m_fLength(0.0f),
+      m_pPages(nullptr),
+      m_cMapped(0),
       m_pIn0(nullptr),
       m_pIn1(nullptr),
       m_pOut(nullptr),
@@ -150,7 +152,7 @@ CModule_Delay::CModule_Delay()
 CModule_Delay::~CModule_Delay()
 {
     delete m_pInterpolator;
-    TrackedFreePages(m_pBuffer, static_cast<int>(m_fLength) * static_cast<int>(sizeof(float)));
+    TrackedFreePages(m_pPages, m_cMapped * static_cast<int>(sizeof(float)));
 }
 
 bool CModule_Delay::Init()
@@ -175,9 +177,14 @@ void CModule_Delay::Message(void* pData)
         return;
     int32_t prgiMessage[2];
     std::memcpy(prgiMessage, pData, sizeof prgiMessage);
-    // The line follows at the next sample-rate change.
-    if (prgiMessage[0] == mk_maxTime)
-        m_fMaxTime = static_cast<float>(prgiMessage[1]);
+    if (prgiMessage[0] != mk_maxTime)
+        return;
+    // The line follows at the next sample-rate change. The maximum comes while
+    // the graph is built, before any rate: its memory is mapped then, and the
+    // pages the first writes take are touched then, not by the first block.
+    m_fMaxTime = static_cast<float>(prgiMessage[1]);
+    if (m_pBuffer == nullptr && Map(LengthFor(m_fMaxTime, kfMappedRate)))
+        TouchStart();
 }
 
 void CModule_Delay::SetSampleRate(float fRate)
@@ -192,25 +199,49 @@ void CModule_Delay::SetSampleRate(float fRate)
 
 bool CModule_Delay::Allocate(float fRate)
 {
-    TrackedFreePages(m_pBuffer, static_cast<int>(m_fLength) * static_cast<int>(sizeof(float)));
     m_pBuffer = nullptr;
     m_fLength = 0.0f;
     const int cLength = LengthFor(m_fMaxTime, fRate);
-    // Pages straight from the system, which it zeroes as the line first
-    // writes them: making a line costs the same whatever its length. A new
-    // line holds nothing written, so it is silent, and no read takes memory
-    // that the line has not written (m_cWritten).
-    if (cLength > 0)
-        m_pBuffer = static_cast<float*>(
-            TrackedAllocatePages(cLength * static_cast<int>(sizeof(float)), "kab_module_delay", __LINE__));
-    if (m_pBuffer != nullptr)
+    // A new line holds nothing written, so it is silent, and no read takes
+    // memory that the line has not written (m_cWritten): it may start on the
+    // pages of the last one.
+    if (cLength > 0 && Map(cLength))
+    {
+        m_pBuffer = m_pPages;
         m_fLength = static_cast<float>(cLength);
+    }
     m_cWritten = 0;
-    m_iTouched = 0;
+    m_iTouched = std::min(m_iTouched, static_cast<int32_t>(m_fLength));
     m_fWritePosition = 0.0f;
-    // The interpolator must never keep the freed line.
+    // The interpolator must never keep a freed line.
     m_pInterpolator->SetBuffer(static_cast<int>(m_fLength), m_pBuffer);
     return m_pBuffer != nullptr;
+}
+
+// Pages straight from the system, which it zeroes as they are first touched:
+// mapping costs the same whatever the length. They are mapped for a line at
+// kfMappedRate at least, so that a change to any rate up to it keeps them.
+bool CModule_Delay::Map(int cLength)
+{
+    if (cLength <= m_cMapped)
+        return true;
+    TrackedFreePages(m_pPages, m_cMapped * static_cast<int>(sizeof(float)));
+    m_cMapped = 0;
+    m_iTouched = 0;
+    const int cMapped = std::max(cLength, LengthFor(m_fMaxTime, kfMappedRate));
+    m_pPages = static_cast<float*>(
+        TrackedAllocatePages(cMapped * static_cast<int>(sizeof(float)), "kab_module_delay", __LINE__));
+    if (m_pPages != nullptr)
+        m_cMapped = cMapped;
+    return m_pPages != nullptr;
+}
+
+void CModule_Delay::TouchStart()
+{
+    const int32_t cStart = std::min(kcTouchAhead, m_cMapped);
+    for (; m_iTouched < cStart; m_iTouched += kcPageSamples)
+        m_pPages[m_iTouched] = 0.0f;
+    m_iTouched = std::max(m_iTouched, cStart);
 }
 
 void CModule_Delay::Clear()

@@ -23,6 +23,9 @@ public:
     // The line holds at most 2^24 samples: its length and positions are floats
     // holding integers, exact only up to there.
     static constexpr int kcMaxLength = 1 << 24;
+    // A line's memory is mapped for its maximum at this rate (or the rate it
+    // runs at, when higher), so that changing to any common rate keeps it.
+    static constexpr float kfMappedRate = 192000.0f;
 
     CModule_Delay();
     ~CModule_Delay() override;
@@ -44,9 +47,14 @@ public:
     int GetLength() const { return static_cast<int>(m_fLength); }
 
 private:
-    // Frees the old line and allocates a silent one for the current maximum at
-    // this rate; false (and no line) when it has no sample or the heap refuses.
+    // Makes a silent line for the current maximum at this rate; false (and no
+    // line) when it has no sample or the system refuses its memory.
     bool Allocate(float fRate);
+    // Makes sure m_pPages holds cLength samples, mapping new pages in place of
+    // the old when they are too few; false when the system refuses.
+    bool Map(int cLength);
+    // Touches the mapped pages that a new line's first writes take.
+    void TouchStart();
     // Silences the line at a cost that does not grow with its length: it
     // forgets what it holds (m_cWritten).
     void Clear();
@@ -78,15 +86,20 @@ private:
     // silence alone does not touch the line; a read that takes such a sample
     // beside written ones zeroes it in place first.
     int32_t m_cWritten;
-    // The line's samples from its start that lie in pages already touched:
-    // writes go on from the start of a new line, so they touch a stretch from
-    // there, which BlockStart extends a page at a time ahead of the writes,
-    // until the whole line is touched (CAudioStream::TakeFirstTouch).
+    // The samples from the start of the mapped pages that lie in pages already
+    // touched: writes go on from the start of a new line, so they touch a
+    // stretch from there, which BlockStart extends a page at a time ahead of
+    // the writes, until the whole line is touched
+    // (CAudioStream::TakeFirstTouch). At most the line's length once it has
+    // one.
     int32_t m_iTouched;
     float m_fTime;
     float m_fMaxTime;
+    // The line's samples, inside the mapped pages; null while there is no line.
     float* m_pBuffer;
     float m_fLength;
+    float* m_pPages;
+    int32_t m_cMapped;
     float* m_pIn0;
     float* m_pIn1;
     float* m_pOut;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 
 #include "SignalSources.h"
 #include "kab/flow/ModuleType.h"
@@ -71,7 +72,7 @@ TEST(DelayLine, LengthFollowsTheMaximumAndTheRate)
         ASSERT_NE(pDelay, nullptr);
         int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, c.iMaxMs};
         rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
-        EXPECT_EQ(pDelay->GetLength(), 0) << "the message alone allocates nothing";
+        EXPECT_EQ(pDelay->GetLength(), 0) << "the message alone makes no line";
         rig.Stream().SetSampleRate(c.fRate);
         EXPECT_EQ(pDelay->GetLength(), c.cExpected) << c.iMaxMs << " ms at " << c.fRate;
     }
@@ -98,6 +99,54 @@ TEST_F(DelayTest, SameLengthKeepsTheLineAnotherLengthStartsSilent)
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(vOut[i], 0.0f) << i;
     EXPECT_EQ(vOut[100], Ramp(101));
+    // A rate beyond the one the memory was mapped for maps more: that line too
+    // starts silent.
+    m_Rig.Stream().SetSampleRate(400000.0f);
+    ASSERT_EQ(pDelay->GetLength(), 80000);
+    const std::vector<float>& vHigh = m_Rig.Run(20001);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(vHigh[i], 0.0f) << i;
+    EXPECT_EQ(vHigh[20000], Ramp(202));
+}
+
+static long ThreadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The memory of a line is mapped, and the pages its first writes take are
+// touched, when its maximum arrives as the graph is built: the first block
+// after the rate, and the first after a change to another common rate, take
+// no page from the system (on some machines each costs tens of microseconds).
+TEST(DelayLine, FirstBlockAfterARateTakesNoNewPage)
+{
+    // The first round warms the heap and the code; the second counts.
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        ModuleRig rig(8000.0f);
+        CModule_Delay* pDelay = rig.Build<CModule_Delay>(mt_delay, false, Ramp);
+        ASSERT_NE(pDelay, nullptr);
+        int32_t prgiMessage[2] = {CModule_Delay::mk_maxTime, 4100};
+        rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
+        // Longer than the block: the block's reads take only silence.
+        rig.Send(et_setValue, 10.0f);
+        for (float fRate : {48000.0f, 96000.0f, 32000.0f})
+        {
+            rig.Stream().SetSampleRate(fRate);
+            const long cBefore = ThreadPageFaults();
+            const std::vector<float>& vOut = rig.Run(256);
+            const long cFaults = ThreadPageFaults() - cBefore;
+            ASSERT_EQ(*std::max_element(vOut.begin(), vOut.end()), 0.0f) << fRate;
+            if (iRound == 1)
+            {
+                EXPECT_EQ(cFaults, 0) << fRate;
+            }
+            // Further blocks write the line through to its end.
+            rig.Run(static_cast<int>(fRate) * 4100 / 1000 + 256);
+        }
+    }
 }
 
 TEST_P(DelayTest, WithoutALineOutputsSilenceAndWritesNothing)
