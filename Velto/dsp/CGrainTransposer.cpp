@@ -1,6 +1,7 @@
 #include "Velto/dsp/CGrainTransposer.h"
 
 #include "kab/flow/CAudioStream.h"
+#include "kab/flow/TrackedMalloc.h"
 #include "kab/module/SampleLoops.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <emmintrin.h>
 
 namespace
@@ -36,7 +38,8 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
       m_fSampleRate(44100.0f),
       m_fRatio(1.0f),
       m_nBufferLength(BufferLengthFor(44100.0f, 60.0f * fLengthFactor)),
-      m_prgBuffer(new float[m_nBufferLength]),
+      m_nCapacity(std::max(m_nBufferLength, BufferLengthFor(CAudioStream::kfHighestCommonRate, m_fBaseLength))),
+      m_prgBuffer(MakeRecord(m_nCapacity)),
       m_pFade(CGrainVoice::FadeTable::ForRate(m_fSampleRate)),
       m_iWritePosition(0),
       m_bFresh(true),
@@ -47,6 +50,20 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
 }
 
 CGrainTransposer::~CGrainTransposer() = default;
+
+void CGrainTransposer::RecordPages::operator()(float* prgPages) const
+{
+    TrackedFreePages(prgPages, cbSize);
+}
+
+CGrainTransposer::Record CGrainTransposer::MakeRecord(int nCapacity)
+{
+    const int cbSize = nCapacity * static_cast<int>(sizeof(float));
+    float* prgPages = static_cast<float*>(TrackedAllocateResidentPages(cbSize, "velto_grain_record", __LINE__));
+    if (prgPages == nullptr)
+        throw std::bad_alloc();
+    return Record(prgPages, RecordPages{cbSize});
+}
 
 int CGrainTransposer::BufferLengthFor(float fSampleRate, float fBaseLength)
 {
@@ -357,10 +374,16 @@ void CGrainTransposer::SetSampleRate(float fSampleRate)
     if (!(fSampleRate > 0.0f && fSampleRate <= CAudioStream::kSampleRates.fHighest))
         return;
     const int nLength = BufferLengthFor(fSampleRate, m_fBaseLength);
-    std::unique_ptr<float[]> prgBuffer(new float[nLength]);
+    // A fresh record is silent whatever its memory holds (m_bFresh), so a
+    // record long enough serves on.
+    Record prgBuffer = nLength > m_nCapacity ? MakeRecord(nLength) : Record(nullptr, RecordPages{});
     std::shared_ptr<const CGrainVoice::FadeTable> pFade = CGrainVoice::FadeTable::ForRate(fSampleRate);
     // The old record and table live to the end, past the voices' restart.
-    m_prgBuffer.swap(prgBuffer);
+    if (prgBuffer != nullptr)
+    {
+        m_prgBuffer.swap(prgBuffer);
+        m_nCapacity = nLength;
+    }
     m_pFade.swap(pFade);
     m_nBufferLength = nLength;
     m_fSampleRate = fSampleRate;

@@ -122,11 +122,26 @@ private:
     // The same for the two voices fading across each other on the table.
     int RunCrossfade(const float* prgIn, float* prgOut, int cCount);
 
+    // The record's memory: resident pages, freed with their size.
+    struct RecordPages
+    {
+        int cbSize = 0;
+        void operator()(float* prgPages) const;
+    };
+    using Record = std::unique_ptr<float[], RecordPages>;
+    // A record of nCapacity samples; throws std::bad_alloc when the system
+    // refuses.
+    static Record MakeRecord(int nCapacity);
+
     float m_fBaseLength;
     float m_fSampleRate;
     float m_fRatio;
     int m_nBufferLength;
-    std::unique_ptr<float[]> m_prgBuffer;
+    // The record is made at construction for the highest common rate, so
+    // that preparing at any usual rate keeps it; its first m_nBufferLength
+    // samples serve.
+    int m_nCapacity;
+    Record m_prgBuffer;
     std::shared_ptr<const CGrainVoice::FadeTable> m_pFade;
     int m_iWritePosition;
     // From a reset or the record's making until the write position comes

@@ -43,6 +43,10 @@ public:
         constexpr bool Holds(float fRate) const { return fRate >= fLowest && fRate <= fHighest; }
     };
     static constexpr SampleRateRange kSampleRates = {1000.0f, 1000000.0f};
+    // Memory whose size follows the rate and that is made before the rate is
+    // known (while the graph is built) is made for this rate, the highest in
+    // common use, so that preparing at any usual rate keeps it.
+    static constexpr float kfHighestCommonRate = 192000.0f;
 
     CAudioStream();
     ~CAudioStream();

@@ -12,11 +12,14 @@ void* TrackedMalloc(int cbSize, const char* szSourceFile, int iLine)
     return std::malloc(static_cast<size_t>(cbSize > 0 ? cbSize : 1));
 }
 
-void* TrackedAllocatePages(int cbSize, const char* szSourceFile, int iLine)
+namespace
+{
+void* MapPages(int cbSize, int iFlags)
 {
     if (cbSize <= 0)
         return nullptr;
-    void* pPages = mmap(nullptr, static_cast<size_t>(cbSize), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* pPages = mmap(nullptr, static_cast<size_t>(cbSize), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | iFlags, -1, 0);
     if (pPages == MAP_FAILED)
         return nullptr;
     // Small pages only: the first touch of a huge page would zero 2 MB at
@@ -25,6 +28,17 @@ void* TrackedAllocatePages(int cbSize, const char* szSourceFile, int iLine)
     // which changes nothing.
     madvise(pPages, static_cast<size_t>(cbSize), MADV_NOHUGEPAGE);
     return pPages;
+}
+} // namespace
+
+void* TrackedAllocatePages(int cbSize, const char* szSourceFile, int iLine)
+{
+    return MapPages(cbSize, 0);
+}
+
+void* TrackedAllocateResidentPages(int cbSize, const char* szSourceFile, int iLine)
+{
+    return MapPages(cbSize, MAP_POPULATE);
 }
 
 void TrackedFreePages(void* pPages, int cbSize)

@@ -9,5 +9,9 @@ void* TrackedMalloc(int cbSize, const char* szSourceFile, int iLine);
 // (a heap block may be reused memory that must be zeroed at once). Null when
 // the system refuses. Freed with their size.
 void* TrackedAllocatePages(int cbSize, const char* szSourceFile, int iLine);
+// The same pages made resident at once, each zeroed by the system now rather
+// than at its first touch: for memory made while no audio runs that the
+// first blocks would otherwise touch page by page.
+void* TrackedAllocateResidentPages(int cbSize, const char* szSourceFile, int iLine);
 void TrackedFreePages(void* pPages, int cbSize);
 void TrackedFree(void* pBlock);

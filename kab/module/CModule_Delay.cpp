@@ -183,7 +183,7 @@ void CModule_Delay::Message(void* pData)
     // the graph is built, before any rate: its memory is mapped then, and the
     // pages the first writes take are touched then, not by the first block.
     m_fMaxTime = static_cast<float>(prgiMessage[1]);
-    if (m_pBuffer == nullptr && Map(LengthFor(m_fMaxTime, kfMappedRate)))
+    if (m_pBuffer == nullptr && Map(LengthFor(m_fMaxTime, CAudioStream::kfHighestCommonRate)))
         TouchStart();
 }
 
@@ -220,7 +220,8 @@ bool CModule_Delay::Allocate(float fRate)
 
 // Pages straight from the system, which it zeroes as they are first touched:
 // mapping costs the same whatever the length. They are mapped for a line at
-// kfMappedRate at least, so that a change to any rate up to it keeps them.
+// CAudioStream::kfHighestCommonRate at least, so that a change to any usual
+// rate keeps them.
 bool CModule_Delay::Map(int cLength)
 {
     if (cLength <= m_cMapped)
@@ -228,7 +229,7 @@ bool CModule_Delay::Map(int cLength)
     TrackedFreePages(m_pPages, m_cMapped * static_cast<int>(sizeof(float)));
     m_cMapped = 0;
     m_iTouched = 0;
-    const int cMapped = std::max(cLength, LengthFor(m_fMaxTime, kfMappedRate));
+    const int cMapped = std::max(cLength, LengthFor(m_fMaxTime, CAudioStream::kfHighestCommonRate));
     m_pPages = static_cast<float*>(
         TrackedAllocatePages(cMapped * static_cast<int>(sizeof(float)), "kab_module_delay", __LINE__));
     if (m_pPages != nullptr)

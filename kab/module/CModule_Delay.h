@@ -23,9 +23,6 @@ public:
     // The line holds at most 2^24 samples: its length and positions are floats
     // holding integers, exact only up to there.
     static constexpr int kcMaxLength = 1 << 24;
-    // A line's memory is mapped for its maximum at this rate (or the rate it
-    // runs at, when higher), so that changing to any common rate keeps it.
-    static constexpr float kfMappedRate = 192000.0f;
 
     CModule_Delay();
     ~CModule_Delay() override;

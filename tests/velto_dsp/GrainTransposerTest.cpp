@@ -346,6 +346,31 @@ TEST(GrainTransposer, SampleRateSizesTheRecordAndIgnoresNonsense)
         ASSERT_TRUE(std::isfinite(transposer.Process(1.0f)));
 }
 
+// The record is kept across rate changes while it is long enough, and made
+// anew beyond: either way the new rate starts from silence, so a transposer
+// fed silence after a change outputs silence, whatever it recorded before.
+TEST(GrainTransposer, ARateChangeForgetsWhatTheRecordHeld)
+{
+    const float rgRates[][2] = {{96000.0f, 48000.0f}, {48000.0f, 44100.0f}, {44100.0f, 192000.0f},
+                                {400000.0f, 48000.0f}, {48000.0f, 400000.0f}};
+    for (const auto& rates : rgRates)
+    {
+        CGrainTransposer transposer(2.0f);
+        transposer.SetRatio(1.5f);
+        transposer.SetSampleRate(rates[0]);
+        std::vector<float> noise(static_cast<size_t>(transposer.GetBufferLength()) * 3);
+        for (size_t i = 0; i < noise.size(); ++i)
+            noise[i] = (i * 7919 % 2000) / 1000.0f - 1.0f;
+        Transpose(transposer, noise);
+        transposer.SetSampleRate(rates[1]);
+        ASSERT_EQ(transposer.GetSampleRate(), rates[1]);
+        const std::vector<float> output =
+            Transpose(transposer, std::vector<float>(static_cast<size_t>(transposer.GetBufferLength()) * 3, 0.0f));
+        for (size_t i = 0; i < output.size(); ++i)
+            ASSERT_EQ(output[i], 0.0f) << rates[0] << " then " << rates[1] << " at " << i;
+    }
+}
+
 // Transposers at one rate share its fade table, which holds what a table made
 // for that rate alone holds; another rate gets its own.
 TEST(GrainTransposer, FadeTablesAreSharedByRate)
