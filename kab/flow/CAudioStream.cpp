@@ -467,13 +467,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     if (cSamples < 0)
         cSamples = 0;
     m_LoadMeter.Start(m_fSampleRate, cSamples);
-    if (m_bCommitted)
-    {
-        CScopedLock events(m_EventLock);
-        m_IncomingQueue.MoveUnreadTo(m_AudioQueue);
-        m_bCommitted = false;
-        m_bAudioEvents = true;
-    }
+    TakeCommittedEvents();
     if (m_bRunning)
     {
         m_cFirstTouchesKept = cSamples / kcFirstTouchSamples;
@@ -489,16 +483,7 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
             int cLength = std::min(kcMaxBlock, cSamples - iPosition);
             if (m_bAudioEvents)
             {
-                // A program change brings a hundred events and more: they are
-                // taken a few dozen at a time rather than each under a lock.
-                CEvent rgDue[kcDueEvents];
-                int cDue = kcDueEvents;
-                while (cDue == kcDueEvents)
-                {
-                    cDue = m_AudioQueue.TakeDue(iPosition, rgDue, kcDueEvents);
-                    for (int i = 0; i < cDue; ++i)
-                        ApplyEvent(rgDue[i]);
-                }
+                ApplyDueEvents(iPosition);
                 // The next event ends the sub-block where it is due.
                 CEvent event;
                 if (m_AudioQueue.Peek(event))
@@ -525,7 +510,51 @@ void CAudioStream::Process(float** prgpInputs, float** prgpOutputs, int cSamples
     m_LoadMeter.Stop();
 }
 
+void CAudioStream::Settle()
+{
+    CScopedLock lock(m_MainLock);
+    TakeCommittedEvents();
+    if (!m_bRunning)
+        return;
+    if (m_bAudioEvents)
+    {
+        ApplyDueEvents(0);
+        m_AudioQueue.Compact();
+        m_bAudioEvents = m_AudioQueue.GetUnreadCount() > 0;
+    }
+    if (m_bTopologyChanged)
+        MarkGraph();
+    m_PreChain.RebuildOrder();
+    m_PostChain.RebuildOrder();
+    for (int i = 0; i < m_DynamicChains.GetCount(); ++i)
+        m_DynamicChains.GetChain(ct_dynamic + i)->RebuildOrder();
+}
+
 // ---- Events ----
+
+void CAudioStream::TakeCommittedEvents()
+{
+    if (!m_bCommitted)
+        return;
+    CScopedLock events(m_EventLock);
+    m_IncomingQueue.MoveUnreadTo(m_AudioQueue);
+    m_bCommitted = false;
+    m_bAudioEvents = true;
+}
+
+// A program change brings a hundred events and more: they are taken a few
+// dozen at a time rather than each under a lock.
+void CAudioStream::ApplyDueEvents(int iPosition)
+{
+    CEvent rgDue[kcDueEvents];
+    int cDue = kcDueEvents;
+    while (cDue == kcDueEvents)
+    {
+        cDue = m_AudioQueue.TakeDue(iPosition, rgDue, kcDueEvents);
+        for (int i = 0; i < cDue; ++i)
+            ApplyEvent(rgDue[i]);
+    }
+}
 
 CEventQueue* CAudioStream::FindPrivateQueue(int iQueue) const
 {

@@ -79,6 +79,12 @@ public:
 
     // Processing and events.
     void Process(float** prgpInputs, float** prgpOutputs, int cSamples, bool bAccumulate);
+    // Does now what the next pass would do first, without running a module:
+    // takes the committed events, applies those due at its start, marks the
+    // graph and orders the chains. For a thread that makes the graph and its
+    // first values while no audio runs, so that the first pass finds that
+    // work done.
+    void Settle();
     int CreatePrivateQueue();
     // The id after iLast: counting up, after the largest id back to 1, and
     // skipping the ids of batches still open.
@@ -178,6 +184,10 @@ private:
     bool IsGroupThread() const { return m_GroupThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     CModule* FindMappedModule(CChain& chain, const MapEntry& entry) const;
     void MarkGraph();
+    // The committed events join the pass's queue.
+    void TakeCommittedEvents();
+    // Applies the events due at iPosition, a few dozen at a time.
+    void ApplyDueEvents(int iPosition);
     // The chains list their modules' sources again (CChain::ConnectionChanged).
     void ListSourcesAgain();
     void CopyHostInputs(float** prgpInputs, int iPosition, int cLength);

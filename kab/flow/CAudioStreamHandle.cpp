@@ -68,6 +68,11 @@ bool CAudioStreamHandle::Start()
     return m_pStream->Start();
 }
 
+void CAudioStreamHandle::Settle()
+{
+    m_pStream->Settle();
+}
+
 int CAudioStreamHandle::CreatePrivateQueue()
 {
     return m_pStream->CreatePrivateQueue();

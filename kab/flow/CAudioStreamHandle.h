@@ -30,6 +30,8 @@ public:
     bool MapInput(int iHostInput, int iKey, int iOutput);
     void SendMessage(int iChain, int iKey, void* pData);
     bool Start();
+    // CAudioStream::Settle: while no audio runs.
+    void Settle();
 
     // Events.
     int CreatePrivateQueue();

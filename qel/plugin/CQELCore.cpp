@@ -81,6 +81,10 @@ bool CQELCore::Construct()
     if (!LoadInitialBank())
         return false;
     m_MidiControlManager.SetParameterManager(&m_ParameterManager);
+    // The graph and the first program's values are in place before any audio:
+    // the engine takes them now, not in the host's first audio callback, which
+    // then finds only what preparing changed.
+    m_AudioStream.Settle();
     return true;
 }
 

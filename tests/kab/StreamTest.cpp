@@ -104,6 +104,29 @@ TEST_F(StreamTimingTest, BeforeStartPassesLeaveHostBuffersAndKeepEvents)
     EXPECT_FALSE(stream.GetJump());
 }
 
+// Settling takes the events due at the next pass's start without running a
+// module; the later ones wait for their passes, which cut where they are due.
+// Before the stream starts it takes nothing.
+TEST_F(StreamTimingTest, SettlingAppliesOnlyWhatIsDueAtTheNextPassStart)
+{
+    CAudioStream& stream = m_Rig.Stream();
+    m_Rig.Post({ToProbe(0, 1), ToProbe(300, 3), ToProbe(0, 2)});
+    stream.Settle();
+    EXPECT_TRUE(m_pProbe->m_vArrivals.empty());
+    stream.Start();
+    stream.Settle();
+    EXPECT_EQ(ArrivalSamples(), (std::vector<long>{0, 0}));
+    EXPECT_TRUE(m_pProbe->m_vBlocks.empty());
+    EXPECT_EQ(m_pProbe->m_cBlockStarts, 0);
+    m_Rig.Run(512);
+    std::vector<int> vTags;
+    for (const auto& arrival : m_pProbe->m_vArrivals)
+        vTags.push_back(arrival.event.iValue);
+    EXPECT_EQ(vTags, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ArrivalSamples(), (std::vector<long>{0, 0, 300}));
+    EXPECT_EQ(m_pProbe->m_vBlocks, (std::vector<int>{256, 44, 212}));
+}
+
 TEST_F(StreamTimingTest, EventToTheNullChainIsDroppedAsHandled)
 {
     CAudioStream& stream = m_Rig.Stream();
