@@ -22,6 +22,8 @@ static const int32_t kcPageSamples = 4096 / sizeof(float);
 static const int32_t kcTouchAhead = 2 * kcPageSamples;
 // The samples of a cache line.
 static const int kcPrefetchSamples = 64 / sizeof(float);
+// How far past its last read a read ahead asks for the line's memory.
+static const int kcReadAheadFetch = 32;
 
 // Brings a read position that lies outside [0, length) back into the line, as
 // a floored modulo of the length; a position that is not finite gives NaN,
@@ -481,6 +483,12 @@ __attribute__((target("avx2"))) int ReadAheadEight(const ReadAheadSpan& span, in
             return -1;
         if (span.cWritten < cLength && ReadEightBesideSilence(span, vRead, vi, span.pOut + k))
             continue;
+        // The reads run on through the line, whose samples were written a
+        // delay ago and have left the nearest cache: asking for those a few
+        // groups ahead lets them arrive before their group reads them. A hint
+        // only, kept inside the line.
+        const int iFetch = std::min(_mm256_extract_epi32(vi, 7) + kcReadAheadFetch, cLength - 1);
+        _mm_prefetch(reinterpret_cast<const char*>(span.pSamples + iFetch), _MM_HINT_T0);
         // Indices in a row take their samples without gathering them.
         const __m256i viRow = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(vi)), viLaneSteps);
         if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(vi, viRow))) == 0xFF)
