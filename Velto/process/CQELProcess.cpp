@@ -277,9 +277,14 @@ void CQELProcess::Reset()
 
 void CQELProcess::SetChannelConfiguration(int cActiveInputs, int cActiveOutputs)
 {
+    WireChannels(cActiveInputs, cActiveOutputs);
+    Reset();
+}
+
+void CQELProcess::WireChannels(int cActiveInputs, int cActiveOutputs)
+{
     if (m_pAudioStream != nullptr)
         CVeltoGraph::WireChannels(*m_pAudioStream, cActiveInputs, cActiveOutputs);
-    Reset();
 }
 
 void CQELProcess::ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue)

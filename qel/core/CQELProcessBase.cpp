@@ -42,6 +42,10 @@ void CQELProcessBase::SetChannelConfiguration(int, int)
 {
 }
 
+void CQELProcessBase::WireChannels(int, int)
+{
+}
+
 void CQELProcessBase::NoteOn(int, int, int)
 {
 }

@@ -35,6 +35,9 @@ public:
     virtual void PreProcessBlock(juce::AudioSampleBuffer& buffer, juce::MidiBuffer& midi);
     virtual void Reset();
     virtual void SetChannelConfiguration(int cActiveInputs, int cActiveOutputs);
+    // Connects the graph to this many active host channels, as
+    // SetChannelConfiguration does, without its reset.
+    virtual void WireChannels(int cActiveInputs, int cActiveOutputs);
     virtual void NoteOn(int iSampleOffset, int iNote, int iVelocity);
     virtual void NoteOff(int iSampleOffset, int iNote);
     virtual void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue);

@@ -81,9 +81,12 @@ bool CQELCore::Construct()
     if (!LoadInitialBank())
         return false;
     m_MidiControlManager.SetParameterManager(&m_ParameterManager);
-    // The graph and the first program's values are in place before any audio:
-    // the engine takes them now, not in the host's first audio callback, which
-    // then finds only what preparing changed.
+    // The graph, wired for the channels the core starts with, and the first
+    // program's values are in place before any audio: the engine takes them
+    // now, not in the host's first audio callback, which then finds only what
+    // preparing changed (the reset, and the wiring when the host chose other
+    // channels).
+    m_Process.WireChannels(getTotalNumInputChannels(), getTotalNumOutputChannels());
     m_AudioStream.Settle();
     return true;
 }
