@@ -387,26 +387,8 @@ bool CChain::RebuildOrder()
     }
     std::copy(m_prgiNewPlace, m_prgiNewPlace + cModules, m_prgiPlace);
     m_bRebuild = false;
-    PlanPreparation();
-    return true;
-}
-
-void CChain::PlanPreparation()
-{
     m_bRunsPlanned = false;
-    m_iFirstBegunAhead = 0;
-    for (; m_iFirstBegunAhead < m_cOrder; ++m_iFirstBegunAhead)
-    {
-        const OrderEntry& entry = m_prgOrder[m_iFirstBegunAhead];
-        if (entry.bZMode)
-            return;
-        // An ordered source in the chain at or after the module: one that is
-        // not ordered keeps its flags either way.
-        const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[entry.iModule + 1];
-        for (const int32_t* pi = m_vSources.data() + m_prgiFirstSource[entry.iModule]; pi != piEnd; ++pi)
-            if (*pi >= 0 && m_prgiPlace[*pi] >= m_iFirstBegunAhead)
-                return;
-    }
+    return true;
 }
 
 // An input binds to its source by rule (CInputManager::Resolve): read late
@@ -455,19 +437,14 @@ void CChain::PrepareAll(bool bFeedback)
     }
     else
     {
-        const int iAhead = std::min(m_iFirstBegunAhead, m_cOrder);
-        for (int i = 0; i < iAhead; ++i)
+        // Each module begins its sub-block just before it binds: a feedback
+        // input, whose source may not have begun yet, binds to the last
+        // sample that the source wrote as its beginning would leave it
+        // (OutputPort::LastWritten).
+        for (int i = 0; i < m_cOrder; ++i)
         {
             CModule* pModule = m_prgOrder[i].pModule;
             pModule->BeginBlock();
-            bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlockFeedback();
-        }
-        for (int i = iAhead; i < m_cOrder; ++i)
-            m_prgOrder[i].pModule->BeginBlock();
-        for (int i = iAhead; i < m_cOrder; ++i)
-        {
-            CModule* pModule = m_prgOrder[i].pModule;
             bResolving |= pModule->InputsUnresolved();
             m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlockFeedback();
         }

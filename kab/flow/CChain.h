@@ -74,7 +74,7 @@ private:
     {
         int32_t iModule;
         bool bActive;
-        // The module's zmode, kept here by PlanPreparation for the run.
+        // The module's zmode, kept here by RebuildOrder for the run.
         bool bZMode;
         CModule* pModule;
     };
@@ -113,9 +113,6 @@ private:
     {
         return m_vUpstream.data() + static_cast<size_t>(iIndex) * static_cast<size_t>(cWords);
     }
-    // After an order rebuild: where PrepareAll stops preparing each module
-    // as it begins its sub-block.
-    void PlanPreparation();
     // Refills the run inputs from the bound inputs of the ordered modules.
     void PlanRuns();
     void TickRest(int iFirst, int iLast, int cRest);
@@ -206,12 +203,6 @@ private:
     // By module position: whether the rebuild being made changed its zmode.
     bool m_prgbZModeChanged[kcMaxModules];
     bool m_bZMode;
-    // PrepareAll in a pass with feedback: the modules before this position
-    // read no module of the chain at or after their own, so each begins its
-    // sub-block just before it binds; from here on every module begins
-    // before any binds, as feedback inputs bind to the last sample that their
-    // source wrote in the sub-block before.
-    int32_t m_iFirstBegunAhead = 0;
     // What the feedback runs by block need of the ordered modules, found once
     // their inputs are bound, and again whenever a module of the chain
     // resolves its inputs again: by order position, whether it may compute

@@ -87,7 +87,7 @@ public:
                 port.bZero = 0;
                 port.bStatic = 0;
                 port.bDynamic = 1;
-                *port.ppCursor = source.pLastSample;
+                *port.ppCursor = source.LastWritten();
             }
         }
     }

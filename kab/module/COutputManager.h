@@ -16,6 +16,13 @@ struct OutputPort
     float fStaticValue;
     int32_t cStatic;
     float* pLastSample;
+
+    // The last sample written, as the module's next BeginBlock leaves
+    // pLastSample: a feedback input binds before its source begins.
+    float* LastWritten() const
+    {
+        return ppCursor != nullptr && *ppCursor != pBuffer ? *ppCursor - 1 : pLastSample;
+    }
 };
 
 // The outputs of one module.
@@ -59,12 +66,9 @@ public:
         for (int i = 0; i < m_cOutputs; ++i)
         {
             OutputPort& port = m_prgPorts[i];
+            port.pLastSample = port.LastWritten();
             if (port.ppCursor != nullptr)
-            {
-                if (*port.ppCursor != port.pBuffer)
-                    port.pLastSample = *port.ppCursor - 1;
                 *port.ppCursor = port.pBuffer;
-            }
             port.bPreviousStatic = port.bStatic;
             port.bZero = port.bStatic = port.bDynamic = 0;
         }
