@@ -38,6 +38,11 @@ void CEventQueue::NoteKind(const CEvent& event)
     m_rguKinds[uBit / 64] |= uint64_t{1} << (uBit % 64);
 }
 
+bool CEventQueue::HasKind(uint32_t uBit) const
+{
+    return (m_rguKinds[uBit / 64] >> (uBit % 64) & 1u) != 0;
+}
+
 void CEventQueue::ForgetKinds()
 {
     std::fill(m_rguKinds, m_rguKinds + kcKindWords, 0u);
@@ -71,8 +76,23 @@ void CEventQueue::MoveUnreadTo(CEventQueue& destination)
 {
     CScopedLock lock(m_Lock);
     CScopedLock destinationLock(destination.m_Lock);
-    for (size_t i = static_cast<size_t>(m_iRead); i < m_vEvents.size(); ++i)
-        destination.InsertLocked(m_vEvents[i]);
+    const auto itFirst = m_vEvents.begin() + m_iRead;
+    std::vector<CEvent>& vTo = destination.m_vEvents;
+    // These events are in order: when the first would go last, each would,
+    // so they are appended together and bring their kinds along (a superset
+    // of the moved events' kinds, which only costs a search).
+    if (itFirst != m_vEvents.end()
+        && (static_cast<int>(vTo.size()) == destination.m_iRead || itFirst->iDelta >= vTo.back().iDelta))
+    {
+        vTo.insert(vTo.end(), itFirst, m_vEvents.end());
+        for (int i = 0; i < kcKindWords; ++i)
+            destination.m_rguKinds[i] |= m_rguKinds[i];
+    }
+    else
+    {
+        for (auto it = itFirst; it != m_vEvents.end(); ++it)
+            destination.InsertLocked(*it);
+    }
     m_vEvents.clear();
     m_iRead = 0;
     ForgetKinds();
@@ -99,16 +119,31 @@ int CEventQueue::DropReplacedBy(const CEventQueue& newer)
     // The queue that events come from first, as when they move.
     CScopedLock newerLock(newer.m_Lock);
     CScopedLock lock(m_Lock);
+    const auto itNewer = newer.m_vEvents.begin() + newer.m_iRead;
+    const auto itUnread = m_vEvents.begin() + m_iRead;
+    // An event here goes when any newer one replaces it, whichever side is
+    // walked: the fewer events are walked, each looked up by the other
+    // side's kinds.
+    if (m_vEvents.end() - itUnread < newer.m_vEvents.end() - itNewer)
+    {
+        const auto itKept = std::remove_if(itUnread, m_vEvents.end(), [&newer, itNewer](const CEvent& queued) {
+            return newer.HasKind(KindBit(queued))
+                && std::any_of(itNewer, newer.m_vEvents.end(),
+                               [&queued](const CEvent& event) { return Replaces(event, queued); });
+        });
+        const int cDropped = static_cast<int>(m_vEvents.end() - itKept);
+        m_vEvents.erase(itKept, m_vEvents.end());
+        return cDropped;
+    }
     int cDropped = 0;
-    for (size_t i = static_cast<size_t>(newer.m_iRead); i < newer.m_vEvents.size(); ++i)
-        cDropped += DropReplacedLocked(newer.m_vEvents[i]);
+    for (auto it = itNewer; it != newer.m_vEvents.end(); ++it)
+        cDropped += DropReplacedLocked(*it);
     return cDropped;
 }
 
 int CEventQueue::DropReplacedLocked(const CEvent& event)
 {
-    const uint32_t uBit = KindBit(event);
-    if ((m_rguKinds[uBit / 64] >> (uBit % 64) & 1u) == 0)
+    if (!HasKind(KindBit(event)))
         return 0;
     const auto itKept = std::remove_if(m_vEvents.begin() + m_iRead, m_vEvents.end(),
                                        [&event](const CEvent& queued) { return Replaces(event, queued); });

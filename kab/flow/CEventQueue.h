@@ -54,6 +54,8 @@ private:
     // voice, sample offset and, for a connection, input.
     static uint32_t KindBit(const CEvent& event);
     void NoteKind(const CEvent& event);
+    // Whether an event of that kind bit may be here.
+    bool HasKind(uint32_t uBit) const;
     void ForgetKinds();
 
     int m_iRead;

@@ -9,6 +9,11 @@
 
 #include <cstdlib>
 
+namespace
+{
+const int kcbCacheLine = 64;
+}
+
 // One exposed parameter as JUCE's hosts and wrappers see it. Values, names,
 // texts, ranges and steps all come from the parameter manager; setting a value
 // is host automation at sample offset 0.
@@ -95,11 +100,20 @@ void CQELCore::SetParameterNotifyingHost(int iIndex, float fNormalisedValue)
 
 // A program's values: the parameter manager's lock is taken once for all of
 // them, and then the host hears each value in index order as
-// setValueNotifyingHost tells it.
+// setValueNotifyingHost tells it. Telling takes each parameter's own lock,
+// whose locked instructions keep the next parameter's miss from starting
+// early; on the audio thread the parameters are seldom in the cache, so all
+// of them are asked for first, and arrive while the values are set.
 void CQELCore::SetParametersNotifyingHost(const float* prgValues, int cValues)
 {
-    m_ParameterManager.SetParameterValues(0, prgValues, cValues);
     const auto& parameters = getParameters();
+    for (int i = 0; i < cValues && i < parameters.size(); ++i)
+    {
+        const char* pbParameter = reinterpret_cast<const char*>(parameters.getUnchecked(i));
+        __builtin_prefetch(pbParameter, 1);
+        __builtin_prefetch(pbParameter + kcbCacheLine, 1);
+    }
+    m_ParameterManager.SetParameterValues(0, prgValues, cValues);
     for (int i = 0; i < cValues; ++i)
         if (auto* pParameter = parameters[i])
             pParameter->sendValueChangedMessageToListeners(prgValues[i]);

@@ -422,6 +422,10 @@ void CParameterManager::SetParameterValues(int iSampleOffset, const float* prgVa
 {
     const juce::ScopedLock lock(m_Lock);
     const int cSet = std::min(cValues, m_cExposedParameters);
+    // A program change on the audio thread finds the records long out of the
+    // cache: all are asked for before the first is read.
+    for (int i = 0; i < cSet; ++i)
+        __builtin_prefetch(&m_prgParameters[i].fValue, 1);
     int cChanges = 0;
     for (int i = 0; i < cSet; ++i)
         if (StoreValue(i, prgValues[i]) && m_pListener != nullptr && ReadChange(i, m_prgChanges[cChanges]))

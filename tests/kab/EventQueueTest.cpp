@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 #include <xmmintrin.h>
@@ -196,4 +198,115 @@ TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
     CEvent kept;
     ASSERT_TRUE(queue.Peek(kept));
     EXPECT_EQ(kept.iExtra1, 1);
+}
+
+namespace
+{
+// A queue's events as a script builds it: some inserted and read, then the
+// unread ones, in the order they were inserted.
+struct QueueScript
+{
+    std::vector<CEvent> vRead;
+    std::vector<CEvent> vUnread;
+    bool bCompact = false;
+};
+
+void Build(CEventQueue& queue, const QueueScript& script)
+{
+    for (const CEvent& event : script.vRead)
+        queue.Insert(event);
+    for (size_t i = 0; i < script.vRead.size(); ++i)
+        queue.Pop();
+    if (script.bCompact)
+        queue.Compact();
+    for (const CEvent& event : script.vUnread)
+        queue.Insert(event);
+}
+
+std::vector<CEvent> Drain(CEventQueue& queue)
+{
+    std::vector<CEvent> vEvents;
+    CEvent event;
+    while (queue.Peek(event))
+    {
+        vEvents.push_back(event);
+        queue.Pop();
+    }
+    return vEvents;
+}
+
+bool SameEvents(const std::vector<CEvent>& vA, const std::vector<CEvent>& vB)
+{
+    return vA.size() == vB.size() && (vA.empty() || std::memcmp(vA.data(), vB.data(), vA.size() * sizeof(CEvent)) == 0);
+}
+}
+
+// A committed batch voids the queued events it replaces and then moves in, as
+// the batch's events would one by one: DropReplaced for each newer event, then
+// Insert for each. Random queues of few kinds and offsets, so that events
+// replace each other, the smaller side varies and the batch sometimes starts
+// before the queue's last offset; afterwards the queue finds what it holds.
+TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
+{
+    std::mt19937 random(7);
+    auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    int iTag = 0;
+    auto makeEvent = [&](int iDeltaFrom) {
+        CEvent event = MakeEvent(iDeltaFrom + pick(3), pick(2) == 0 ? ct_pre : ct_post, 1 + pick(3),
+                                 pick(3) == 0 ? et_connect : et_setValue, 0.0f, ++iTag);
+        event.iExtra1 = pick(2);
+        return event;
+    };
+    int cAppended = 0;
+    int cInterleaved = 0;
+    int cDropped = 0;
+    for (int iCase = 0; iCase < 400; ++iCase)
+    {
+        QueueScript older;
+        for (int i = pick(4); i > 0; --i)
+            older.vRead.push_back(makeEvent(0));
+        older.bCompact = pick(2) == 0;
+        for (int i = pick(7); i > 0; --i)
+            older.vUnread.push_back(makeEvent(pick(2)));
+        QueueScript newer;
+        for (int i = pick(13); i > 0; --i)
+            newer.vUnread.push_back(makeEvent(pick(3)));
+        std::vector<CEvent> vProbes;
+        for (int i = 0; i < 6; ++i)
+            vProbes.push_back(makeEvent(0));
+
+        CEventQueue batched;
+        CEventQueue batch;
+        Build(batched, older);
+        Build(batch, newer);
+        CEventQueue plain;
+        CEventQueue plainBatch;
+        Build(plain, older);
+        Build(plainBatch, newer);
+        const std::vector<CEvent> vNewer = Drain(plainBatch);
+        if (!vNewer.empty() && !older.vUnread.empty())
+        {
+            std::vector<CEvent> vOlder = older.vUnread;
+            std::stable_sort(vOlder.begin(), vOlder.end(),
+                             [](const CEvent& a, const CEvent& b) { return a.iDelta < b.iDelta; });
+            (vNewer.front().iDelta >= vOlder.back().iDelta ? cAppended : cInterleaved) += 1;
+        }
+
+        int cPlainDropped = 0;
+        for (const CEvent& event : vNewer)
+            cPlainDropped += plain.DropReplaced(event);
+        EXPECT_EQ(batched.DropReplacedBy(batch), cPlainDropped) << iCase;
+        cDropped += cPlainDropped;
+        batch.MoveUnreadTo(batched);
+        for (const CEvent& event : vNewer)
+            plain.Insert(event);
+        EXPECT_EQ(batch.GetUnreadCount(), 0) << iCase;
+        for (const CEvent& probe : vProbes)
+            EXPECT_EQ(batched.DropReplaced(probe), plain.DropReplaced(probe)) << iCase;
+        EXPECT_TRUE(SameEvents(Drain(batched), Drain(plain))) << iCase;
+    }
+    // The cases reach both ways of moving and of dropping.
+    EXPECT_GT(cAppended, 20);
+    EXPECT_GT(cInterleaved, 20);
+    EXPECT_GT(cDropped, 50);
 }
