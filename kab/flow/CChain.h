@@ -211,11 +211,11 @@ private:
     // the sources that spares comparing them with orders made for others.
     struct RememberedOrder
     {
-        bool bValid;
-        uint64_t uSourcesHash;
-        uint64_t rguMarked[kcMarkWords];
-        uint64_t rguZMode[kcMarkWords];
-        int32_t cOrder;
+        bool bValid = false;
+        uint64_t uSourcesHash = 0;
+        uint64_t rguMarked[kcMarkWords] = {};
+        uint64_t rguZMode[kcMarkWords] = {};
+        int32_t cOrder = 0;
         std::vector<int32_t> vSources;
         std::vector<int32_t> viOrder;
     };
