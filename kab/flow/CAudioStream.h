@@ -124,6 +124,7 @@ public:
     // does when it marks and binds: the chains change only under that lock,
     // and taking it again for every input costs a pass that rewires much.
     CChain* GetChainHeld(int iChain);
+    int GetDynamicChainCount() const { return m_DynamicChains.GetCount(); }
     float GetSampleRate() const { return m_fSampleRate; }
     int GetControlInterval() const { return m_iControlInterval; }
     const Transport& GetTransport() const { return m_Transport; }

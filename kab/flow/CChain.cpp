@@ -6,6 +6,23 @@
 #include "kab/flow/CEvent.h"
 #include "kab/module/CModule.h"
 
+namespace
+{
+// A 64-bit mix (splitmix64's finaliser): every input bit moves about half of
+// the output bits.
+uint64_t Mix(uint64_t u)
+{
+    u = (u ^ (u >> 30)) * 0xbf58476d1ce4e5b9ull;
+    u = (u ^ (u >> 27)) * 0x94d049bb133111ebull;
+    return u ^ (u >> 31);
+}
+
+uint64_t MixSource(size_t iSlot, int32_t iSource)
+{
+    return Mix(static_cast<uint64_t>(iSlot) << 32 | static_cast<uint32_t>(iSource));
+}
+}
+
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
       m_bRebuild(false), m_rguReached(), m_rguMarked(), m_rguMarkPending(), m_prgiFirstSource(), m_prgiVisit(),
@@ -60,6 +77,14 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
+    m_uLayoutHash = Mix(m_uLayoutHash ^ (static_cast<uint64_t>(it->iModule) << 32 |
+                                         static_cast<uint32_t>(pModule->GetInputCount())));
+    for (RememberedOrder& order : m_rgRemembered)
+    {
+        order.bValid = false;
+        order.vSources.resize(m_vSources.size());
+        order.viOrder.resize(cModules);
+    }
     m_bSourcesListed = false;
     m_bRebuild = true;
     return true;
@@ -196,6 +221,9 @@ void CChain::ListSources()
         for (int i = 0; i < cInputs; ++i)
             ListSource(iIndex, i);
     }
+    m_uSourcesHash = 0;
+    for (size_t iSlot = 0; iSlot < m_vSources.size(); ++iSlot)
+        m_uSourcesHash ^= MixSource(iSlot, m_vSources[iSlot]);
     m_bSourcesListed = true;
     m_bUpstreamFound = false;
 }
@@ -209,7 +237,10 @@ void CChain::ListSource(int iIndex, int iInput)
     const size_t iSlot = static_cast<size_t>(m_prgiFirstSource[iIndex] + iInput);
     const int32_t iInChain = pChain == this ? iSource : -1;
     if (m_vSources[iSlot] != iInChain)
+    {
+        m_uSourcesHash ^= MixSource(iSlot, m_vSources[iSlot]) ^ MixSource(iSlot, iInChain);
         m_bUpstreamFound = false;
+    }
     m_vSources[iSlot] = iInChain;
     m_vReachSources[iSlot] = {iSource >= 0 ? pChain : nullptr, iSource};
 }
@@ -312,17 +343,12 @@ void CChain::CloseComponent(int iRoot, int cWords)
     m_cComponentStack = iBottom;
 }
 
-bool CChain::RebuildOrder()
+// Orders the marked modules as the order rebuild's rule says, with their
+// zmodes, from the upstream sets: those found before stand while no source
+// in the chain changed.
+void CChain::SearchOrder(int cWords)
 {
-    // A disabled chain keeps its stale order until it is enabled or a jump is
-    // requested.
-    if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
-        return false;
-    m_vNewOrder.clear();
-    if (!m_bSourcesListed)
-        ListSources();
     const int cModules = static_cast<int>(m_vModules.size());
-    const int cWords = (cModules + 63) / 64;
     if (!m_bUpstreamFound)
     {
         std::fill(m_prgiVisit, m_prgiVisit + cModules, -1);
@@ -369,6 +395,97 @@ bool CChain::RebuildOrder()
             rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
         }
     }
+}
+
+const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain) const
+{
+    const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
+    for (const RememberedOrder& order : chain.m_rgRemembered)
+    {
+        if (order.bValid && order.uSourcesHash == m_uSourcesHash &&
+            std::equal(m_rguMarked, m_rguMarked + cWords, order.rguMarked) && order.vSources == m_vSources)
+            return &order;
+    }
+    return nullptr;
+}
+
+bool CChain::HasLayoutOf(const CChain& chain) const
+{
+    if (chain.m_vModules.size() != m_vModules.size() || chain.m_uLayoutHash != m_uLayoutHash)
+        return false;
+    for (size_t i = 0; i < m_vModules.size(); ++i)
+        if (chain.m_vModules[i].iFirstOfKey != m_vModules[i].iFirstOfKey ||
+            chain.m_prgiFirstSource[i + 1] != m_prgiFirstSource[i + 1])
+            return false;
+    return true;
+}
+
+const CChain::RememberedOrder* CChain::FindRemembered() const
+{
+    if (const RememberedOrder* pOrder = FindRememberedIn(*this))
+        return pOrder;
+    if (m_pStream == nullptr || m_iChain < ct_dynamic)
+        return nullptr;
+    const int cChains = m_pStream->GetDynamicChainCount();
+    for (int i = 0; i < cChains; ++i)
+    {
+        const CChain* pChain = m_pStream->GetChainHeld(ct_dynamic + i);
+        if (pChain == nullptr || pChain == this || pChain->m_vModules.size() != m_vModules.size() ||
+            pChain->m_uLayoutHash != m_uLayoutHash)
+            continue;
+        const RememberedOrder* pOrder = FindRememberedIn(*pChain);
+        if (pOrder != nullptr && HasLayoutOf(*pChain))
+            return pOrder;
+    }
+    return nullptr;
+}
+
+void CChain::Remember()
+{
+    RememberedOrder& order = m_rgRemembered[m_iNextRemembered];
+    m_iNextRemembered = (m_iNextRemembered + 1) % kcRememberedOrders;
+    order.bValid = true;
+    order.uSourcesHash = m_uSourcesHash;
+    std::copy(m_rguMarked, m_rguMarked + kcMarkWords, order.rguMarked);
+    std::fill(order.rguZMode, order.rguZMode + kcMarkWords, uint64_t{0});
+    order.cOrder = m_cOrder;
+    for (int i = 0; i < m_cOrder; ++i)
+    {
+        order.viOrder[static_cast<size_t>(i)] = m_prgOrder[i].iModule;
+        if (m_prgOrder[i].bZMode)
+            order.rguZMode[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    std::copy(m_vSources.begin(), m_vSources.end(), order.vSources.begin());
+}
+
+bool CChain::RebuildOrder()
+{
+    // A disabled chain keeps its stale order until it is enabled or a jump is
+    // requested.
+    if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
+        return false;
+    m_vNewOrder.clear();
+    if (!m_bSourcesListed)
+        ListSources();
+    const int cModules = static_cast<int>(m_vModules.size());
+    const int cWords = (cModules + 63) / 64;
+    const RememberedOrder* pRemembered = FindRemembered();
+    if (pRemembered != nullptr)
+    {
+        for (int i = 0; i < pRemembered->cOrder; ++i)
+        {
+            const int iIndex = pRemembered->viOrder[static_cast<size_t>(i)];
+            CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
+            const bool bZMode = HasBit(pRemembered->rguZMode, i);
+            m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
+            pModule->SetZMode(bZMode);
+            m_vNewOrder.push_back(iIndex);
+        }
+    }
+    else
+    {
+        SearchOrder(cWords);
+    }
     m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
     std::fill(m_prgiNewPlace, m_prgiNewPlace + cModules, -1);
     for (int i = 0; i < m_cOrder; ++i)
@@ -388,6 +505,8 @@ bool CChain::RebuildOrder()
     std::copy(m_prgiNewPlace, m_prgiNewPlace + cModules, m_prgiPlace);
     m_bRebuild = false;
     m_bRunsPlanned = false;
+    if (pRemembered == nullptr)
+        Remember();
     return true;
 }
 

@@ -107,6 +107,7 @@ private:
     // After an order rebuild: unbinds the inputs of the ordered module at
     // iIndex when their binding may have changed with the order.
     void InvalidateReordered(int iIndex);
+    void SearchOrder(int cWords);
     void CollectUpstream(int iRoot, int cWords);
     void CloseComponent(int iRoot, int cWords);
     uint64_t* Upstream(int iIndex, int cWords)
@@ -196,6 +197,38 @@ private:
     // Reserved for every module, so an order rebuild inside a pass allocates
     // nothing.
     std::vector<int32_t> m_vNewOrder;
+    // An order follows from the layout (each module's first module of its
+    // key and input count), the sources in the chain and the marks alone. A
+    // chain remembers the last orders it searched for, and a rebuild whose
+    // sources and marks one of them was made for takes it, from this chain or
+    // from a voice chain of the same layout (voice chains are built alike,
+    // and a program change often wires one as another was, or as it was
+    // itself before). Each holds a copy of the sources and the order, sized
+    // as modules are added, the zmode of each ordered position, and a hash of
+    // the sources that spares comparing them with orders made for others.
+    struct RememberedOrder
+    {
+        bool bValid = false;
+        uint64_t uSourcesHash = 0;
+        uint64_t rguMarked[kcMarkWords] = {};
+        uint64_t rguZMode[kcMarkWords] = {};
+        int32_t cOrder = 0;
+        std::vector<int32_t> vSources;
+        std::vector<int32_t> viOrder;
+    };
+    static constexpr int kcRememberedOrders = 4;
+    // The remembered order this chain's sources and marks were made for,
+    // here or in a voice chain of the same layout, or null.
+    const RememberedOrder* FindRemembered() const;
+    const RememberedOrder* FindRememberedIn(const CChain& chain) const;
+    bool HasLayoutOf(const CChain& chain) const;
+    void Remember();
+    RememberedOrder m_rgRemembered[kcRememberedOrders];
+    int32_t m_iNextRemembered = 0;
+    // XOR over the source slots of a mix of slot and source, kept as sources
+    // are listed; and a hash of the layout, kept as modules are added.
+    uint64_t m_uSourcesHash = 0;
+    uint64_t m_uLayoutHash = 0;
     // By module position: its place in the order of the last rebuild and in
     // the one being made, -1 when it has none.
     int32_t m_prgiPlace[kcMaxModules];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -9,19 +10,28 @@
 
 namespace
 {
-// A pre chain of random modules and connections, built module by module so
-// that every module, a later one under a key already taken too, has a handle.
+// A chain of random modules and connections, built module by module so that
+// every module, a later one under a key already taken too, has a handle: the
+// pre chain of a stream of its own, or a chain of a given stream.
 class CRandomChain
 {
 public:
-    CRandomChain(std::mt19937& rng, int cModules, int cKeys) : m_Rng(rng), m_cKeys(cKeys)
+    CRandomChain(std::mt19937& rng, int cModules, int cKeys) : CRandomChain(rng, cModules, cKeys, m_OwnStream, ct_pre)
     {
-        RegisterTestModules(m_Stream);
-        m_pChain = m_Stream.GetChain(ct_pre);
-        // Post-chain modules under the same keys: connections to them are
-        // no part of the pre chain's order.
-        for (int iKey = 0; iKey < cKeys; iKey += 3)
-            EXPECT_TRUE(m_Stream.AddModule(tm_copy, ct_post, iKey));
+    }
+    CRandomChain(std::mt19937& rng, int cModules, int cKeys, CAudioStream& stream, int iChain)
+        : m_Rng(rng), m_cKeys(cKeys), m_Stream(stream), m_iChain(iChain)
+    {
+        m_pChain = m_Stream.GetChain(iChain);
+        m_pChain->SetEnabled(true);
+        if (&stream == &m_OwnStream)
+        {
+            RegisterTestModules(m_Stream);
+            // Post-chain modules under the same keys: connections to them
+            // are no part of the chain's order.
+            for (int iKey = 0; iKey < cKeys; iKey += 3)
+                EXPECT_TRUE(m_Stream.AddModule(tm_copy, ct_post, iKey));
+        }
         for (int i = 0; i < cModules; ++i)
         {
             const int iKey = Pick(cKeys);
@@ -29,7 +39,7 @@ public:
             CModule* pModule = iType == 0   ? static_cast<CModule*>(new CTestRamp)
                                : iType == 1 ? static_cast<CModule*>(new CTestCopy)
                                             : static_cast<CModule*>(new CTestAdd);
-            EXPECT_TRUE(pModule->Create(&m_Stream, m_pChain, ct_pre, iKey));
+            EXPECT_TRUE(pModule->Create(&m_Stream, m_pChain, iChain, iKey));
             EXPECT_TRUE(m_pChain->AddModule(pModule, iKey));
             m_vModules.push_back(pModule);
             m_mapFirstOfKey.emplace(iKey, i);
@@ -37,7 +47,11 @@ public:
         }
     }
 
-    // Reconnects every input: unconnected, to a post-chain module, or to a
+    // The chain of the modules under every third key that connections lead
+    // to outside the chain: post for the pre chain, pre for a voice chain.
+    int OtherChain() const { return m_iChain == ct_pre ? ct_post : ct_pre; }
+
+    // Reconnects every input: unconnected, to another chain's module, or to a
     // module of the chain, with a given share of them added no later than
     // the input's module (the rest may close loops, self-loops among them).
     void Rewire(double dConnected, double dForward)
@@ -52,13 +66,13 @@ public:
                 if (dDraw >= dConnected)
                     ASSERT_TRUE(pModule->Connect(iInput, 0, 0, 0));
                 else if (dDraw >= 0.9 * dConnected)
-                    ASSERT_TRUE(pModule->Connect(iInput, ct_post, 3 * Pick((m_cKeys + 2) / 3), 0));
+                    ASSERT_TRUE(pModule->Connect(iInput, OtherChain(), 3 * Pick((m_cKeys + 2) / 3), 0));
                 else
                 {
                     const int iSource = share(m_Rng) < dForward ? Pick(static_cast<int>(i) + 1)
                                                                 : Pick(static_cast<int>(m_vModules.size()));
                     const int iKey = m_vModules[static_cast<size_t>(iSource)]->GetKey();
-                    ASSERT_TRUE(pModule->Connect(iInput, ct_pre, iKey, 0));
+                    ASSERT_TRUE(pModule->Connect(iInput, m_iChain, iKey, 0));
                 }
             }
         }
@@ -133,7 +147,7 @@ public:
                 int iChain = 0;
                 int iKey = 0;
                 EXPECT_TRUE(pModule->GetConnection(iInput, &iChain, &iKey, nullptr));
-                if (iChain == ct_pre)
+                if (iChain == m_iChain)
                 {
                     const auto it = m_mapFirstOfKey.find(iKey);
                     vSources.push_back(it != m_mapFirstOfKey.end() ? it->second : -1);
@@ -150,7 +164,9 @@ private:
 
     std::mt19937& m_Rng;
     int m_cKeys;
-    CAudioStream m_Stream;
+    CAudioStream m_OwnStream;
+    CAudioStream& m_Stream;
+    int m_iChain;
     CChain* m_pChain = nullptr;
     std::vector<CModule*> m_vModules;
     std::map<int, int> m_mapFirstOfKey;
@@ -194,4 +210,102 @@ TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
     // The cases hold modules on loops and modules off them.
     EXPECT_GT(cLoopModules, 0);
     EXPECT_GT(cMarked - cLoopModules, 0);
+}
+
+// Voice chains built alike, each wired and marked in turn as one of a few
+// settings: a rebuild takes the order remembered for the same sources and
+// marks, its own or another chain's, and must give the plain walks' order.
+// One chain of each stream has another layout of the same size.
+TEST(ChainOrderAgainstReference, RememberedOrdersAsThePlainWalks)
+{
+    const int rgcSizes[] = {2, 5, 24, 64, 65, 130};
+    const double rgdConnected[] = {0.2, 0.5, 0.9};
+    const double rgdForward[] = {0.97, 0.8, 0.3};
+    const int kcChains = 4;
+    std::mt19937 rng;
+    std::mt19937 choices(20261216);
+    int cLoopModules = 0;
+    int cMarked = 0;
+    for (int cModules : rgcSizes)
+    {
+        for (int iCase = 0; iCase < 2; ++iCase)
+        {
+            SCOPED_TRACE(testing::Message() << cModules << " modules, case " << iCase);
+            CAudioStream stream;
+            RegisterTestModules(stream);
+            ASSERT_TRUE(stream.SetDynamicChainCount(kcChains));
+            const int cKeys = iCase == 0 ? cModules : cModules / 2 + 1;
+            for (int iKey = 0; iKey < cKeys; iKey += 3)
+                ASSERT_TRUE(stream.AddModule(tm_copy, ct_pre, iKey));
+            std::vector<std::unique_ptr<CRandomChain>> vChains;
+            for (int k = 0; k < kcChains; ++k)
+            {
+                rng.seed(k + 1 < kcChains ? 7 : 8);
+                vChains.push_back(
+                    std::make_unique<CRandomChain>(rng, cModules, cKeys, stream, ct_dynamic + k));
+            }
+            for (int iRound = 0; iRound < 10; ++iRound)
+            {
+                for (std::unique_ptr<CRandomChain>& pChain : vChains)
+                {
+                    // Three wirings, and for each two ways to mark.
+                    const int iWiring = std::uniform_int_distribution<int>(0, 2)(choices);
+                    const int iMarks = std::uniform_int_distribution<int>(0, 1)(choices);
+                    rng.seed(100 + iWiring);
+                    pChain->Rewire(rgdConnected[iWiring], rgdForward[(iWiring + iCase) % 3]);
+                    rng.seed(200 + iMarks);
+                    pChain->Remark(iMarks == 0 ? 1.0 : 0.3, 0.3 * iMarks);
+                    pChain->RebuildAndCompare(&cLoopModules, &cMarked);
+                    if (HasFatalFailure())
+                        return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cLoopModules, 0);
+    EXPECT_GT(cMarked - cLoopModules, 0);
+}
+
+// Two voice chains whose sources and marks are the same, but whose second
+// module shares the first one's key in one of them: that module is ordered
+// by the first module's sources there, so the orders differ, and neither
+// chain may take the other's.
+TEST(ChainOrderAgainstReference, RememberedOrderStaysWithItsLayout)
+{
+    CAudioStream stream;
+    RegisterTestModules(stream);
+    ASSERT_TRUE(stream.SetDynamicChainCount(2));
+    const int rgrgiKeys[2][3] = {{10, 11, 12}, {10, 10, 12}};
+    std::vector<std::vector<CModule*>> vModules(2);
+    for (int k = 0; k < 2; ++k)
+    {
+        const int iChain = ct_dynamic + k;
+        CChain* pChain = stream.GetChain(iChain);
+        pChain->SetEnabled(true);
+        for (int i = 0; i < 3; ++i)
+        {
+            CModule* pModule = new CTestCopy;
+            ASSERT_TRUE(pModule->Create(&stream, pChain, iChain, rgrgiKeys[k][i]));
+            ASSERT_TRUE(pChain->AddModule(pModule, rgrgiKeys[k][i]));
+            vModules[static_cast<size_t>(k)].push_back(pModule);
+        }
+        // The second and third modules read the first.
+        ASSERT_TRUE(vModules[static_cast<size_t>(k)][1]->Connect(0, iChain, 10, 0));
+        ASSERT_TRUE(vModules[static_cast<size_t>(k)][2]->Connect(0, iChain, 10, 0));
+        for (CModule* pModule : vModules[static_cast<size_t>(k)])
+            pModule->Reach();
+        pChain->UpdateMarks();
+    }
+    // By the rule: the first module, then the third after it, ahead of the
+    // second, which follows its key's first module, fed by nothing there.
+    const int rgrgiExpected[2][3] = {{0, 2, 1}, {1, 0, 2}};
+    for (int k = 0; k < 2; ++k)
+    {
+        CChain* pChain = stream.GetChain(ct_dynamic + k);
+        ASSERT_TRUE(pChain->RebuildOrder());
+        ASSERT_EQ(pChain->GetOrderCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(pChain->GetOrderedModule(i), vModules[static_cast<size_t>(k)][rgrgiExpected[k][i]])
+                << "chain " << k << ", position " << i;
+    }
 }
