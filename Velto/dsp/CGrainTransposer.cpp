@@ -42,7 +42,8 @@ CGrainTransposer::CGrainTransposer(float fLengthFactor)
       m_prgBuffer(MakeRecord(m_nCapacity)),
       m_pFade(CGrainVoice::FadeTable::ForRate(m_fSampleRate)),
       m_iWritePosition(0),
-      m_bFresh(true),
+      m_bFresh(false),
+      m_bUnwritten(true),
       m_fCompensation(m_fBaseLength),
       m_pLog(&CRatioLog::Instance())
 {
@@ -341,10 +342,13 @@ CGrainTransposer::StretchRunner CGrainTransposer::RunnerFor(int iStateA, int iSt
     return krgRunners[bTabled ? 1 : 0][iStateA][iStateB];
 }
 
+// The write position advances with every sample written and wraps only after
+// a whole record, so a record still unwritten has its position at 0.
 void CGrainTransposer::Reset()
 {
+    m_bUnwritten = m_bUnwritten && m_iWritePosition == 0;
     m_iWritePosition = 0;
-    m_bFresh = true;
+    m_bFresh = !m_bUnwritten;
     RestartVoices();
 }
 
@@ -383,13 +387,13 @@ void CGrainTransposer::SetSampleRate(float fSampleRate)
     {
         m_prgBuffer.swap(prgBuffer);
         m_nCapacity = nLength;
+        m_iWritePosition = 0;
+        m_bUnwritten = true;
     }
     m_pFade.swap(pFade);
     m_nBufferLength = nLength;
     m_fSampleRate = fSampleRate;
-    m_iWritePosition = 0;
-    m_bFresh = true;
-    RestartVoices();
+    Reset();
 }
 
 void CGrainTransposer::RestartVoices()

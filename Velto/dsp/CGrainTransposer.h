@@ -144,11 +144,15 @@ private:
     Record m_prgBuffer;
     std::shared_ptr<const CGrainVoice::FadeTable> m_pFade;
     int m_iWritePosition;
-    // From a reset or the record's making until the write position comes
-    // back to the record's start, the samples from the write position on hold
+    // From a reset of a written record until the write position comes back
+    // to the record's start, the samples from the write position on hold
     // nothing written since: they are silence, whatever their memory holds,
     // and are zeroed only where a voice is about to read them.
     bool m_bFresh;
+    // Nothing has been written into the record since its pages were mapped,
+    // which the system hands over zeroed: it is silence as it stands, and
+    // needs no zeroing ahead.
+    bool m_bUnwritten;
     CGrainVoice m_VoiceA;
     CGrainVoice m_VoiceB;
     float m_fCompensation;
@@ -165,6 +169,7 @@ inline void CGrainTransposer::EndSample()
     {
         m_iWritePosition = 0;
         m_bFresh = false;
+        m_bUnwritten = false;
     }
 }
 
