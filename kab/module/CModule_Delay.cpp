@@ -20,6 +20,8 @@ static const int kiCubicInterpolator = 2;
 // are touched.
 static const int32_t kcPageSamples = 4096 / sizeof(float);
 static const int32_t kcTouchAhead = 2 * kcPageSamples;
+// The bytes of pages one page table maps.
+static const uintptr_t kcbTableSpan = uintptr_t(1) << 21;
 // The samples of a cache line.
 static const int kcPrefetchSamples = 64 / sizeof(float);
 // How far past its last read a read ahead asks for the line's memory.
@@ -230,12 +232,20 @@ bool CModule_Delay::Map(int cLength)
     return m_pPages != nullptr;
 }
 
+// The system makes the table that maps a 2 MB stretch of pages at the first
+// touch inside it, on top of the page: one touch in each stretch is made here
+// too, so that no first write or read of the line later makes a table inside
+// an audio block.
 void CModule_Delay::TouchStart()
 {
     const int32_t cStart = std::min(kcTouchAhead, m_cMapped);
     for (; m_iTouched < cStart; m_iTouched += kcPageSamples)
         m_pPages[m_iTouched] = 0.0f;
     m_iTouched = std::max(m_iTouched, cStart);
+    const uintptr_t uFirst = reinterpret_cast<uintptr_t>(m_pPages);
+    const uintptr_t uEnd = uFirst + static_cast<uintptr_t>(m_cMapped) * sizeof(float);
+    for (uintptr_t u = (uFirst | (kcbTableSpan - 1)) + 1; u < uEnd; u += kcbTableSpan)
+        m_pPages[(u - uFirst) / sizeof(float)] = 0.0f;
 }
 
 void CModule_Delay::Clear()
