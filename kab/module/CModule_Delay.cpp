@@ -51,11 +51,20 @@ static inline float Storable(float fSample)
     return std::fabs(fSample) <= FLT_MAX ? fSample : 0.0f;
 }
 
-// Storable over a block, on the widest lanes the processor has: a lane keeps
-// its bits where its magnitude is at most FLT_MAX, which NaN never is.
+// Storable over a block, four samples at a time on SSE lanes (a lane keeps
+// its bits where its magnitude is at most FLT_MAX, which NaN never is).
 static void StoreBlock(float* pDestination, const float* pSource, int cCount)
 {
-    WriteSamples(pDestination, cCount, [=](int i) { return Storable(pSource[i]); });
+    const __m128 vMagnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 vLargest = _mm_set1_ps(FLT_MAX);
+    int i = 0;
+    for (; i + 4 <= cCount; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps(pSource + i);
+        _mm_storeu_ps(pDestination + i, _mm_and_ps(v, _mm_cmple_ps(_mm_and_ps(v, vMagnitude), vLargest)));
+    }
+    for (; i < cCount; ++i)
+        pDestination[i] = Storable(pSource[i]);
 }
 
 // How far line sample k lies back from the newest written sample: 0 for the

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <cstring>
-
 #include "kab/flow/CEvent.h"
 #include "kab/module/CModule.h"
 #include "kab/module/SampleLoops.h"
@@ -69,32 +66,7 @@ public:
         return true;
     }
 
-    // The plan follows from the inputs' connections and flags and the
-    // constant alone: while those stay as they were, the kernels chosen stay
-    // and the output takes the flags it took then (its flags are cleared
-    // before every sub-block).
     bool Prepare() override
-    {
-        const uint64_t uPlanInputs = PlanInputs();
-        uint32_t uConstant;
-        std::memcpy(&uConstant, &m_fConstant, sizeof uConstant);
-        if (uPlanInputs == m_uPlanInputs && uConstant == m_uPlanConstant)
-        {
-            SetOutputFlags(m_OutputPorts, 0, m_bPlannedZero, m_bPlannedStatic, m_bPlannedDynamic);
-            return true;
-        }
-        PlanKernels();
-        m_uPlanInputs = uPlanInputs;
-        m_uPlanConstant = uConstant;
-        m_bPlannedZero = m_OutputPorts.IsZero(0);
-        m_bPlannedStatic = m_OutputPorts.IsStatic(0);
-        m_bPlannedDynamic = m_OutputPorts.IsDynamic(0);
-        return true;
-    }
-
-    // The plan of every sub-block, as Prepare would make it without what it
-    // remembers: sets the output's flags and chooses the kernels.
-    void PlanKernels()
     {
         const ArithmeticPlan plan = TOperation::Plan(m_InputPorts, m_fConstant, m_OutputPorts);
         // The static kernel stays in a local: copied through a member just
@@ -145,6 +117,7 @@ public:
         {
             m_pfnBlock = pfnStatic;
         }
+        return true;
     }
 
     void Process(int cCount) override
@@ -215,19 +188,6 @@ private:
     float OperandB(const float* pB) const
     {
         return form == af_inputConstant ? m_fConstant : *pB;
-    }
-
-    // What TOperation::Plan reads of the inputs: each one's flags and whether
-    // it is connected, a byte each (Plan takes any flag byte but 0 as set).
-    // Never kuNoPlan.
-    uint64_t PlanInputs() const
-    {
-        const InputPort& port0 = m_InputPorts.GetPort(0);
-        const InputPort& port1 = m_InputPorts.GetPort(1);
-        return static_cast<uint64_t>(port0.bZero) | static_cast<uint64_t>(port0.bStatic) << 8 |
-               static_cast<uint64_t>(port0.bDynamic) << 16 | static_cast<uint64_t>(port0.iSourceChain != 0) << 24 |
-               static_cast<uint64_t>(port1.bZero) << 32 | static_cast<uint64_t>(port1.bStatic) << 40 |
-               static_cast<uint64_t>(port1.bDynamic) << 48 | static_cast<uint64_t>(port1.iSourceChain != 0) << 56;
     }
 
     void SkipOutput(int cCount) { m_OutputPorts.Skip(0, cCount); }
@@ -304,12 +264,4 @@ private:
     float* m_pOut = nullptr;
     BlockKernel m_pfnBlock = nullptr;
     SampleKernel m_pfnSample = nullptr;
-    // The inputs and the constant's bits of the last plan, and the output
-    // flags it set.
-    static constexpr uint64_t kuNoPlan = ~uint64_t{0};
-    uint64_t m_uPlanInputs = kuNoPlan;
-    uint32_t m_uPlanConstant = 0;
-    bool m_bPlannedZero = false;
-    bool m_bPlannedStatic = false;
-    bool m_bPlannedDynamic = false;
 };

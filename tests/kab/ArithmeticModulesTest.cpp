@@ -196,63 +196,6 @@ TEST(TwoInputModules, ConstantEdgesOfTheBlockKernels)
     }
 }
 
-// A module plans its kernels and its output's flags anew only when its inputs'
-// flags or its constant change: one whose inputs change kind and whose
-// constant changes from pass to pass gets in every pass the flags and samples
-// of a module that met those inputs and that constant from the start.
-TEST(TwoInputModules, PlansFollowTheInputsAndTheConstantFromPassToPass)
-{
-    const Source kprgKinds[] = {Silent(),          Constant(0.75f), Changing({-2.5f}),
-                                Constant(1.0f),    Plain({0.5f}),   Changing({0.5f})};
-    const float kprgfConstants[] = {0.0f, 1.0f, 2.5f, 5e-7f};
-    const int cPass = 23;
-    for (int iType : {mt_2Add, mt_2Subtract, mt_2Multiply, mt_2Divide})
-        for (bool bLoop : {false, true})
-            for (bool bSecondConnected : {true, false})
-            {
-                SCOPED_TRACE(::testing::Message() << "type " << iType << (bLoop ? ", in a loop" : "")
-                                                  << (bSecondConnected ? "" : ", input 1 unconnected"));
-                const Source second = bSecondConnected ? Changing({0.5f}) : Unconnected();
-                KernelRig rig(iType, {Changing({0.5f}), second}, bLoop);
-                // Every kind after every other on each connected input with
-                // the constant held, then every constant after every other
-                // with the kinds held.
-                struct Step
-                {
-                    const Source* pKind0;
-                    const Source* pKind1;
-                    float fConstant;
-                };
-                std::vector<Step> vSteps;
-                const int cKinds1 = bSecondConnected ? 6 : 1;
-                for (const float fConstant : kprgfConstants)
-                    for (const Source& kind0 : kprgKinds)
-                        for (int k = 0; k < cKinds1; ++k)
-                            vSteps.push_back({&kind0, &kprgKinds[k], fConstant});
-                for (const Source& kind0 : kprgKinds)
-                    for (int k = 0; k < cKinds1; ++k)
-                        for (const float fConstant : kprgfConstants)
-                            vSteps.push_back({&kind0, &kprgKinds[k], fConstant});
-                for (const Step& step : vSteps)
-                {
-                    SCOPED_TRACE(::testing::Message() << "kinds " << step.pKind0->kind << ", " << step.pKind1->kind
-                                                      << ", constant " << step.fConstant);
-                    const std::vector<Source> vInputs = {*step.pKind0, bSecondConnected ? *step.pKind1 : second};
-                    rig.Feed(0, vInputs[0]);
-                    if (bSecondConnected)
-                        rig.Feed(1, vInputs[1]);
-                    rig.Set(et_setValue, step.fConstant);
-                    rig.Run(cPass);
-                    KernelRig fresh(iType, vInputs, bLoop);
-                    fresh.Set(et_setValue, step.fConstant);
-                    fresh.Run(cPass);
-                    ASSERT_EQ(rig.Flags(), fresh.Flags());
-                    for (int i = 0; i < cPass; ++i)
-                        ASSERT_TRUE(SameSample(rig.Host()[i], fresh.Host()[i])) << "sample " << i;
-                }
-            }
-}
-
 // A divisor that is not a number divides, on both paths.
 TEST(TwoInputDivider, NotANumberDivisorGivesNotANumber)
 {

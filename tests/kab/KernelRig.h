@@ -182,8 +182,6 @@ public:
                 continue;
             CRigSignal* pSignal = m_Rig.Add<CRigSignal>(tm_rigSignal, ct_pre, 100 + i);
             pSignal->m_Source = m_vInputs[i];
-            m_vpSignals.resize(static_cast<size_t>(cInputs), nullptr);
-            m_vpSignals[static_cast<size_t>(i)] = pSignal;
             if (bLoop)
             {
                 m_Rig.Add<CRigTap>(tm_rigTap, ct_post, 200 + i);
@@ -225,14 +223,6 @@ public:
     StreamRig& Rig() { return m_Rig; }
     const std::vector<Source>& Inputs() const { return m_vInputs; }
 
-    // Feeds connected input i from a source of another kind from the next
-    // pass on.
-    void Feed(int iInput, const Source& source)
-    {
-        m_vInputs[static_cast<size_t>(iInput)] = source;
-        m_vpSignals[static_cast<size_t>(iInput)]->m_Source = source;
-    }
-
     void Set(const Setting& setting)
     {
         m_Rig.Post({MakeEvent(0, ct_post, kiModule, setting.etType, setting.fValue,
@@ -259,7 +249,6 @@ public:
 private:
     StreamRig m_Rig;
     std::vector<Source> m_vInputs;
-    std::vector<CRigSignal*> m_vpSignals;
     int m_cOutputs;
     CModule* m_pModule = nullptr;
     long m_iPassStart = 0;
