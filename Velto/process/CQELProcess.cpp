@@ -275,12 +275,6 @@ void CQELProcess::Reset()
     CVeltoGraph::PostReset(builder);
 }
 
-void CQELProcess::SetChannelConfiguration(int cActiveInputs, int cActiveOutputs)
-{
-    WireChannels(cActiveInputs, cActiveOutputs);
-    Reset();
-}
-
 void CQELProcess::WireChannels(int cActiveInputs, int cActiveOutputs)
 {
     if (m_pAudioStream != nullptr)

@@ -24,7 +24,6 @@ public:
     // meters.
     void ProgramChanged(juce::AudioProcessorEditor* pEditor) override;
     void Reset() override;
-    void SetChannelConfiguration(int cActiveInputs, int cActiveOutputs) override;
     void WireChannels(int cActiveInputs, int cActiveOutputs) override;
     void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue) override;
     // The events of all the changes, in order, as one batch.

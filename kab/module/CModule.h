@@ -156,5 +156,4 @@ protected:
     CChain* m_pPreChain;
     bool m_bAlwaysRun;
     int32_t m_iChainIndex;
-
 };

@@ -50,7 +50,8 @@ private:
     // Makes sure m_pPages holds cLength samples, mapping new pages in place of
     // the old when they are too few; false when the system refuses.
     bool Map(int cLength);
-    // Touches the mapped pages that a new line's first writes take.
+    // Touches the mapped pages that a new line's first writes take, and one
+    // page in each 2 MB, so that the system makes its page tables now.
     void TouchStart();
     // Silences the line at a cost that does not grow with its length: it
     // forgets what it holds (m_cWritten).

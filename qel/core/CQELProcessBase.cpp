@@ -38,8 +38,10 @@ void CQELProcessBase::Reset()
 {
 }
 
-void CQELProcessBase::SetChannelConfiguration(int, int)
+void CQELProcessBase::SetChannelConfiguration(int cActiveInputs, int cActiveOutputs)
 {
+    WireChannels(cActiveInputs, cActiveOutputs);
+    Reset();
 }
 
 void CQELProcessBase::WireChannels(int, int)

@@ -34,9 +34,9 @@ public:
     virtual void ProgramChanged(juce::AudioProcessorEditor* pEditor);
     virtual void PreProcessBlock(juce::AudioSampleBuffer& buffer, juce::MidiBuffer& midi);
     virtual void Reset();
+    // By default WireChannels, then Reset.
     virtual void SetChannelConfiguration(int cActiveInputs, int cActiveOutputs);
-    // Connects the graph to this many active host channels, as
-    // SetChannelConfiguration does, without its reset.
+    // Connects the graph to this many active host channels.
     virtual void WireChannels(int cActiveInputs, int cActiveOutputs);
     virtual void NoteOn(int iSampleOffset, int iNote, int iVelocity);
     virtual void NoteOff(int iSampleOffset, int iNote);
