@@ -694,7 +694,7 @@ bool CAudioStream::ApplyEvent(const CEvent& event)
         const int cLayers = std::min(m_pVoiceManager->GetVoicesInUse(), static_cast<int>(m_nLayers));
         for (int iLayer = 0; iLayer < cLayers; ++iLayer)
         {
-            CChain* pChain = GetChain(m_pVoiceManager->Allocate(event.iValue, event.iVoice, iLayer));
+            CChain* pChain = GetChainHeld(m_pVoiceManager->Allocate(event.iValue, event.iVoice, iLayer));
             if (pChain == nullptr)
                 continue;
             pChain->SetEnabled(true);
@@ -723,7 +723,7 @@ bool CAudioStream::ApplyEvent(const CEvent& event)
         const int cFound = m_pVoiceManager->Find(event.iVoice, prgiChains);
         for (int i = 0; i < cFound; ++i)
         {
-            CChain* pChain = GetChain(prgiChains[i]);
+            CChain* pChain = GetChainHeld(prgiChains[i]);
             if (pChain == nullptr || !pChain->HandleEvent(event))
                 return false;
         }
@@ -736,7 +736,7 @@ bool CAudioStream::ApplyEvent(const CEvent& event)
         return true;
     default:
     {
-        CChain* pChain = GetChain(event.iChain);
+        CChain* pChain = GetChainHeld(event.iChain);
         return pChain != nullptr && pChain->HandleEvent(event);
     }
     }

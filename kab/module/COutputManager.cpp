@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "kab/flow/FastCopy.h"
 #include "kab/flow/TrackedMalloc.h"
@@ -84,7 +85,7 @@ void COutputManager::ClearAll(int cWritten)
     for (int i = 0; i < m_cOutputs; ++i)
     {
         OutputPort& port = m_prgPorts[i];
-        FastFill(port.pBuffer, 0.0f, cZeroed);
+        std::memset(port.pBuffer, 0, sizeof(float) * static_cast<size_t>(cZeroed));
         port.bPreviousStatic = 1;
         port.fStaticValue = 0.0f;
         port.cStatic = kcBufferSamples;
