@@ -578,12 +578,17 @@ void CChain::PlanRuns()
     for (int iPosition = 0; iPosition < m_cOrder; ++iPosition)
     {
         m_prgiFirstRunInput[iPosition] = cRunInputs;
+        // Only modules on a loop run in feedback runs: the others' plan is
+        // never read, and their modules are not touched.
+        m_prgbByBlock[iPosition] = false;
+        if (!m_prgOrder[iPosition].bZMode)
+            continue;
         const CModule* pModule = m_prgOrder[iPosition].pModule;
         const int cInputs = pModule->GetInputCount();
         m_prgbByBlock[iPosition] = pModule->TicksByBlock() && cInputs <= 32 && pModule->GetOutputCount() <= 32;
-        // Only modules on a loop run in feedback runs, and only those that
-        // may compute in a row ask which of their inputs are complete.
-        if (!pModule->GetZMode() || !m_prgbByBlock[iPosition])
+        // Only those that may compute in a row ask which of their inputs are
+        // complete.
+        if (!m_prgbByBlock[iPosition])
             continue;
         for (int i = 0; i < cInputs; ++i)
         {
@@ -609,7 +614,9 @@ void CChain::PlanRuns()
 
 void CChain::Run(int cCount)
 {
-    if (!m_bRunsPlanned)
+    // Only feedback runs read the plan: a chain with no module on a loop needs
+    // none.
+    if (!m_bRunsPlanned && m_bZMode)
         PlanRuns();
     int a = 0;
     while (a < m_cOrder)
