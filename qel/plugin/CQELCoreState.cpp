@@ -159,13 +159,15 @@ void CQELCore::ParametersChanged(int iSampleOffset, const ChangedParameter* prgC
 }
 
 // Call inside the editor-use guard. The first change after a program was
-// stored or selected shows the program name's modified mark.
+// stored or selected shows the program name's modified mark. A mark already
+// set is left alone: setting it is a locked instruction, and a program's
+// values come here once for each value that changed.
 void CQELCore::MarkModifiedFromEditorChange()
 {
-    const bool bWasModified = m_ProgramManager.IsModified();
+    if (m_ProgramManager.IsModified())
+        return;
     m_ProgramManager.SetModified();
-    if (!bWasModified)
-        PostRedraw(CoreIds::kiWidgetProgramName);
+    PostRedraw(CoreIds::kiWidgetProgramName);
 }
 
 float CQELCore::GetParameterValue(int iIndex)
