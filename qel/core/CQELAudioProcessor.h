@@ -31,6 +31,24 @@ public:
     void BeginEditorUse();
     void EndEditorUse();
 
+    // Runs use with the attached editor inside the editor-use guard. With no
+    // editor attached it runs use with null and takes no guard, which only
+    // keeps an editor from going while it is used: the guard's lock, taken
+    // twice, is a good part of a program change on the audio thread. use
+    // reaches the editor only through its argument.
+    template <typename FUse>
+    void UseEditor(FUse use)
+    {
+        if (GetAttachedEditor() == nullptr)
+        {
+            use(nullptr);
+            return;
+        }
+        BeginEditorUse();
+        use(GetAttachedEditor());
+        EndEditorUse();
+    }
+
     // The editor this processor built, from the end of its construction until
     // it is released, or null; call inside the editor-use guard. Threads read
     // it here rather than through getActiveEditor(), whose lock JUCE holds

@@ -200,7 +200,7 @@ private:
     void AddHostParameters();
     void DispatchMidi(const juce::MidiMessage& message, int iSampleOffset);
     void ChangeProgramFromMidi(int iProgram);
-    void MarkModifiedFromEditorChange();
+    void MarkModifiedFromEditorChange(juce::AudioProcessorEditor* pEditor);
     void ReportPending();
     // Runs a load of a state chunk (load() gives whether it loaded) with
     // processing suspended and the program store locked; a failed load is

@@ -136,11 +136,11 @@ bool CQELCore::SetWindowState(int iWindowX, int iWindowY, const juce::XmlElement
 
 bool CQELCore::ProgramNameChanged(const char* szProgramName)
 {
-    BeginEditorUse();
     bool bResult = true;
-    if (auto* pNotifier = dynamic_cast<IStateChangeNotifier*>(GetAttachedEditor()))
-        bResult = pNotifier->ProgramNameChanged(szProgramName);
-    EndEditorUse();
+    UseEditor([&](juce::AudioProcessorEditor* pEditor) {
+        if (auto* pNotifier = dynamic_cast<IStateChangeNotifier*>(pEditor))
+            bResult = pNotifier->ProgramNameChanged(szProgramName);
+    });
     return bResult;
 }
 

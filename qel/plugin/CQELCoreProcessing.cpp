@@ -131,10 +131,9 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (bHadMidi)
     {
         const int32_t rgFlash[3] = {CoreIds::kiImageMidiOn, CoreIds::kiImageMidiOff, CoreIds::kcMidiFlashSteps};
-        BeginEditorUse();
-        PostEditorEvent(GetAttachedEditor(), get_flashimage, CoreIds::kiWidgetMidiIndicator, rgFlash,
-                        sizeof(rgFlash));
-        EndEditorUse();
+        UseEditor([&](juce::AudioProcessorEditor* pEditor) {
+            PostEditorEvent(pEditor, get_flashimage, CoreIds::kiWidgetMidiIndicator, rgFlash, sizeof(rgFlash));
+        });
     }
     midi.clear();
 

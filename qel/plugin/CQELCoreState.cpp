@@ -5,6 +5,7 @@
 #include "kab/flow/CEventGroup.h"
 
 #include "qel/core/CoreIds.h"
+#include "qel/guievent/qel_editorevents.h"
 #include "qel/log/qel_messagebox.h"
 
 #include <cstdlib>
@@ -134,11 +135,11 @@ void CQELCore::EndParameterChangeGesture(int iIndex)
 void CQELCore::ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue)
 {
     m_Process.ParameterChanged(iSampleOffset, iIndex, fPlainValue);
-    BeginEditorUse();
-    if (auto* pListener = dynamic_cast<IParameterChangeListener*>(GetAttachedEditor()))
-        pListener->ParameterChanged(iSampleOffset, iIndex, fPlainValue, fNormalisedValue);
-    MarkModifiedFromEditorChange();
-    EndEditorUse();
+    UseEditor([&](juce::AudioProcessorEditor* pEditor) {
+        if (auto* pListener = dynamic_cast<IParameterChangeListener*>(pEditor))
+            pListener->ParameterChanged(iSampleOffset, iIndex, fPlainValue, fNormalisedValue);
+        MarkModifiedFromEditorChange(pEditor);
+    });
 }
 
 // As ParameterChanged for each change, with the engine's events in one batch
@@ -146,26 +147,29 @@ void CQELCore::ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue
 void CQELCore::ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges)
 {
     m_Process.ParametersChanged(iSampleOffset, prgChanges, cChanges);
-    BeginEditorUse();
-    auto* pListener = dynamic_cast<IParameterChangeListener*>(GetAttachedEditor());
-    for (int i = 0; i < cChanges; ++i)
-    {
-        const ChangedParameter& change = prgChanges[i];
-        if (pListener != nullptr)
-            pListener->ParameterChanged(iSampleOffset, change.iIndex, change.fPlainValue, change.fNormalisedValue);
-        MarkModifiedFromEditorChange();
-    }
-    EndEditorUse();
+    UseEditor([&](juce::AudioProcessorEditor* pEditor) {
+        auto* pListener = dynamic_cast<IParameterChangeListener*>(pEditor);
+        for (int i = 0; i < cChanges; ++i)
+        {
+            const ChangedParameter& change = prgChanges[i];
+            if (pListener != nullptr)
+                pListener->ParameterChanged(iSampleOffset, change.iIndex, change.fPlainValue,
+                                            change.fNormalisedValue);
+            MarkModifiedFromEditorChange(pEditor);
+        }
+    });
 }
 
-// Call inside the editor-use guard. The first change after a program was
-// stored or selected shows the program name's modified mark.
-void CQELCore::MarkModifiedFromEditorChange()
+// Call inside UseEditor with its editor. The first change after a program was
+// stored or selected shows the program name's modified mark. A mark already
+// set is left alone: setting it is a locked instruction, and a program's
+// values come here once for each value that changed.
+void CQELCore::MarkModifiedFromEditorChange(juce::AudioProcessorEditor* pEditor)
 {
-    const bool bWasModified = m_ProgramManager.IsModified();
+    if (m_ProgramManager.IsModified())
+        return;
     m_ProgramManager.SetModified();
-    if (!bWasModified)
-        PostRedraw(CoreIds::kiWidgetProgramName);
+    PostEditorEvent(pEditor, get_redrawOnce, CoreIds::kiWidgetProgramName);
 }
 
 float CQELCore::GetParameterValue(int iIndex)
@@ -184,12 +188,12 @@ void CQELCore::InternalParameterChanged(int iIndex, int cbData, const void* pDat
     m_Process.InternalParameterChanged(0, iIndex, cbData, pData);
     if (bNotifyParameterManager)
         m_ParameterManager.SetInternalParameterValue(iIndex, cbData, pData);
-    BeginEditorUse();
-    if (bNotifyGUI)
-        if (auto* pListener = dynamic_cast<IInternalParameterChangeNotifier*>(GetAttachedEditor()))
-            pListener->InternalParameterChanged(iIndex, cbData, pData, true, false);
-    MarkModifiedFromEditorChange();
-    EndEditorUse();
+    UseEditor([&](juce::AudioProcessorEditor* pEditor) {
+        if (bNotifyGUI)
+            if (auto* pListener = dynamic_cast<IInternalParameterChangeNotifier*>(pEditor))
+                pListener->InternalParameterChanged(iIndex, cbData, pData, true, false);
+        MarkModifiedFromEditorChange(pEditor);
+    });
 }
 
 float CQELCore::getParameterMinimum(int iIndex)
@@ -380,7 +384,5 @@ bool CQELCore::SetProgramState(const void* pData, int cbData)
 
 void CQELCore::NotifyProgramChanged()
 {
-    BeginEditorUse();
-    m_Process.ProgramChanged(GetAttachedEditor());
-    EndEditorUse();
+    UseEditor([this](juce::AudioProcessorEditor* pEditor) { m_Process.ProgramChanged(pEditor); });
 }

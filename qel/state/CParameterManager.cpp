@@ -192,6 +192,13 @@ int CParameterManager::GetInternalParameterCount()
     return m_cInternalParameters;
 }
 
+void CParameterManager::GetParameterCounts(int* pcExposed, int* pcInternal)
+{
+    const juce::ScopedLock lock(m_Lock);
+    *pcExposed = m_cExposedParameters;
+    *pcInternal = m_cInternalParameters;
+}
+
 void CParameterManager::GetParameterName(int iIndex, char szName[16])
 {
     const juce::ScopedLock lock(m_Lock);

@@ -37,6 +37,8 @@ public:
 
     int GetExposedParameterCount();
     int GetInternalParameterCount();
+    // Both counts under one lock, for a caller that needs them together.
+    void GetParameterCounts(int* pcExposed, int* pcInternal);
     void GetParameterName(int iIndex, char szName[16]);
     void GetParameterUnit(int iIndex, char szUnit[8]);
     void GetParameterCurveName(int iIndex, char szName[32]);

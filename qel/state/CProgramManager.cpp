@@ -632,9 +632,10 @@ bool CProgramManager::ApplySlot(const ProgramSlot& slot, bool bDiscardCompare)
         }
     }
     // Read before the parameters had their present definitions: read again.
-    if (!FitsParameters(*pProgram))
+    const ParameterCounts counts = ReadParameterCounts();
+    if (!FitsParameters(*pProgram, counts))
         pProgram = Decode(slot.data);
-    if (pProgram == nullptr || !ApplyDecoded(*pProgram))
+    if (pProgram == nullptr || !ApplyDecoded(*pProgram, counts))
         return false;
     m_bModified = false;
     if (bDiscardCompare)
@@ -667,6 +668,7 @@ std::shared_ptr<const CProgramManager::DecodedProgram> CProgramManager::Decode(c
     const int cExposed = m_pParameterManager->GetExposedParameterCount();
     const int cInternal = m_pParameterManager->GetInternalParameterCount();
     decoded.vExposed.resize(static_cast<size_t>(cExposed));
+    decoded.bEveryExposed = true;
     for (int i = 0; i < cExposed + cInternal; ++i)
     {
         char szName[16] = {};
@@ -674,7 +676,9 @@ std::shared_ptr<const CProgramManager::DecodedProgram> CProgramManager::Decode(c
         const juce::String* pstrText = szName[0] != '\0' ? attributes.Find(szName) : nullptr;
         if (i < cExposed)
         {
-            decoded.vExposed[static_cast<size_t>(i)] = pstrText != nullptr ? ReadUnitValue(*pstrText) : std::nanf("");
+            const float fValue = pstrText != nullptr ? ReadUnitValue(*pstrText) : std::nanf("");
+            decoded.vExposed[static_cast<size_t>(i)] = fValue;
+            decoded.bEveryExposed = decoded.bEveryExposed && !std::isnan(fValue);
             continue;
         }
         const int cbData = m_pParameterManager->GetInternalParameterSize(i);
@@ -706,12 +710,20 @@ std::shared_ptr<const CProgramManager::DecodedProgram> CProgramManager::Decode(c
     return pDecoded;
 }
 
-bool CProgramManager::FitsParameters(const DecodedProgram& program)
+CProgramManager::ParameterCounts CProgramManager::ReadParameterCounts()
+{
+    ParameterCounts counts;
+    if (m_pParameterManager != nullptr)
+        m_pParameterManager->GetParameterCounts(&counts.cExposed, &counts.cInternal);
+    return counts;
+}
+
+bool CProgramManager::FitsParameters(const DecodedProgram& program, const ParameterCounts& counts)
 {
     if (!program.bHasParameters || m_pParameterManager == nullptr)
         return true;
-    const int cExposed = m_pParameterManager->GetExposedParameterCount();
-    const int cInternal = m_pParameterManager->GetInternalParameterCount();
+    const int cExposed = counts.cExposed;
+    const int cInternal = counts.cInternal;
     size_t cbInternal = 0;
     for (int i = cExposed; i < cExposed + cInternal; ++i)
         cbInternal += static_cast<size_t>(m_pParameterManager->GetInternalParameterSize(i));
@@ -719,7 +731,7 @@ bool CProgramManager::FitsParameters(const DecodedProgram& program)
 }
 
 // The current slot takes the program's name even when its form then fails.
-bool CProgramManager::ApplyDecoded(const DecodedProgram& program)
+bool CProgramManager::ApplyDecoded(const DecodedProgram& program, const ParameterCounts& counts)
 {
     if (!program.bProgram)
     {
@@ -736,21 +748,28 @@ bool CProgramManager::ApplyDecoded(const DecodedProgram& program)
 
     if (m_pParameterManager != nullptr)
     {
-        const int cExposed = m_pParameterManager->GetExposedParameterCount();
-        const int cInternal = m_pParameterManager->GetInternalParameterCount();
+        const int cExposed = counts.cExposed;
+        const int cInternal = counts.cInternal;
         if (m_pHostNotifier != nullptr)
         {
-            // Sized when the store was made; only parameters defined after
-            // that make it grow here.
-            if (m_vExposedValues.size() != static_cast<size_t>(cExposed))
-                m_vExposedValues.resize(static_cast<size_t>(cExposed));
-            for (int i = 0; i < cExposed; ++i)
+            // A program that holds every value applies its own; one that
+            // lacks some is completed with their defaults.
+            const float* prgValues = program.vExposed.data();
+            if (!program.bEveryExposed)
             {
-                const float fValue = program.vExposed[static_cast<size_t>(i)];
-                m_vExposedValues[static_cast<size_t>(i)] =
-                    std::isnan(fValue) ? m_pParameterManager->GetDefaultValue(i) : fValue;
+                // Sized when the store was made; only parameters defined
+                // after that make it grow here.
+                if (m_vExposedValues.size() != static_cast<size_t>(cExposed))
+                    m_vExposedValues.resize(static_cast<size_t>(cExposed));
+                for (int i = 0; i < cExposed; ++i)
+                {
+                    const float fValue = program.vExposed[static_cast<size_t>(i)];
+                    m_vExposedValues[static_cast<size_t>(i)] =
+                        std::isnan(fValue) ? m_pParameterManager->GetDefaultValue(i) : fValue;
+                }
+                prgValues = m_vExposedValues.data();
             }
-            m_pHostNotifier->SetParametersNotifyingHost(m_vExposedValues.data(), cExposed);
+            m_pHostNotifier->SetParametersNotifyingHost(prgValues, cExposed);
         }
         if (m_pInternalNotifier != nullptr)
         {

@@ -84,6 +84,8 @@ private:
         // Each exposed parameter's value; NaN where the program holds none
         // that reads, so the parameter's default applies.
         std::vector<float> vExposed;
+        // No value of vExposed is NaN: the values apply as they stand.
+        bool bEveryExposed = false;
         // The internal parameters' blocks one after another, each of its
         // parameter's size, its default where the program holds none that
         // reads.
@@ -114,9 +116,17 @@ private:
     // when they do not read as XML), against the parameters' definitions.
     std::shared_ptr<const DecodedProgram> Decode(const juce::XmlElement& program);
     std::shared_ptr<const DecodedProgram> Decode(const juce::MemoryBlock& data);
+    // The parameters defined now, read once for everything that applies a
+    // program (on the audio thread too): each read takes the parameters' lock.
+    struct ParameterCounts
+    {
+        int cExposed = 0;
+        int cInternal = 0;
+    };
+    ParameterCounts ReadParameterCounts();
     // Whether a program was read against the parameters defined now.
-    bool FitsParameters(const DecodedProgram& program);
-    bool ApplyDecoded(const DecodedProgram& program);
+    bool FitsParameters(const DecodedProgram& program, const ParameterCounts& counts);
+    bool ApplyDecoded(const DecodedProgram& program, const ParameterCounts& counts);
     float ReadExposedValue(const juce::XmlElement& parameters, int iIndex);
     void ForgetPreviousCurrentData();
     void EmptyCompareSlot();

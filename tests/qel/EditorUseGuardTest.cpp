@@ -110,3 +110,29 @@ TEST_F(EditorUseGuardTest, AUserThatNeverLeavesOnlyDelaysTheRelease)
     EXPECT_EQ(m_Processor.GetEditorUseCount(), 1);
     m_Processor.EndEditorUse();
 }
+
+// A use of an attached editor runs inside the guard, so a release waits for
+// it; with no editor attached the use still runs, with none and unguarded.
+TEST_F(EditorUseGuardTest, AUseHoldsTheGuardWhileAnEditorIsAttached)
+{
+    bool bUsed = false;
+    juce::AudioProcessorEditor* pSeen = nullptr;
+    int cUsers = -1;
+    const auto use = [&](juce::AudioProcessorEditor* pEditor) {
+        bUsed = true;
+        pSeen = pEditor;
+        cUsers = m_Processor.GetEditorUseCount();
+    };
+    m_Processor.UseEditor(use);
+    EXPECT_TRUE(bUsed);
+    EXPECT_EQ(pSeen, m_pEditor.get());
+    EXPECT_EQ(cUsers, 1);
+    EXPECT_EQ(m_Processor.GetEditorUseCount(), 0);
+
+    m_Processor.ReleaseEditor(m_pEditor.get());
+    bUsed = false;
+    m_Processor.UseEditor(use);
+    EXPECT_TRUE(bUsed);
+    EXPECT_EQ(pSeen, nullptr);
+    EXPECT_EQ(cUsers, 0);
+}
