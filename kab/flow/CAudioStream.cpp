@@ -441,6 +441,7 @@ void CAudioStream::RunChains(int cLength)
     }
     if (m_PreChain.IsEnabled())
     {
+        m_PreChain.AskForModules();
         m_PreChain.PrepareAll(bFeedback);
         m_PreChain.Run(cLength);
     }
@@ -449,6 +450,7 @@ void CAudioStream::RunChains(int cLength)
         CChain* pChain = m_DynamicChains.GetChain(ct_dynamic + i);
         if (!pChain->IsEnabled())
             continue;
+        pChain->AskForModules();
         pChain->PrepareAll(bFeedback);
         // A chain disables itself while being prepared when its voice ends.
         if (pChain->IsEnabled())
@@ -456,6 +458,7 @@ void CAudioStream::RunChains(int cLength)
     }
     if (m_PostChain.IsEnabled())
     {
+        m_PostChain.AskForModules();
         m_PostChain.PrepareAll(bFeedback);
         m_PostChain.Run(cLength);
     }

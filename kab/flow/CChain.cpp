@@ -644,6 +644,12 @@ void CChain::Run(int cCount)
     }
 }
 
+void CChain::AskForModules() const
+{
+    for (int i = 0; i < m_cOrder; ++i)
+        __builtin_prefetch(m_prgOrder[i].pModule);
+}
+
 // The cRest samples after the first of the feedback run iFirst .. iLast.
 // Ticking, a module reads through an input from a module before it in the run
 // the sample of the same step, and from one at or after it (feedback) the

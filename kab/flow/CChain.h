@@ -60,6 +60,11 @@ public:
     bool RebuildOrder();
     void PrepareAll(bool bFeedback);
     void Run(int cCount);
+    // Before the chain's pass: asks for the first cache line of every ordered
+    // module, all at once. Other work between blocks pushes the modules out of
+    // the cache, and the pass, which reads one module after the other through
+    // a virtual call each, would wait for their lines one at a time.
+    void AskForModules() const;
     bool GetZMode() const { return m_bZMode; }
 
     // Whether a later module shares a key with an earlier one: the first

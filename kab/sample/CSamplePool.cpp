@@ -196,13 +196,14 @@ CSampleBlock* CSamplePool::AllocateBlock(int iSample, int iIndex)
             return nullptr;
     }
     pBlock->Lock();
-    if (!pBlock->Load(iSample, iIndex, m_iClock))
+    const int32_t iClock = GetClock();
+    if (!pBlock->Load(iSample, iIndex, iClock))
     {
         pBlock->Unlock();
         delete pBlock;
         return nullptr;
     }
-    pBlock->Touch(m_iClock);
+    pBlock->Touch(iClock);
     m_Blocks.emplace(iSample, pBlock);
     return pBlock;
 }
@@ -211,11 +212,12 @@ CSampleBlock* CSamplePool::OldestTouchedUnreferenced(BlockMap::iterator* pIt)
 {
     CSampleBlock* pOldest = nullptr;
     int iOldest = INT_MAX;
+    const int32_t iClock = GetClock();
     for (BlockMap::iterator it = m_Blocks.begin(); it != m_Blocks.end(); ++it)
     {
         CSampleBlock* pBlock = it->second;
         const int iTouch = pBlock->GetTouchStamp();
-        if (iTouch != 0 && iTouch < m_iClock && iTouch < iOldest &&
+        if (iTouch != 0 && iTouch < iClock && iTouch < iOldest &&
             pBlock->GetReferenceCount() == 0)
         {
             pOldest = pBlock;
@@ -234,15 +236,9 @@ void CSamplePool::DeleteBlock(BlockMap::iterator it)
 
 void CSamplePool::Tick()
 {
-    CScopedLock lock(m_Lock);
     // The clock starts again at 1 rather than overflow after months of ticks.
-    m_iClock = m_iClock < INT32_MAX ? m_iClock + 1 : 1;
-}
-
-int CSamplePool::GetClock()
-{
-    CScopedLock lock(m_Lock);
-    return m_iClock;
+    const int32_t iClock = GetClock();
+    m_iClock.store(iClock < INT32_MAX ? iClock + 1 : 1, std::memory_order_relaxed);
 }
 
 int CSamplePool::GetBlockCount()
@@ -349,8 +345,9 @@ void CSamplePool::Expire()
         return;
     const int64_t iTicks =
         static_cast<int64_t>(std::min(kdExpiryScale / (fRate / 256.0), static_cast<double>(INT_MAX)));
-    const int64_t iUntouchedSince = static_cast<int64_t>(m_iClock) - 10 * iTicks;
-    const int64_t iLoadedSince = static_cast<int64_t>(m_iClock) - iTicks;
+    const int64_t iClock = GetClock();
+    const int64_t iUntouchedSince = iClock - 10 * iTicks;
+    const int64_t iLoadedSince = iClock - iTicks;
     for (BlockMap::iterator it = m_Blocks.begin(); it != m_Blocks.end();)
     {
         CSampleBlock* pBlock = it->second;

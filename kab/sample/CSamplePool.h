@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -55,9 +56,11 @@ public:
     // a failed allocation.
     CSampleBlock* GetBlock(int iSample, int iIndex);
 
-    // Advances the use clock by one; the stream calls it once per sub-block.
+    // Advances the use clock by one; the stream's pass calls it once per
+    // sub-block. Only that pass writes the clock, so the tick and a reading
+    // take no lock.
     void Tick();
-    int GetClock();
+    int GetClock() const { return m_iClock.load(std::memory_order_relaxed); }
 
     // The worker thread that runs Housekeeping; 0 or the thread library's
     // error.
@@ -98,7 +101,7 @@ private:
     CCriticalSection m_Lock;
     int32_t m_iNextSample = 1;
     int32_t m_cMaxBlocks = kcDefaultMaxBlocks;
-    int32_t m_iClock = 1;
+    std::atomic<int32_t> m_iClock{1};
     std::map<int, SampleRecord> m_Records;
     // Keyed by sample id; free blocks under kiFreeBlock.
     BlockMap m_Blocks;
