@@ -1,5 +1,11 @@
 #include "kab/flow/CLoadMeter.h"
 
+namespace
+{
+// 2^-20: below this share of its peak the running sum is summed afresh.
+constexpr double kdResumFraction = 1.0 / 1048576.0;
+} // namespace
+
 void CLoadMeter::Start(float fSampleRate, int cSamples)
 {
     m_fSampleRate = fSampleRate;
@@ -23,14 +29,22 @@ void CLoadMeter::AddMeasurement(float fMicroseconds)
     {
         m_iNewest = m_cEntries;
         ++m_cEntries;
+        m_dSum += static_cast<double>(m_fLastLoad);
     }
     else
     {
-        m_iNewest = (m_iNewest + 1) % kcRing;
+        m_iNewest = m_iNewest + 1 == kcRing ? 0 : m_iNewest + 1;
+        m_dSum += static_cast<double>(m_fLastLoad) - static_cast<double>(m_prgLoads[m_iNewest]);
     }
     m_prgLoads[m_iNewest] = m_fLastLoad;
-    float fSum = 0.0f;
-    for (int i = 0; i < m_cEntries; ++i)
-        fSum += m_prgLoads[i];
-    m_fAverage.store(fSum / static_cast<float>(m_cEntries), std::memory_order_relaxed);
+    if (m_dSum > m_dPeak)
+        m_dPeak = m_dSum;
+    if (m_iNewest == kcRing - 1 || m_dSum < m_dPeak * kdResumFraction)
+    {
+        m_dSum = 0.0;
+        for (int i = 0; i < m_cEntries; ++i)
+            m_dSum += static_cast<double>(m_prgLoads[i]);
+        m_dPeak = m_dSum;
+    }
+    m_fAverage.store(static_cast<float>(m_dSum / static_cast<double>(m_cEntries)), std::memory_order_relaxed);
 }

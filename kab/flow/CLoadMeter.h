@@ -24,6 +24,14 @@ private:
     float m_prgLoads[kcRing] = {};
     int m_cEntries = 0;
     int m_iNewest = 0;
+    // The sum of the loads held, kept by adding the newest and taking away
+    // the one it replaces. Each step rounds by at most half a unit of the
+    // largest sum since it was last summed afresh (m_dPeak); it is summed
+    // afresh each time the ring wraps and whenever it falls below 2^-20 of
+    // that peak (a spike leaving), so at most 48 steps of 2^-53 * 2^20 remain:
+    // under 1e-8 of the mean, below a float's rounding of it.
+    double m_dSum = 0.0;
+    double m_dPeak = 0.0;
     float m_fSampleRate = 0.0f;
     int m_cSamples = 0;
     CMicrosecondTimer m_Timer;
