@@ -427,18 +427,24 @@ void CAudioStream::ListSourcesAgain()
         m_DynamicChains.GetChain(ct_dynamic + i)->ConnectionChanged();
 }
 
-void CAudioStream::RunChains(int cLength)
+bool CAudioStream::OrderChains()
 {
-    const int cDynamic = m_DynamicChains.GetCount();
     m_PreChain.RebuildOrder();
     m_PostChain.RebuildOrder();
     bool bFeedback = m_PreChain.GetZMode() || m_PostChain.GetZMode();
-    for (int i = 0; i < cDynamic; ++i)
+    for (int i = 0; i < m_DynamicChains.GetCount(); ++i)
     {
         CChain* pChain = m_DynamicChains.GetChain(ct_dynamic + i);
         pChain->RebuildOrder();
         bFeedback = bFeedback || pChain->GetZMode();
     }
+    return bFeedback;
+}
+
+void CAudioStream::RunChains(int cLength)
+{
+    const int cDynamic = m_DynamicChains.GetCount();
+    const bool bFeedback = OrderChains();
     if (m_PreChain.IsEnabled())
     {
         m_PreChain.AskForModules();
@@ -527,10 +533,7 @@ void CAudioStream::Settle()
     }
     if (m_bTopologyChanged)
         MarkGraph();
-    m_PreChain.RebuildOrder();
-    m_PostChain.RebuildOrder();
-    for (int i = 0; i < m_DynamicChains.GetCount(); ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->RebuildOrder();
+    OrderChains();
 }
 
 // ---- Events ----

@@ -185,6 +185,9 @@ private:
     bool IsGroupThread() const { return m_GroupThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
     CModule* FindMappedModule(CChain& chain, const MapEntry& entry) const;
     void MarkGraph();
+    // Rebuilds the order of every chain that needs it; whether any chain has
+    // feedback.
+    bool OrderChains();
     // The committed events join the pass's queue.
     void TakeCommittedEvents();
     // Applies the events due at iPosition, a few dozen at a time.

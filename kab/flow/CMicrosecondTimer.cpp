@@ -30,8 +30,6 @@ bool QueryInvariantCounter()
 }
 } // namespace
 
-CMicrosecondTimer::CMicrosecondTimer() : CMicrosecondTimer(true) {}
-
 CMicrosecondTimer::CMicrosecondTimer(bool bAllowCycles) : m_bCycles(bAllowCycles && HasInvariantCounter()) {}
 
 bool CMicrosecondTimer::HasInvariantCounter()

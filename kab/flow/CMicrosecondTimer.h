@@ -14,10 +14,8 @@
 class CMicrosecondTimer
 {
 public:
-    // Counts cycles where the processor allows it.
-    CMicrosecondTimer();
-    // Counts cycles only when allowed and the processor allows it.
-    explicit CMicrosecondTimer(bool bAllowCycles);
+    // Counts cycles when allowed and the processor allows it.
+    explicit CMicrosecondTimer(bool bAllowCycles = true);
 
     void Start()
     {

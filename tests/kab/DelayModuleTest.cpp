@@ -92,21 +92,25 @@ TEST_F(DelayTest, SameLengthKeepsTheLineAnotherLengthStartsSilent)
     SetMaximum(300, 1);
     SetMaximum(200);
     EXPECT_EQ(pDelay->GetLength(), 100);
-    m_Rig.Stream().SetSampleRate(2000.0f);
-    EXPECT_EQ(pDelay->GetLength(), 400);
-    // The new line is silent: 50 ms are 100 samples at 2000 Hz.
-    const std::vector<float>& vOut = m_Rig.Run(101);
-    for (int i = 0; i < 100; ++i)
-        ASSERT_EQ(vOut[i], 0.0f) << i;
-    EXPECT_EQ(vOut[100], Ramp(101));
-    // A rate beyond the one the memory was mapped for maps more: that line too
-    // starts silent.
-    m_Rig.Stream().SetSampleRate(400000.0f);
-    ASSERT_EQ(pDelay->GetLength(), 80000);
-    const std::vector<float>& vHigh = m_Rig.Run(20001);
-    for (int i = 0; i < 20000; ++i)
-        ASSERT_EQ(vHigh[i], 0.0f) << i;
-    EXPECT_EQ(vHigh[20000], Ramp(202));
+    // Each new line is silent for the 50 ms delay, then gives the ramp from
+    // where the input has come to: at 2000 Hz, and at a rate beyond the one
+    // the memory was mapped for, which maps more.
+    struct NewLine
+    {
+        float fRate;
+        int cLength;
+        int cDelay;
+        long iRampAfter;
+    };
+    for (const NewLine& line : {NewLine{2000.0f, 400, 100, 101}, NewLine{400000.0f, 80000, 20000, 202}})
+    {
+        m_Rig.Stream().SetSampleRate(line.fRate);
+        ASSERT_EQ(pDelay->GetLength(), line.cLength) << line.fRate;
+        const std::vector<float>& vOut = m_Rig.Run(line.cDelay + 1);
+        for (int i = 0; i < line.cDelay; ++i)
+            ASSERT_EQ(vOut[i], 0.0f) << line.fRate << " Hz, sample " << i;
+        EXPECT_EQ(vOut[line.cDelay], Ramp(line.iRampAfter)) << line.fRate;
+    }
 }
 
 static long ThreadPageFaults()
