@@ -73,7 +73,7 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     FillKeyTable();
     m_prgiFirstSource[iModule + 1] = m_prgiFirstSource[iModule] + pModule->GetInputCount();
     m_vSources.resize(static_cast<size_t>(m_prgiFirstSource[iModule + 1]));
-    m_vReachSources.resize(m_vSources.size());
+    m_viReachSources.resize(m_vSources.size());
     m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
@@ -161,10 +161,17 @@ void CChain::ReachModule(int iIndex)
     if (!m_bSourcesListed)
         ListSources();
     m_rguReached[iIndex >> 6] |= uint64_t{1} << (iIndex & 63);
-    const ReachSource* pEnd = m_vReachSources.data() + m_prgiFirstSource[iIndex + 1];
-    for (const ReachSource* p = m_vReachSources.data() + m_prgiFirstSource[iIndex]; p != pEnd; ++p)
-        if (p->iIndex >= 0 && (p->pChain->m_rguReached[p->iIndex >> 6] >> (p->iIndex & 63) & 1u) == 0)
-            p->pChain->ReachModule(p->iIndex);
+    const int32_t* piEnd = m_viReachSources.data() + m_prgiFirstSource[iIndex + 1];
+    for (const int32_t* pi = m_viReachSources.data() + m_prgiFirstSource[iIndex]; pi != piEnd; ++pi)
+    {
+        if (*pi < 0)
+            continue;
+        const int iChain = *pi >> kcReachIndexBits;
+        const int iSource = *pi & (kcMaxModules - 1);
+        CChain* pChain = iChain == 0 ? this : m_pStream->GetChainHeld(iChain);
+        if ((pChain->m_rguReached[iSource >> 6] >> (iSource & 63) & 1u) == 0)
+            pChain->ReachModule(iSource);
+    }
 }
 
 void CChain::MarkChanged(int iIndex, bool bMarked)
@@ -177,20 +184,25 @@ void CChain::MarkChanged(int iIndex, bool bMarked)
     m_rguMarkPending[iIndex >> 6] |= uBit;
 }
 
+// The chain holds each module's mark as a bit (MarkChanged keeps it when a
+// mark changes from outside), so the modules whose mark changes are found
+// and marked here, without asking them back through SetMarked.
 void CChain::UpdateMarks()
 {
     const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
     for (int w = 0; w < cWords; ++w)
     {
         const uint64_t uReached = m_rguReached[w];
+        const uint64_t uChanged = uReached ^ m_rguMarked[w];
         m_rguReached[w] = 0;
-        for (uint64_t uVisit = (uReached ^ m_rguMarked[w]) | m_rguMarkPending[w]; uVisit != 0; uVisit &= uVisit - 1)
+        if (uChanged != 0)
+            m_bRebuild = true;
+        for (uint64_t uVisit = uChanged | m_rguMarkPending[w]; uVisit != 0; uVisit &= uVisit - 1)
         {
             const int iBit = __builtin_ctzll(uVisit);
-            CModule* pModule = m_vModules[static_cast<size_t>(w * 64 + iBit)].pModule;
-            pModule->SetMarked((uReached >> iBit & 1u) != 0);
-            pModule->UpdateActivity();
+            m_vModules[static_cast<size_t>(w * 64 + iBit)].pModule->TakeMark((uReached >> iBit & 1u) != 0);
         }
+        m_rguMarked[w] = uReached;
         m_rguMarkPending[w] = 0;
     }
 }
@@ -242,7 +254,14 @@ void CChain::ListSource(int iIndex, int iInput)
         m_bUpstreamFound = false;
     }
     m_vSources[iSlot] = iInChain;
-    m_vReachSources[iSlot] = {iSource >= 0 ? pChain : nullptr, iSource};
+    m_viReachSources[iSlot] = ReachSource(pChain, iSource);
+}
+
+int32_t CChain::ReachSource(const CChain* pChain, int iSource) const
+{
+    if (iSource < 0)
+        return -1;
+    return pChain == this ? iSource : pChain->m_iChain << kcReachIndexBits | iSource;
 }
 
 void CChain::SourceChanged(int iIndex, int iInput)

@@ -109,6 +109,13 @@ private:
     void ListSources();
     // Lists the source of the module at iIndex's input iInput.
     void ListSource(int iIndex, int iInput);
+    // A source as marking lists it: the position of the module the input
+    // reads, above which, for a module of another chain, lies that chain's
+    // id; -1 for none. The ids of chains are never 0, so a source without one
+    // is in this chain.
+    static constexpr int kcReachIndexBits = 8;
+    static_assert(kcMaxModules == 1 << kcReachIndexBits, "a position fills the bits below a chain's id");
+    int32_t ReachSource(const CChain* pChain, int iSource) const;
     // After an order rebuild: unbinds the inputs of the ordered module at
     // iIndex when their binding may have changed with the order.
     void InvalidateReordered(int iIndex);
@@ -143,11 +150,16 @@ private:
     bool m_bRebuild;
     bool m_bSharedKeys = false;
     std::vector<ModuleEntry> m_vModules;
-    // By module position, a bit each: reached by the marking under way;
-    // marked (the module's IsMarked); and to be told of its mark by the next
-    // UpdateMarks whatever it was reached by (added, or marked from outside).
-    uint64_t m_rguReached[kcMarkWords];
-    uint64_t m_rguMarked[kcMarkWords];
+    // Marking reads of a chain little more than two cache lines: the first
+    // holds, by module position, a bit each for reached by the marking under
+    // way, and the sources marking walks (m_viReachSources, see ListSources);
+    // the second a bit each for marked (the module's IsMarked) and for to be
+    // told of its mark by the next UpdateMarks whatever it was reached by
+    // (added, or marked from outside).
+    alignas(64) uint64_t m_rguReached[kcMarkWords];
+    std::vector<int32_t> m_viReachSources;
+    bool m_bSourcesListed = false;
+    alignas(64) uint64_t m_rguMarked[kcMarkWords];
     uint64_t m_rguMarkPending[kcMarkWords];
     // Every key once, with the position of its first module, sorted by key.
     std::vector<KeyEntry> m_vKeyIndex;
@@ -158,22 +170,15 @@ private:
     std::vector<int32_t> m_viKeyTable;
     int32_t m_iKeyTableBase = 0;
     // ListSources: the sources of module i's inputs are m_vSources and
-    // m_vReachSources from m_prgiFirstSource[i] to m_prgiFirstSource[i + 1],
+    // m_viReachSources from m_prgiFirstSource[i] to m_prgiFirstSource[i + 1],
     // one for each input, set as modules are added; all are listed again only
     // after a module was added (ConnectionChanged), and an input's alone when
     // it is connected anew (SourceChanged). m_vSources orders the chain: the
     // position of the first module of the key the input reads in this chain,
-    // -1 for an input that reads no module of the chain. m_vReachSources
-    // marks: the chain and position of the module the input reads, null and
-    // -1 for none, so that marking walks these arrays and not the modules.
-    struct ReachSource
-    {
-        CChain* pChain;
-        int32_t iIndex;
-    };
-    bool m_bSourcesListed = false;
+    // -1 for an input that reads no module of the chain. m_viReachSources
+    // marks (ReachSource): the position of the module the input reads, -1 for
+    // none, so that marking walks these arrays and not the modules.
     std::vector<int32_t> m_vSources;
-    std::vector<ReachSource> m_vReachSources;
     int32_t m_prgiFirstSource[kcMaxModules + 1];
     // An order rebuild's upstream sets: for every module position a bit set
     // (words of 64 bits, as many as the chain's modules need) of the

@@ -111,6 +111,14 @@ public:
     // A change asks the chain for a new order, which binds a module newly
     // marked anew (CChain::RebuildOrder).
     void SetMarked(bool bMarked);
+    // The chain's marking (CChain::UpdateMarks), which holds the marks and
+    // asks for its own rebuild: takes the mark, and tells the module's
+    // ActivityChanged when it differs from the one the module last heard of.
+    void TakeMark(bool bMarked)
+    {
+        m_bEnabled = bMarked;
+        UpdateActivity();
+    }
     void UpdateActivity();
     bool IsMarked() const { return m_bEnabled; }
 
