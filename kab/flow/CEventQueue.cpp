@@ -78,13 +78,24 @@ void CEventQueue::MoveUnreadTo(CEventQueue& destination)
     CScopedLock destinationLock(destination.m_Lock);
     const auto itFirst = m_vEvents.begin() + m_iRead;
     std::vector<CEvent>& vTo = destination.m_vEvents;
+    const bool bNoneUnread = static_cast<int>(vTo.size()) == destination.m_iRead;
     // These events are in order: when the first would go last, each would,
-    // so they are appended together and bring their kinds along (a superset
-    // of the moved events' kinds, which only costs a search).
-    if (itFirst != m_vEvents.end()
-        && (static_cast<int>(vTo.size()) == destination.m_iRead || itFirst->iDelta >= vTo.back().iDelta))
+    // so they go together and bring their kinds along (a superset of the
+    // moved events' kinds, which only costs a search). Into a queue with
+    // nothing unread they go with their storage, which the reader then finds
+    // as the writer left it, rather than copied into storage long untouched;
+    // the read events given up with the old storage are never read again.
+    if (itFirst != m_vEvents.end() && (bNoneUnread || itFirst->iDelta >= vTo.back().iDelta))
     {
-        vTo.insert(vTo.end(), itFirst, m_vEvents.end());
+        if (bNoneUnread)
+        {
+            vTo.swap(m_vEvents);
+            destination.m_iRead = m_iRead;
+        }
+        else
+        {
+            vTo.insert(vTo.end(), itFirst, m_vEvents.end());
+        }
         for (int i = 0; i < kcKindWords; ++i)
             destination.m_rguKinds[i] |= m_rguKinds[i];
     }

@@ -22,7 +22,8 @@ public:
     void InsertUnshared(const CEvent& event) { InsertLocked(event); }
     // Inserts every unread event into the destination, in order, as Insert
     // one by one would, and drops them here; each queue is locked once, this
-    // one first.
+    // one first. A destination with nothing unread takes this queue's storage
+    // and gives its own.
     void MoveUnreadTo(CEventQueue& destination);
     // Takes the unread events due at or before iPosition, in order, at most
     // cMax of them: copies them to prgOut and marks them read, under one lock.

@@ -245,7 +245,10 @@ bool SameEvents(const std::vector<CEvent>& vA, const std::vector<CEvent>& vB)
 // the batch's events would one by one: DropReplaced for each newer event, then
 // Insert for each. Random queues of few kinds and offsets, so that events
 // replace each other, the smaller side varies and the batch sometimes starts
-// before the queue's last offset; afterwards the queue finds what it holds.
+// before the queue's last offset or finds nothing unread there (then the
+// batch's storage changes hands, with any events the batch had read);
+// afterwards the queue finds what it holds, and places later events among
+// the unread ones only.
 TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
 {
     std::mt19937 random(7);
@@ -259,6 +262,7 @@ TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
     };
     int cAppended = 0;
     int cInterleaved = 0;
+    int cIntoNoneUnread = 0;
     int cDropped = 0;
     for (int iCase = 0; iCase < 400; ++iCase)
     {
@@ -269,6 +273,8 @@ TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
         for (int i = pick(7); i > 0; --i)
             older.vUnread.push_back(makeEvent(pick(2)));
         QueueScript newer;
+        for (int i = pick(3); i > 0; --i)
+            newer.vRead.push_back(makeEvent(0));
         for (int i = pick(13); i > 0; --i)
             newer.vUnread.push_back(makeEvent(pick(3)));
         std::vector<CEvent> vProbes;
@@ -291,6 +297,7 @@ TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
                              [](const CEvent& a, const CEvent& b) { return a.iDelta < b.iDelta; });
             (vNewer.front().iDelta >= vOlder.back().iDelta ? cAppended : cInterleaved) += 1;
         }
+        cIntoNoneUnread += !vNewer.empty() && older.vUnread.empty() ? 1 : 0;
 
         int cPlainDropped = 0;
         for (const CEvent& event : vNewer)
@@ -301,6 +308,11 @@ TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
         for (const CEvent& event : vNewer)
             plain.Insert(event);
         EXPECT_EQ(batch.GetUnreadCount(), 0) << iCase;
+        const CEvent later = makeEvent(pick(3));
+        batched.Insert(later);
+        plain.Insert(later);
+        batch.Insert(later);
+        EXPECT_TRUE(SameEvents(Drain(batch), {later})) << iCase;
         for (const CEvent& probe : vProbes)
             EXPECT_EQ(batched.DropReplaced(probe), plain.DropReplaced(probe)) << iCase;
         EXPECT_TRUE(SameEvents(Drain(batched), Drain(plain))) << iCase;
@@ -308,5 +320,6 @@ TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
     // The cases reach both ways of moving and of dropping.
     EXPECT_GT(cAppended, 20);
     EXPECT_GT(cInterleaved, 20);
+    EXPECT_GT(cIntoNoneUnread, 20);
     EXPECT_GT(cDropped, 50);
 }
