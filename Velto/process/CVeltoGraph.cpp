@@ -46,7 +46,7 @@ const GlideTime krgLineGlides[] = {
 };
 
 // The source of a connection made by the mode wiring.
-enum WiringSource
+enum WiringSource : int16_t
 {
     ws_sameChain,
     // The line's side of the gained input, or of the tracker's pre-delayed input.
@@ -54,13 +54,15 @@ enum WiringSource
     ws_delayedInput
 };
 
+// Keys, inputs and outputs in 16 bits: a program change on the audio thread
+// reads the mode wirings, and the three then take six cache lines, not ten.
 struct ModeConnection
 {
-    int iKey;
-    int iInput;
+    int16_t iKey;
+    int16_t iInput;
     WiringSource wsSource;
-    int iSourceKey;
-    int iSourceOutput;
+    int16_t iSourceKey;
+    int16_t iSourceOutput;
 };
 
 struct ModeWiring
@@ -75,7 +77,7 @@ struct ModeWiring
 // the feedback sum, so each repeat again; Diatonic is Chromatic on the
 // pre-delayed input with the tracked ratio, the bounds limiting a ratio
 // instead of semitones.
-constexpr ModeWiring krgModeWirings[3] = {
+alignas(64) constexpr ModeWiring krgModeWirings[3] = {
     {12.0f,
      -12.0f,
      {{gk_timeMinusCompensation, 1, ws_sameChain, gk_transposer, kiTransposerCompensation},

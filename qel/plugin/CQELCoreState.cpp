@@ -9,6 +9,8 @@
 #include "qel/log/qel_messagebox.h"
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -17,30 +19,30 @@ const int kcbCacheLine = 64;
 
 // One exposed parameter as JUCE's hosts and wrappers see it. Values, names,
 // texts, ranges and steps all come from the parameter manager; setting a value
-// is host automation at sample offset 0.
+// is host automation at sample offset 0. Its index is the one the processor
+// gives it, the exposed parameters being added in index order. It holds only
+// the core: with the allocator's header it takes 112 bytes rather than 128,
+// and a program change, which tells every parameter, touches fewer lines.
 class CQELCore::CHostParameter : public juce::AudioProcessorParameter
 {
 public:
-    CHostParameter(CQELCore& core, int iIndex)
-        : m_Parameters(core.m_ParameterManager), m_Process(core.m_Process), m_iIndex(iIndex)
-    {
-    }
+    explicit CHostParameter(CQELCore& core) : m_Core(core) {}
 
-    float getValue() const override { return m_Parameters.GetNormalisedValue(m_iIndex); }
-    void setValue(float fValue) override { m_Parameters.SetParameterValue(0, m_iIndex, fValue); }
-    float getDefaultValue() const override { return m_Parameters.GetDefaultValue(m_iIndex); }
+    float getValue() const override { return Parameters().GetNormalisedValue(getParameterIndex()); }
+    void setValue(float fValue) override { Parameters().SetParameterValue(0, getParameterIndex(), fValue); }
+    float getDefaultValue() const override { return Parameters().GetDefaultValue(getParameterIndex()); }
 
     juce::String getName(int cchMaximum) const override
     {
         char szName[16] = {};
-        m_Parameters.GetParameterName(m_iIndex, szName);
+        Parameters().GetParameterName(getParameterIndex(), szName);
         return juce::String::fromUTF8(szName).substring(0, cchMaximum);
     }
 
     juce::String getLabel() const override
     {
         char szUnit[8] = {};
-        m_Parameters.GetParameterUnit(m_iIndex, szUnit);
+        Parameters().GetParameterUnit(getParameterIndex(), szUnit);
         return juce::String::fromUTF8(szUnit);
     }
 
@@ -48,7 +50,7 @@ public:
     juce::String getText(float fValue, int cchMaximum) const override
     {
         char szText[16] = {};
-        m_Parameters.GetValueText(m_iIndex, fValue, szText);
+        Parameters().GetValueText(getParameterIndex(), fValue, szText);
         return juce::String::fromUTF8(szText).substring(0, cchMaximum);
     }
 
@@ -59,14 +61,14 @@ public:
     float getValueForText(const juce::String& strText) const override
     {
         float fValue = getValue();
-        if (m_Parameters.ReadValueText(m_iIndex, strText.toRawUTF8(), &fValue))
+        if (Parameters().ReadValueText(getParameterIndex(), strText.toRawUTF8(), &fValue))
             return fValue;
         const juce::String strTrimmed = strText.trim();
         for (const float fEnd : {0.0f, 1.0f})
         {
             char szShown[16] = {};
-            m_Parameters.GetValueText(m_iIndex, fEnd, szShown);
-            m_Process.AdjustDisplayText(m_iIndex, szShown);
+            Parameters().GetValueText(getParameterIndex(), fEnd, szShown);
+            m_Core.m_Process.AdjustDisplayText(getParameterIndex(), szShown);
             if (strTrimmed == juce::String::fromUTF8(szShown))
                 return fEnd;
         }
@@ -75,22 +77,30 @@ public:
 
     int getNumSteps() const override
     {
-        const int cValues = m_Parameters.GetEnumValueCount(m_iIndex);
+        const int cValues = Parameters().GetEnumValueCount(getParameterIndex());
         return cValues > 1 ? cValues : AudioProcessor::getDefaultNumParameterSteps();
     }
 
-    bool isDiscrete() const override { return m_Parameters.GetEnumValueCount(m_iIndex) > 1; }
+    bool isDiscrete() const override { return Parameters().GetEnumValueCount(getParameterIndex()) > 1; }
 
 private:
-    CParameterManager& m_Parameters;
-    CQELProcess& m_Process;
-    const int m_iIndex;
+    CParameterManager& Parameters() const { return m_Core.m_ParameterManager; }
+
+    CQELCore& m_Core;
 };
 
+// All are made before the processor takes any, so that its own allocations do
+// not come between them: a program change on the audio thread tells every
+// parameter, and neighbours share cache lines.
 void CQELCore::AddHostParameters()
 {
-    for (int i = 0; i < m_ParameterManager.GetExposedParameterCount(); ++i)
-        addParameter(new CHostParameter(*this, i));
+    const int cExposed = m_ParameterManager.GetExposedParameterCount();
+    std::vector<std::unique_ptr<CHostParameter>> vParameters;
+    vParameters.reserve(static_cast<size_t>(cExposed));
+    for (int i = 0; i < cExposed; ++i)
+        vParameters.push_back(std::make_unique<CHostParameter>(*this));
+    for (auto& pParameter : vParameters)
+        addParameter(pParameter.release());
 }
 
 void CQELCore::SetParameterNotifyingHost(int iIndex, float fNormalisedValue)

@@ -92,16 +92,21 @@ bool CParameterManager::Initialise(int cExposed, int cInternal)
     const int cTotal = cExposed + cInternal;
     if (cTotal == 0)
         return true;
+    const auto cExposedValues = static_cast<size_t>(cExposed);
     m_prgParameters.reset(new (std::nothrow) ParameterRecord[static_cast<size_t>(cTotal)]());
-    m_prgChanges.reset(new (std::nothrow) ChangedParameter[static_cast<size_t>(cExposed)]());
-    if (m_prgParameters == nullptr || (cExposed > 0 && m_prgChanges == nullptr))
+    m_prgfValues.reset(new (std::nothrow) float[cExposedValues]());
+    m_prgbValueSet.reset(new (std::nothrow) bool[cExposedValues]());
+    m_prgProcess.reset(new (std::nothrow) ProcessCurve[cExposedValues]());
+    m_prgChanges.reset(new (std::nothrow) ChangedParameter[cExposedValues]());
+    if (m_prgParameters == nullptr
+        || (cExposed > 0
+            && (m_prgfValues == nullptr || m_prgbValueSet == nullptr || m_prgProcess == nullptr
+                || m_prgChanges == nullptr)))
         return false;
     for (int i = 0; i < cExposed; ++i)
     {
         ParameterRecord& record = m_prgParameters[i];
-        record.stProcess = st_linear;
         record.stDisplay = st_linear;
-        record.fProcessMax = 1.0f;
         record.fDisplayMax = 1.0f;
     }
     m_cExposedParameters = cExposed;
@@ -125,10 +130,7 @@ bool CParameterManager::SetParameterProcess(int iIndex, ScaleType stProcess, flo
     const juce::ScopedLock lock(m_Lock);
     if (!IsExposed(iIndex) || stProcess == st_described)
         return false;
-    ParameterRecord& record = m_prgParameters[iIndex];
-    record.stProcess = stProcess;
-    record.fProcessMin = fMin;
-    record.fProcessMax = fMax;
+    m_prgProcess[iIndex] = {stProcess, fMin, fMax};
     return true;
 }
 
@@ -223,7 +225,7 @@ void CParameterManager::GetParameterCurveName(int iIndex, char szName[32])
 float CParameterManager::GetNormalisedValue(int iIndex)
 {
     const juce::ScopedLock lock(m_Lock);
-    return IsExposed(iIndex) ? m_prgParameters[iIndex].fValue : 0.0f;
+    return IsExposed(iIndex) ? m_prgfValues[iIndex] : 0.0f;
 }
 
 float CParameterManager::GetDefaultValue(int iIndex)
@@ -250,7 +252,7 @@ float CParameterManager::GetDisplayValue(int iIndex)
     if (!IsExposed(iIndex))
         return 0.0f;
     const ParameterRecord& record = m_prgParameters[iIndex];
-    return ApplyCurve(record.stDisplay, record.fValue, record.fDisplayMin, record.fDisplayMax);
+    return ApplyCurve(record.stDisplay, m_prgfValues[iIndex], record.fDisplayMin, record.fDisplayMax);
 }
 
 float CParameterManager::GetDefaultDisplayValue(int iIndex)
@@ -275,7 +277,7 @@ void CParameterManager::GetParameterText(int iIndex, char szText[16])
 {
     const juce::ScopedLock lock(m_Lock);
     if (IsExposed(iIndex) && szText != nullptr)
-        WriteText(iIndex, m_prgParameters[iIndex].fValue, szText);
+        WriteText(iIndex, m_prgfValues[iIndex], szText);
 }
 
 void CParameterManager::GetValueText(int iIndex, float fValue, char szText[16])
@@ -429,10 +431,6 @@ void CParameterManager::SetParameterValues(int iSampleOffset, const float* prgVa
 {
     const juce::ScopedLock lock(m_Lock);
     const int cSet = std::min(cValues, m_cExposedParameters);
-    // A program change on the audio thread finds the records long out of the
-    // cache: all are asked for before the first is read.
-    for (int i = 0; i < cSet; ++i)
-        __builtin_prefetch(&m_prgParameters[i].fValue, 1);
     int cChanges = 0;
     for (int i = 0; i < cSet; ++i)
         if (StoreValue(i, prgValues[i]) && m_pListener != nullptr && ReadChange(i, m_prgChanges[cChanges]))
@@ -450,26 +448,27 @@ bool CParameterManager::StoreValue(int iIndex, float fValue)
     if (fValue > 1.0f)
         fValue = 1.0f;
 
-    ParameterRecord& record = m_prgParameters[iIndex];
-    if (record.bValueSet)
+    float& fStored = m_prgfValues[iIndex];
+    if (m_prgbValueSet[iIndex])
     {
-        if (fValue == record.fValue)
+        if (fValue == fStored)
             return false;
         // Within one step of a stepped parameter the process would receive
         // the same value again: keep the new position, announce nothing.
-        if (record.stProcess == st_enum)
+        const ProcessCurve& process = m_prgProcess[iIndex];
+        if (process.st == st_enum)
         {
-            const int iMin = TruncateToInt(record.fProcessMin);
-            const int iMax = TruncateToInt(record.fProcessMax);
-            if (NormalisedToStep(record.fValue, iMin, iMax) == NormalisedToStep(fValue, iMin, iMax))
+            const int iMin = TruncateToInt(process.fMin);
+            const int iMax = TruncateToInt(process.fMax);
+            if (NormalisedToStep(fStored, iMin, iMax) == NormalisedToStep(fValue, iMin, iMax))
             {
-                record.fValue = fValue;
+                fStored = fValue;
                 return false;
             }
         }
     }
-    record.bValueSet = true;
-    record.fValue = fValue;
+    m_prgbValueSet[iIndex] = true;
+    fStored = fValue;
     return true;
 }
 
@@ -648,8 +647,8 @@ bool CParameterManager::IsAny(int iIndex) const
 
 bool CParameterManager::ReadChange(int iIndex, ChangedParameter& change) const
 {
-    const ParameterRecord& record = m_prgParameters[iIndex];
-    switch (record.stProcess)
+    const ProcessCurve& process = m_prgProcess[iIndex];
+    switch (process.st)
     {
     case st_linear:
     case st_squared:
@@ -663,8 +662,8 @@ bool CParameterManager::ReadChange(int iIndex, ChangedParameter& change) const
         return false;
     }
     change.iIndex = iIndex;
-    change.fPlainValue = ApplyCurve(record.stProcess, record.fValue, record.fProcessMin, record.fProcessMax);
-    change.fNormalisedValue = record.fValue;
+    change.fPlainValue = ApplyCurve(process.st, m_prgfValues[iIndex], process.fMin, process.fMax);
+    change.fNormalisedValue = m_prgfValues[iIndex];
     return true;
 }
 

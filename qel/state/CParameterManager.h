@@ -86,14 +86,12 @@ public:
     static float ApplyCurve(ScaleType st, float fValue, float fMin, float fMax);
 
 private:
+    // What the message thread reads of a parameter: its name, display curve,
+    // default and internal data.
     struct ParameterRecord
     {
         char szName[16] = {};
         // Exposed parameters.
-        float fValue = 0.0f;
-        ScaleType stProcess = st_null;
-        float fProcessMin = 0.0f;
-        float fProcessMax = 0.0f;
         char szUnit[8] = {};
         ScaleType stDisplay = st_null;
         float fDisplayMin = 0.0f;
@@ -104,6 +102,14 @@ private:
         // Internal parameters.
         std::vector<unsigned char> vData;
         std::vector<unsigned char> vDataDefault;
+    };
+
+    // How an exposed parameter's value reaches the process.
+    struct ProcessCurve
+    {
+        ScaleType st = st_linear;
+        float fMin = 0.0f;
+        float fMax = 1.0f;
     };
 
     void WriteText(int iIndex, float fValue, char szText[16]);
@@ -124,6 +130,14 @@ private:
     void Announce(int iSampleOffset, int iIndex);
 
     std::unique_ptr<ParameterRecord[]> m_prgParameters;
+    // The exposed parameters' values, whether each was ever stored, and their
+    // process curves, each in one dense array apart from the records: a
+    // program change compares every value and reads the curves of those that
+    // changed, on the audio thread where the records, several cache lines
+    // each, are seldom in the cache.
+    std::unique_ptr<float[]> m_prgfValues;
+    std::unique_ptr<bool[]> m_prgbValueSet;
+    std::unique_ptr<ProcessCurve[]> m_prgProcess;
     // Room for a change of every exposed parameter, filled by
     // SetParameterValues, so that a batch allocates nothing.
     std::unique_ptr<ChangedParameter[]> m_prgChanges;

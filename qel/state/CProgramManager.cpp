@@ -799,8 +799,12 @@ float CProgramManager::ReadExposedValue(const juce::XmlElement& parameters, int 
     return std::isnan(fValue) ? m_pParameterManager->GetDefaultValue(iIndex) : fValue;
 }
 
+// The previous slot is held only while the current data is unapplied: a
+// program change on the audio thread usually finds nothing to forget.
 void CProgramManager::ForgetPreviousCurrentData()
 {
+    if (!m_bCurrentDataUnapplied)
+        return;
     m_PreviousCurrent = ProgramSlot();
     m_bCurrentDataUnapplied = false;
 }

@@ -1,3 +1,4 @@
+#include "ParameterStoreReference.h"
 #include "TestProduct.h"
 
 #include "qel/core/IParameterChangeListener.h"
@@ -10,8 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -441,4 +445,120 @@ TEST(ParameterManager, TheListenerRunsUnderTheLock)
     parameters.SetParameterValue(0, 0, 0.75f);
     EXPECT_TRUE(probe.m_bReaderWaited);
     EXPECT_EQ(probe.m_Reader.get(), 0.75f);
+}
+
+namespace
+{
+// Records every change, whether it arrives alone or in a batch.
+class CChangeRecorder : public IParameterChangeListener
+{
+public:
+    void ParameterChanged(int iSampleOffset, int iIndex, float fPlainValue, float fNormalisedValue) override
+    {
+        m_vOffsets.push_back(iSampleOffset);
+        m_vChanges.push_back({iIndex, fPlainValue, fNormalisedValue});
+    }
+
+    void ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges) override
+    {
+        for (int i = 0; i < cChanges; ++i)
+            ParameterChanged(iSampleOffset, prgChanges[i].iIndex, prgChanges[i].fPlainValue,
+                             prgChanges[i].fNormalisedValue);
+    }
+
+    std::vector<int> m_vOffsets;
+    std::vector<ChangedParameter> m_vChanges;
+};
+
+// A random process curve: every kind, unknown numbers, enumerations over
+// short, long and reversed ranges.
+void SetRandomProcess(std::mt19937& random, CParameterManager& parameters, CParameterStoreReference& reference,
+                      int iIndex)
+{
+    const ScaleType krgCurves[] = {st_null,    st_linear, st_squared,   st_squareroot,           st_cubed,
+                                   st_cuberoot, st_enum,  st_logarithm, static_cast<ScaleType>(42)};
+    const ScaleType st = krgCurves[random() % std::size(krgCurves)];
+    std::uniform_real_distribution<float> bound(-100.0f, 100.0f);
+    float fMin = bound(random);
+    float fMax = bound(random);
+    if (st == st_enum)
+    {
+        fMin = static_cast<float>(static_cast<int>(random() % 5) - 1);
+        fMax = fMin + static_cast<float>(static_cast<int>(random() % 20) - 2);
+    }
+    ASSERT_TRUE(parameters.SetParameterProcess(iIndex, st, fMin, fMax));
+    reference.SetProcess(iIndex, st, fMin, fMax);
+}
+
+// A value for a parameter now at fCurrent: unchanged, nearly unchanged (within
+// one step of an enumeration), anywhere, outside [0, 1], NaN or an end.
+float RandomValue(std::mt19937& random, float fCurrent)
+{
+    std::uniform_real_distribution<float> anywhere(0.0f, 1.0f);
+    switch (random() % 8)
+    {
+    case 0:
+    case 1: return fCurrent;
+    case 2: return std::nextafter(fCurrent, 2.0f);
+    case 3: return fCurrent + 0.01f;
+    case 4: return anywhere(random) * 1.6f - 0.3f;
+    case 5: return kfNaN;
+    case 6: return static_cast<float>(random() % 2);
+    default: return anywhere(random);
+    }
+}
+}
+
+// Random programs (and single values between them) store and announce, in
+// order and with the same numbers, what the plain one-record-per-parameter
+// store does, also when a process curve changes after values were stored.
+TEST(ParameterManager, ProgramsStoreAndAnnounceAsThePlainStore)
+{
+    std::mt19937 random(25);
+    for (int iTrial = 0; iTrial < 40; ++iTrial)
+    {
+        SCOPED_TRACE(iTrial);
+        const int cExposed = 1 + static_cast<int>(random() % 70);
+        CParameterManager parameters;
+        ASSERT_TRUE(parameters.Initialise(cExposed, static_cast<int>(random() % 3)));
+        CChangeRecorder recorder;
+        parameters.SetParameterChangeListener(&recorder);
+        CParameterStoreReference reference(cExposed);
+        for (int i = 0; i < cExposed; ++i)
+            if (random() % 4 != 0)
+                SetRandomProcess(random, parameters, reference, i);
+        std::vector<ChangedParameter> vExpected;
+        std::vector<int> vExpectedOffsets;
+        for (int iProgram = 0; iProgram < 30; ++iProgram)
+        {
+            // Sometimes fewer values than parameters, sometimes more.
+            const int cValues = std::max(0, cExposed + static_cast<int>(random() % 7) - 3);
+            std::vector<float> vValues(static_cast<size_t>(cValues));
+            for (int i = 0; i < cValues; ++i)
+                vValues[static_cast<size_t>(i)] = RandomValue(random, i < cExposed ? reference.GetValue(i) : 0.5f);
+            const int iOffset = static_cast<int>(random() % 64);
+            parameters.SetParameterValues(iOffset, vValues.data(), cValues);
+            for (int i = 0; i < std::min(cValues, cExposed); ++i)
+                reference.SetValue(i, vValues[static_cast<size_t>(i)], vExpected);
+            vExpectedOffsets.resize(vExpected.size(), iOffset);
+
+            const int iSingle = static_cast<int>(random() % static_cast<unsigned>(cExposed));
+            const float fSingle = RandomValue(random, reference.GetValue(iSingle));
+            parameters.SetParameterValue(3, iSingle, fSingle);
+            reference.SetValue(iSingle, fSingle, vExpected);
+            vExpectedOffsets.resize(vExpected.size(), 3);
+            if (random() % 5 == 0)
+                SetRandomProcess(random, parameters, reference, iSingle);
+        }
+        ASSERT_EQ(recorder.m_vChanges.size(), vExpected.size());
+        EXPECT_EQ(recorder.m_vOffsets, vExpectedOffsets);
+        for (size_t i = 0; i < vExpected.size(); ++i)
+        {
+            EXPECT_EQ(recorder.m_vChanges[i].iIndex, vExpected[i].iIndex) << i;
+            EXPECT_EQ(recorder.m_vChanges[i].fPlainValue, vExpected[i].fPlainValue) << i;
+            EXPECT_EQ(recorder.m_vChanges[i].fNormalisedValue, vExpected[i].fNormalisedValue) << i;
+        }
+        for (int i = 0; i < cExposed; ++i)
+            EXPECT_EQ(parameters.GetNormalisedValue(i), reference.GetValue(i)) << i;
+    }
 }
