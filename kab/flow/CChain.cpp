@@ -27,16 +27,13 @@ CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
       m_bRebuild(false), m_rguReached(), m_rguMarked(), m_rguMarkPending(), m_prgiFirstSource(), m_prgiVisit(),
       m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
-      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_prgiNewPlace(),
-      m_prgbZModeChanged(), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
+      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
       m_prguOffered(), m_prgiTicked(), m_prgiScheduleLast(), m_prgSteps()
 {
-    std::fill(m_prgiPlace, m_prgiPlace + kcMaxModules, -1);
     std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + kcMaxModules, -1);
     std::fill(m_prgiStepOwner, m_prgiStepOwner + kcMaxModules, -1);
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
-    m_vNewOrder.reserve(kcMaxModules);
 }
 
 CChain::~CChain()
@@ -346,7 +343,7 @@ void CChain::CloseComponent(int iRoot, int cWords)
 // Orders the marked modules as the order rebuild's rule says, with their
 // zmodes, from the upstream sets: those found before stand while no source
 // in the chain changed.
-void CChain::SearchOrder(int cWords)
+void CChain::SearchOrder(RebuildScratch& scratch, int cWords)
 {
     const int cModules = static_cast<int>(m_vModules.size());
     if (!m_bUpstreamFound)
@@ -374,24 +371,25 @@ void CChain::SearchOrder(int cWords)
                 CollectUpstream(iFirstOfKey, cWords);
             const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
             // On a loop when it feeds itself.
-            const bool bZMode = HasBit(puUpstream, iFirstOfKey);
-            m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
-            pModule->SetZMode(bZMode);
+            SetZMode(scratch, iIndex, pModule, HasBit(puUpstream, iFirstOfKey));
             // Right after the last module already ordered that feeds this one; a
             // module fed by none of them goes to the front, found without a walk.
             bool bFed = false;
             for (int w = 0; w < cWords && !bFed; ++w)
                 bFed = (puUpstream[w] & rguOrdered[w]) != 0;
             int iInsert = 0;
-            for (int i = static_cast<int>(m_vNewOrder.size()) - 1; bFed && i >= 0; --i)
+            for (int i = scratch.cOrder - 1; bFed && i >= 0; --i)
             {
-                if (HasBit(puUpstream, m_vModules[m_vNewOrder[i]].iFirstOfKey))
+                if (HasBit(puUpstream, m_vModules[scratch.rgiOrder[i]].iFirstOfKey))
                 {
                     iInsert = i + 1;
                     break;
                 }
             }
-            m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
+            std::copy_backward(scratch.rgiOrder + iInsert, scratch.rgiOrder + scratch.cOrder,
+                               scratch.rgiOrder + scratch.cOrder + 1);
+            scratch.rgiOrder[iInsert] = static_cast<uint8_t>(iIndex);
+            ++scratch.cOrder;
             rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
         }
     }
@@ -458,51 +456,61 @@ void CChain::Remember()
     std::copy(m_vSources.begin(), m_vSources.end(), order.vSources.begin());
 }
 
+void CChain::SetZMode(RebuildScratch& scratch, int iIndex, CModule* pModule, bool bZMode)
+{
+    if (bZMode != pModule->GetZMode())
+        scratch.rguZModeChanged[iIndex >> 6] |= uint64_t{1} << (iIndex & 63);
+    pModule->SetZMode(bZMode);
+}
+
 bool CChain::RebuildOrder()
 {
     // A disabled chain keeps its stale order until it is enabled or a jump is
     // requested.
     if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
         return false;
-    m_vNewOrder.clear();
     if (!m_bSourcesListed)
         ListSources();
     const int cModules = static_cast<int>(m_vModules.size());
     const int cWords = (cModules + 63) / 64;
+    RebuildScratch scratch;
+    std::fill(scratch.rguZModeChanged, scratch.rguZModeChanged + kcMarkWords, uint64_t{0});
+    scratch.cOrder = 0;
+    std::fill(scratch.rgPlaces, scratch.rgPlaces + cModules, RebuildPlaces{-1, -1});
+    // The places before the rebuild, from the order that the pass reads.
+    for (int i = 0; i < m_cOrder; ++i)
+        scratch.rgPlaces[m_prgOrder[i].iModule].iOld = static_cast<int16_t>(i);
     const RememberedOrder* pRemembered = FindRemembered();
     if (pRemembered != nullptr)
     {
         for (int i = 0; i < pRemembered->cOrder; ++i)
         {
             const int iIndex = pRemembered->viOrder[static_cast<size_t>(i)];
-            CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
-            const bool bZMode = HasBit(pRemembered->rguZMode, i);
-            m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
-            pModule->SetZMode(bZMode);
-            m_vNewOrder.push_back(iIndex);
+            SetZMode(scratch, iIndex, m_vModules[static_cast<size_t>(iIndex)].pModule,
+                     HasBit(pRemembered->rguZMode, i));
+            scratch.rgiOrder[i] = static_cast<uint8_t>(iIndex);
         }
+        scratch.cOrder = pRemembered->cOrder;
     }
     else
     {
-        SearchOrder(cWords);
+        SearchOrder(scratch, cWords);
     }
-    m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
-    std::fill(m_prgiNewPlace, m_prgiNewPlace + cModules, -1);
+    m_cOrder = scratch.cOrder;
     for (int i = 0; i < m_cOrder; ++i)
-        m_prgiNewPlace[m_vNewOrder[i]] = i;
+        scratch.rgPlaces[scratch.rgiOrder[i]].iNew = static_cast<int16_t>(i);
     m_bZMode = false;
     for (int i = 0; i < m_cOrder; ++i)
     {
         OrderEntry& entry = m_prgOrder[i];
-        entry.iModule = m_vNewOrder[i];
+        entry.iModule = scratch.rgiOrder[i];
         entry.bActive = false;
         entry.pModule = m_vModules[entry.iModule].pModule;
         entry.pModule->SetOrder(i);
         entry.bZMode = entry.pModule->GetZMode();
-        InvalidateReordered(entry.iModule);
+        InvalidateReordered(scratch, entry.iModule);
         m_bZMode = m_bZMode || entry.bZMode;
     }
-    std::copy(m_prgiNewPlace, m_prgiNewPlace + cModules, m_prgiPlace);
     m_bRebuild = false;
     m_bRunsPlanned = false;
     if (pRemembered == nullptr)
@@ -516,12 +524,12 @@ bool CChain::RebuildOrder()
 // so a module keeps its binding through a rebuild unless its zmode changed,
 // or it runs in zmode and one of its sources in the chain moved to the other
 // side of it. A module that had no place had no binding to keep.
-void CChain::InvalidateReordered(int iIndex)
+void CChain::InvalidateReordered(const RebuildScratch& scratch, int iIndex) const
 {
     CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
-    const int iOld = m_prgiPlace[iIndex];
-    const int iNew = m_prgiNewPlace[iIndex];
-    bool bInvalid = iOld < 0 || m_prgbZModeChanged[iIndex];
+    const int iOld = scratch.rgPlaces[iIndex].iOld;
+    const int iNew = scratch.rgPlaces[iIndex].iNew;
+    bool bInvalid = iOld < 0 || HasBit(scratch.rguZModeChanged, iIndex);
     if (!bInvalid && pModule->GetZMode())
     {
         const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
@@ -529,8 +537,8 @@ void CChain::InvalidateReordered(int iIndex)
         {
             if (*pi < 0)
                 continue;
-            const int iOldSource = m_prgiPlace[*pi];
-            const int iNewSource = m_prgiNewPlace[*pi];
+            const int iOldSource = scratch.rgPlaces[*pi].iOld;
+            const int iNewSource = scratch.rgPlaces[*pi].iNew;
             bInvalid = iOldSource < 0 || iNewSource < 0 || (iOldSource >= iOld) != (iNewSource >= iNew);
         }
     }

@@ -109,10 +109,31 @@ private:
     void ListSources();
     // Lists the source of the module at iIndex's input iInput.
     void ListSource(int iIndex, int iInput);
+    // What an order rebuild works on, held on the rebuild's stack: arrays of
+    // the chain would lie in lines that no block touches between program
+    // changes, and the stack's are warm. By module position the places in the
+    // order before the rebuild and in the new one (-1 for none), and a bit
+    // for whether the rebuild changed its zmode; the new order, by module
+    // position.
+    struct RebuildPlaces
+    {
+        int16_t iOld;
+        int16_t iNew;
+    };
+    struct RebuildScratch
+    {
+        uint64_t rguZModeChanged[kcMarkWords];
+        int32_t cOrder;
+        uint8_t rgiOrder[kcMaxModules];
+        RebuildPlaces rgPlaces[kcMaxModules];
+    };
+    // Sets the zmode of the module at iIndex as the new order has it, and
+    // notes whether that changed it.
+    static void SetZMode(RebuildScratch& scratch, int iIndex, CModule* pModule, bool bZMode);
     // After an order rebuild: unbinds the inputs of the ordered module at
     // iIndex when their binding may have changed with the order.
-    void InvalidateReordered(int iIndex);
-    void SearchOrder(int cWords);
+    void InvalidateReordered(const RebuildScratch& scratch, int iIndex) const;
+    void SearchOrder(RebuildScratch& scratch, int cWords);
     void CollectUpstream(int iRoot, int cWords);
     void CloseComponent(int iRoot, int cWords);
     uint64_t* Upstream(int iIndex, int cWords)
@@ -199,9 +220,6 @@ private:
     // before cannot be on a loop with it. False once a source in the chain
     // changes.
     bool m_bUpstreamFound = false;
-    // Reserved for every module, so an order rebuild inside a pass allocates
-    // nothing.
-    std::vector<int32_t> m_vNewOrder;
     // An order follows from the layout (each module's first module of its
     // key and input count), the sources in the chain and the marks alone. A
     // chain remembers the last orders it searched for, and a rebuild whose
@@ -234,12 +252,6 @@ private:
     // are listed; and a hash of the layout, kept as modules are added.
     uint64_t m_uSourcesHash = 0;
     uint64_t m_uLayoutHash = 0;
-    // By module position: its place in the order of the last rebuild and in
-    // the one being made, -1 when it has none.
-    int32_t m_prgiPlace[kcMaxModules];
-    int32_t m_prgiNewPlace[kcMaxModules];
-    // By module position: whether the rebuild being made changed its zmode.
-    bool m_prgbZModeChanged[kcMaxModules];
     bool m_bZMode;
     // What the feedback runs by block need of the ordered modules, found once
     // their inputs are bound, and again whenever a module of the chain
