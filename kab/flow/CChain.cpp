@@ -28,10 +28,8 @@ CChain::CChain()
       m_bRebuild(false), m_rguReached(), m_rguMarked(), m_rguMarkPending(), m_prgiFirstSource(), m_prgiVisit(),
       m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
       m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
-      m_prguOffered(), m_prgiTicked(), m_prgiScheduleLast(), m_prgSteps()
+      m_prguOffered(), m_prgiTicked(), m_rgSchedules(), m_prgSteps()
 {
-    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + kcMaxModules, -1);
-    std::fill(m_prgiStepOwner, m_prgiStepOwner + kcMaxModules, -1);
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
 }
@@ -585,7 +583,7 @@ void CChain::PlanRuns()
     int cRunInputs = 0;
     for (int iPosition = 0; iPosition < m_cOrder; ++iPosition)
     {
-        m_prgiFirstRunInput[iPosition] = cRunInputs;
+        m_prgiFirstRunInput[iPosition] = static_cast<uint16_t>(cRunInputs);
         // Only modules on a loop run in feedback runs: the others' plan is
         // never read, and their modules are not touched.
         m_prgbByBlock[iPosition] = false;
@@ -602,21 +600,22 @@ void CChain::PlanRuns()
         {
             const InputPort& port = pModule->GetInputPort(i);
             const CModule* pSource = port.pSourceModule;
-            if (port.brRule == br_unconnected || pSource == nullptr || pSource->GetChainId() != m_iChain)
+            if (port.brRule == br_unconnected || pSource == nullptr)
                 continue;
+            // A source in another chain has no place in this chain's order.
             const int iSource = pSource->GetOrder();
             if (iSource < 0 || iSource >= m_cOrder || m_prgOrder[iSource].pModule != pSource)
                 continue;
             m_vRunInputs[static_cast<size_t>(cRunInputs++)] = {
-                1u << i, iSource, port.iSourceOutput < 32 ? 1u << port.iSourceOutput : 0u};
+                static_cast<uint8_t>(i), static_cast<uint8_t>(iSource),
+                port.iSourceOutput < 32 ? static_cast<uint8_t>(port.iSourceOutput) : kcNoRunOutput};
         }
     }
-    m_prgiFirstRunInput[m_cOrder] = cRunInputs;
+    m_prgiFirstRunInput[m_cOrder] = static_cast<uint16_t>(cRunInputs);
     // What the runs' modules need of each other may have changed: every
-    // schedule is searched again. Runs lie inside the order, and a longer
-    // order is planned anew.
-    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + m_cOrder, -1);
-    std::fill(m_prgiStepOwner, m_prgiStepOwner + m_cOrder, -1);
+    // schedule is searched again.
+    m_cSchedules = 0;
+    m_cStepsTaken = 0;
     m_bRunsPlanned = true;
 }
 
@@ -685,21 +684,16 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
     }
     if (bByBlock)
     {
-        if (m_prgcScheduleSteps[iFirst] >= 0 && m_prgiScheduleLast[iFirst] == iLast)
+        RunSchedule* pSchedule = FindSchedule(iFirst, iLast);
+        if (pSchedule != nullptr && pSchedule->cSteps >= 0)
         {
-            ReplayRun(iFirst, iLast, cRest);
+            ReplayRun(*pSchedule, cRest);
         }
         else
         {
-            for (int i = iFirst; i <= iLast; ++i)
-            {
-                const int iOwner = m_prgiStepOwner[i];
-                if (iOwner >= 0 && iOwner != iFirst)
-                    m_prgcScheduleSteps[iOwner] = -1;
-                m_prgiStepOwner[i] = iFirst;
-            }
-            m_prgiScheduleLast[iFirst] = iLast;
-            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, iFirst, false, 0);
+            if (pSchedule == nullptr)
+                pSchedule = &AddSchedule(iFirst, iLast);
+            pSchedule->cSteps = static_cast<int16_t>(SearchRun(*pSchedule, cRest, iFirst, false, 0));
         }
     }
     int cTicked = 0;
@@ -716,9 +710,11 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
 // its complete inputs as they are now (offered once even with none complete:
 // a delay may hold its sub-block from its first sample) writes ahead what
 // they allow.
-int CChain::SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgress, int cSteps)
+int CChain::SearchRun(const RunSchedule& schedule, int cRest, int iFrom, bool bProgress, int cSteps)
 {
-    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
+    const int iFirst = schedule.iFirst;
+    const int iLast = schedule.iLast;
+    RunStep* const prgSteps = m_prgSteps + schedule.iFirstStep;
     const int cRoom = (iLast - iFirst + 1) * kcStepsPerModule;
     for (;;)
     {
@@ -763,10 +759,10 @@ int CChain::SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgres
 // The search's steps follow from what the modules write ahead alone: while
 // each writes what it wrote when the steps were found, the search would take
 // the same steps again.
-void CChain::ReplayRun(int iFirst, int iLast, int cRest)
+void CChain::ReplayRun(RunSchedule& schedule, int cRest)
 {
-    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
-    const int cSteps = m_prgcScheduleSteps[iFirst];
+    RunStep* const prgSteps = m_prgSteps + schedule.iFirstStep;
+    const int cSteps = schedule.cSteps;
     for (int k = 0; k < cSteps; ++k)
     {
         RunStep& step = prgSteps[k];
@@ -785,10 +781,32 @@ void CChain::ReplayRun(int iFirst, int iLast, int cRest)
         if (uAhead != step.uAhead)
         {
             step.uAhead = uAhead;
-            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, i + 1, bProgress, k + 1);
+            schedule.cSteps = static_cast<int16_t>(SearchRun(schedule, cRest, i + 1, bProgress, k + 1));
             return;
         }
     }
+}
+
+CChain::RunSchedule* CChain::FindSchedule(int iFirst, int iLast)
+{
+    for (int i = 0; i < m_cSchedules; ++i)
+        if (m_rgSchedules[i].iFirst == iFirst && m_rgSchedules[i].iLast == iLast)
+            return &m_rgSchedules[i];
+    return nullptr;
+}
+
+CChain::RunSchedule& CChain::AddSchedule(int iFirst, int iLast)
+{
+    const int cRoom = (iLast - iFirst + 1) * kcStepsPerModule;
+    if (m_cSchedules == kcSchedules || m_cStepsTaken + cRoom > kcMaxModules * kcStepsPerModule)
+    {
+        m_cSchedules = 0;
+        m_cStepsTaken = 0;
+    }
+    RunSchedule& schedule = m_rgSchedules[m_cSchedules++];
+    schedule = {static_cast<int16_t>(iFirst), static_cast<int16_t>(iLast), static_cast<int16_t>(m_cStepsTaken), -1};
+    m_cStepsTaken += cRoom;
+    return schedule;
 }
 
 // The inputs (bit i for input i, of those in uAll) of the module at the
@@ -802,7 +820,7 @@ uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t u
     const RunInput* pEnd = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition + 1];
     for (const RunInput* p = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition]; p != pEnd; ++p)
         if (p->iSource >= iFirst && p->iSource <= iLast && !m_prgbComputed[p->iSource] &&
-            (m_prguAhead[p->iSource] & p->uOutput) == 0)
-            uIncomplete |= p->uInput;
+            (p->iOutput == kcNoRunOutput || (m_prguAhead[p->iSource] >> p->iOutput & 1u) == 0))
+            uIncomplete |= 1u << p->iInput;
     return uAll & ~uIncomplete;
 }

@@ -143,16 +143,21 @@ private:
     // Refills the run inputs from the bound inputs of the ordered modules.
     void PlanRuns();
     void TickRest(int iFirst, int iLast, int cRest);
-    // The search for the order in which the modules of the run iFirst ..
-    // iLast compute in a row or write ahead, from position iFrom of a pass
-    // that has (bProgress) or has not yet let a module go; the steps from
-    // cSteps on are written to the run's schedule. The number of steps the
-    // schedule then holds, -1 when they did not fit.
-    int SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgress, int cSteps);
+    struct RunSchedule;
+    // The search for the order in which the modules of the schedule's run
+    // compute in a row or write ahead, from position iFrom of a pass that has
+    // (bProgress) or has not yet let a module go; the steps from cSteps on are
+    // written to the schedule. The number of steps the schedule then holds,
+    // -1 when they did not fit.
+    int SearchRun(const RunSchedule& schedule, int cRest, int iFrom, bool bProgress, int cSteps);
     // The run's steps as its schedule holds them, until a module writes
     // ahead other outputs than it did when they were found: from there on,
     // the search.
-    void ReplayRun(int iFirst, int iLast, int cRest);
+    void ReplayRun(RunSchedule& schedule, int cRest);
+    // The schedule of the run iFirst .. iLast, or null; a new one, with room
+    // for its steps.
+    RunSchedule* FindSchedule(int iFirst, int iLast);
+    RunSchedule& AddSchedule(int iFirst, int iLast);
     uint32_t CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const;
 
     CAudioStream* m_pStream;
@@ -259,17 +264,20 @@ private:
     // in a row (TicksByBlock, at most 32 inputs and outputs), and for a module
     // on a loop its inputs fed from an ordered module of the chain, which are
     // m_vRunInputs from m_prgiFirstRunInput[i] to m_prgiFirstRunInput[i + 1].
+    // Small, as a plan is written after every program change into lines no
+    // block touches in between.
     struct RunInput
     {
-        // The input's bit.
-        uint32_t uInput;
-        int32_t iSource;
-        // The source output's bit, 0 for an output past 32.
-        uint32_t uOutput;
+        uint8_t iInput;
+        // The source's order position.
+        uint8_t iSource;
+        // The source output, kcNoRunOutput for one past 32.
+        uint8_t iOutput;
     };
+    static constexpr uint8_t kcNoRunOutput = 0xff;
     bool m_bRunsPlanned = false;
     bool m_prgbByBlock[kcMaxModules];
-    int32_t m_prgiFirstRunInput[kcMaxModules + 1];
+    uint16_t m_prgiFirstRunInput[kcMaxModules + 1];
     // Sized for every input as modules are added.
     std::vector<RunInput> m_vRunInputs;
     // Work space of a feedback run by block, by order position: whether the
@@ -297,14 +305,23 @@ private:
         uint32_t uAhead;
     };
     static constexpr int kcStepsPerModule = 4;
-    // By the run's first position: its last position and the number of its
-    // steps, -1 for no schedule. The steps of the run from a to b are
-    // m_prgSteps from a * kcStepsPerModule, where up to (b - a + 1) *
-    // kcStepsPerModule fit; m_prgiStepOwner tells by position which run's
-    // steps use its room (-1 none), so that a run that takes the room of
-    // another drops the other's schedule.
-    int32_t m_prgiScheduleLast[kcMaxModules];
-    int32_t m_prgcScheduleSteps[kcMaxModules];
-    int32_t m_prgiStepOwner[kcMaxModules];
+    // The schedules of the runs since the runs were last planned, a few, each
+    // with its run's first and last positions, and its steps: m_prgSteps from
+    // iFirstStep, where up to (iLast - iFirst + 1) * kcStepsPerModule fit,
+    // cSteps of them (-1 for none). The rooms follow each other from the
+    // start of m_prgSteps, so that the steps written after a program change
+    // fall in the lines that the runs before it replayed; when the schedules
+    // or the room run out, they all start again.
+    struct RunSchedule
+    {
+        int16_t iFirst;
+        int16_t iLast;
+        int16_t iFirstStep;
+        int16_t cSteps;
+    };
+    static constexpr int kcSchedules = 8;
+    RunSchedule m_rgSchedules[kcSchedules];
+    int32_t m_cSchedules = 0;
+    int32_t m_cStepsTaken = 0;
     RunStep m_prgSteps[kcMaxModules * kcStepsPerModule];
 };
