@@ -94,7 +94,7 @@ void CChain::FillKeyTable()
     m_iKeyTableBase = m_vKeyIndex.front().iKey;
     m_viKeyTable.assign(static_cast<size_t>(iSpan), -1);
     for (const KeyEntry& entry : m_vKeyIndex)
-        m_viKeyTable[static_cast<size_t>(entry.iKey - m_iKeyTableBase)] = entry.iModule;
+        m_viKeyTable[static_cast<size_t>(entry.iKey - m_iKeyTableBase)] = static_cast<int16_t>(entry.iModule);
 }
 
 int CChain::FindIndex(int iKey) const

@@ -179,9 +179,11 @@ private:
     std::vector<KeyEntry> m_vKeyIndex;
     // When the keys span at most kcMaxKeyTableSpan numbers: the position of
     // the first module of key m_iKeyTableBase + i at i, -1 for no module;
-    // empty otherwise, when FindIndex searches the key index.
+    // empty otherwise, when FindIndex searches the key index. Every event
+    // and connection reads it, after a program change from cold lines: its
+    // entries are small, and the table and its base share a line.
     static constexpr int64_t kcMaxKeyTableSpan = 4096;
-    std::vector<int32_t> m_viKeyTable;
+    alignas(32) std::vector<int16_t> m_viKeyTable;
     int32_t m_iKeyTableBase = 0;
     // ListSources: the sources of module i's inputs are m_vSources and
     // m_vReachSources from m_prgiFirstSource[i] to m_prgiFirstSource[i + 1],
