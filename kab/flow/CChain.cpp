@@ -72,12 +72,15 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
-    m_uLayoutHash = Mix(m_uLayoutHash ^ (static_cast<uint64_t>(it->iModule) << 32 |
-                                         static_cast<uint32_t>(pModule->GetInputCount())));
+    RememberedKeys& keys = m_RememberedKeys;
+    keys.uLayoutHash = Mix(keys.uLayoutHash ^ (static_cast<uint64_t>(it->iModule) << 32 |
+                                               static_cast<uint32_t>(pModule->GetInputCount())));
+    keys.cModules = static_cast<int32_t>(cModules);
+    keys.uValid = 0;
+    keys.uLayoutTwins = 0;
     for (RememberedOrder& order : m_rgRemembered)
     {
-        order.bValid = false;
-        order.vSources.resize(m_vSources.size());
+        order.viSources.resize(m_vSources.size());
         order.viOrder.resize(cModules);
     }
     m_bSourcesListed = false;
@@ -393,13 +396,26 @@ void CChain::SearchOrder(RebuildScratch& scratch, int cWords)
     }
 }
 
-const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain) const
+uint64_t CChain::CurrentKey() const
+{
+    uint64_t uKey = m_uSourcesHash;
+    const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
+    for (int w = 0; w < cWords; ++w)
+        uKey = Mix(uKey ^ m_rguMarked[w]);
+    return uKey;
+}
+
+const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain, uint64_t uKey) const
 {
     const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
-    for (const RememberedOrder& order : chain.m_rgRemembered)
+    const RememberedKeys& keys = chain.m_RememberedKeys;
+    for (int i = 0; i < kcRememberedOrders; ++i)
     {
-        if (order.bValid && order.uSourcesHash == m_uSourcesHash &&
-            std::equal(m_rguMarked, m_rguMarked + cWords, order.rguMarked) && order.vSources == m_vSources)
+        if ((keys.uValid >> i & 1u) == 0 || keys.rguKey[i] != uKey)
+            continue;
+        const RememberedOrder& order = chain.m_rgRemembered[i];
+        if (std::equal(m_rguMarked, m_rguMarked + cWords, order.rguMarked) &&
+            std::equal(m_vSources.begin(), m_vSources.end(), order.viSources.begin()))
             return &order;
     }
     return nullptr;
@@ -407,7 +423,8 @@ const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain) con
 
 bool CChain::HasLayoutOf(const CChain& chain) const
 {
-    if (chain.m_vModules.size() != m_vModules.size() || chain.m_uLayoutHash != m_uLayoutHash)
+    if (chain.m_vModules.size() != m_vModules.size() ||
+        chain.m_RememberedKeys.uLayoutHash != m_RememberedKeys.uLayoutHash)
         return false;
     for (size_t i = 0; i < m_vModules.size(); ++i)
         if (chain.m_vModules[i].iFirstOfKey != m_vModules[i].iFirstOfKey ||
@@ -416,9 +433,22 @@ bool CChain::HasLayoutOf(const CChain& chain) const
     return true;
 }
 
-const CChain::RememberedOrder* CChain::FindRemembered() const
+bool CChain::IsLayoutTwin(const CChain& chain)
 {
-    if (const RememberedOrder* pOrder = FindRememberedIn(*this))
+    const int k = chain.m_iChain - ct_dynamic;
+    const uint64_t uBit = k >= 0 && k < 64 ? uint64_t{1} << k : 0;
+    if ((m_RememberedKeys.uLayoutTwins & uBit) != 0)
+        return true;
+    if (!HasLayoutOf(chain))
+        return false;
+    m_RememberedKeys.uLayoutTwins |= uBit;
+    return true;
+}
+
+const CChain::RememberedOrder* CChain::FindRemembered()
+{
+    const uint64_t uKey = CurrentKey();
+    if (const RememberedOrder* pOrder = FindRememberedIn(*this, uKey))
         return pOrder;
     if (m_pStream == nullptr || m_iChain < ct_dynamic)
         return nullptr;
@@ -426,11 +456,12 @@ const CChain::RememberedOrder* CChain::FindRemembered() const
     for (int i = 0; i < cChains; ++i)
     {
         const CChain* pChain = m_pStream->GetChainHeld(ct_dynamic + i);
-        if (pChain == nullptr || pChain == this || pChain->m_vModules.size() != m_vModules.size() ||
-            pChain->m_uLayoutHash != m_uLayoutHash)
+        if (pChain == nullptr || pChain == this ||
+            pChain->m_RememberedKeys.cModules != m_RememberedKeys.cModules ||
+            pChain->m_RememberedKeys.uLayoutHash != m_RememberedKeys.uLayoutHash)
             continue;
-        const RememberedOrder* pOrder = FindRememberedIn(*pChain);
-        if (pOrder != nullptr && HasLayoutOf(*pChain))
+        const RememberedOrder* pOrder = FindRememberedIn(*pChain, uKey);
+        if (pOrder != nullptr && IsLayoutTwin(*pChain))
             return pOrder;
     }
     return nullptr;
@@ -439,19 +470,20 @@ const CChain::RememberedOrder* CChain::FindRemembered() const
 void CChain::Remember()
 {
     RememberedOrder& order = m_rgRemembered[m_iNextRemembered];
+    m_RememberedKeys.rguKey[m_iNextRemembered] = CurrentKey();
+    m_RememberedKeys.uValid |= 1u << m_iNextRemembered;
     m_iNextRemembered = (m_iNextRemembered + 1) % kcRememberedOrders;
-    order.bValid = true;
-    order.uSourcesHash = m_uSourcesHash;
     std::copy(m_rguMarked, m_rguMarked + kcMarkWords, order.rguMarked);
     std::fill(order.rguZMode, order.rguZMode + kcMarkWords, uint64_t{0});
     order.cOrder = m_cOrder;
     for (int i = 0; i < m_cOrder; ++i)
     {
-        order.viOrder[static_cast<size_t>(i)] = m_prgOrder[i].iModule;
+        order.viOrder[static_cast<size_t>(i)] = static_cast<uint8_t>(m_prgOrder[i].iModule);
         if (m_prgOrder[i].bZMode)
             order.rguZMode[i >> 6] |= uint64_t{1} << (i & 63);
     }
-    std::copy(m_vSources.begin(), m_vSources.end(), order.vSources.begin());
+    std::transform(m_vSources.begin(), m_vSources.end(), order.viSources.begin(),
+                   [](int32_t iSource) { return static_cast<int16_t>(iSource); });
 }
 
 void CChain::SetZMode(RebuildScratch& scratch, int iIndex, CModule* pModule, bool bZMode)

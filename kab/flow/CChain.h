@@ -234,31 +234,45 @@ private:
     // from a voice chain of the same layout (voice chains are built alike,
     // and a program change often wires one as another was, or as it was
     // itself before). Each holds a copy of the sources and the order, sized
-    // as modules are added, the zmode of each ordered position, and a hash of
-    // the sources that spares comparing them with orders made for others.
+    // as modules are added, and the zmode of each ordered position.
     struct RememberedOrder
     {
-        bool bValid = false;
-        uint64_t uSourcesHash = 0;
         uint64_t rguMarked[kcMarkWords] = {};
         uint64_t rguZMode[kcMarkWords] = {};
         int32_t cOrder = 0;
-        std::vector<int32_t> vSources;
-        std::vector<int32_t> viOrder;
+        std::vector<int16_t> viSources;
+        std::vector<uint8_t> viOrder;
     };
     static constexpr int kcRememberedOrders = 4;
+    // What a search for a remembered order reads of a chain before it compares
+    // one in full, in one line: the layout's hash and size, and a key of the
+    // sources and marks of each remembered order (valid by its bit). And the
+    // voice chains (bit k for chain ct_dynamic + k, the first 64) whose
+    // layout was found to be this one's since this chain last added a module:
+    // a chain whose size is still this one's has added none since either.
+    struct alignas(64) RememberedKeys
+    {
+        uint64_t uLayoutHash = 0;
+        int32_t cModules = 0;
+        uint32_t uValid = 0;
+        uint64_t rguKey[kcRememberedOrders] = {};
+        uint64_t uLayoutTwins = 0;
+    };
+    // The key of the chain's sources and marks as they are now.
+    uint64_t CurrentKey() const;
     // The remembered order this chain's sources and marks were made for,
     // here or in a voice chain of the same layout, or null.
-    const RememberedOrder* FindRemembered() const;
-    const RememberedOrder* FindRememberedIn(const CChain& chain) const;
+    const RememberedOrder* FindRemembered();
+    const RememberedOrder* FindRememberedIn(const CChain& chain, uint64_t uKey) const;
     bool HasLayoutOf(const CChain& chain) const;
+    bool IsLayoutTwin(const CChain& chain);
     void Remember();
+    RememberedKeys m_RememberedKeys;
     RememberedOrder m_rgRemembered[kcRememberedOrders];
     int32_t m_iNextRemembered = 0;
     // XOR over the source slots of a mix of slot and source, kept as sources
-    // are listed; and a hash of the layout, kept as modules are added.
+    // are listed.
     uint64_t m_uSourcesHash = 0;
-    uint64_t m_uLayoutHash = 0;
     bool m_bZMode;
     // What the feedback runs by block need of the ordered modules, found once
     // their inputs are bound, and again whenever a module of the chain
