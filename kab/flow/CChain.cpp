@@ -27,7 +27,7 @@ CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
       m_bRebuild(false), m_rguReached(), m_rguMarked(), m_rguMarkPending(), m_prgiFirstSource(), m_prgiVisit(),
       m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
-      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
+      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false), m_prgRunPlans(), m_prgbComputed(), m_prguAhead(),
       m_prguOffered(), m_prgiTicked(), m_rgSchedules(), m_prgSteps()
 {
     m_vModules.reserve(kcMaxModules);
@@ -615,18 +615,19 @@ void CChain::PlanRuns()
     int cRunInputs = 0;
     for (int iPosition = 0; iPosition < m_cOrder; ++iPosition)
     {
-        m_prgiFirstRunInput[iPosition] = static_cast<uint16_t>(cRunInputs);
         // Only modules on a loop run in feedback runs: the others' plan is
         // never read, and their modules are not touched.
-        m_prgbByBlock[iPosition] = false;
         if (!m_prgOrder[iPosition].bZMode)
             continue;
         const CModule* pModule = m_prgOrder[iPosition].pModule;
         const int cInputs = pModule->GetInputCount();
-        m_prgbByBlock[iPosition] = pModule->TicksByBlock() && cInputs <= 32 && pModule->GetOutputCount() <= 32;
+        RunPlan& plan = m_prgRunPlans[iPosition];
+        plan.bByBlock = pModule->TicksByBlock() && cInputs <= 32 && pModule->GetOutputCount() <= 32;
+        plan.iFirstInput = static_cast<uint16_t>(cRunInputs);
+        plan.cInputs = 0;
         // Only those that may compute in a row ask which of their inputs are
         // complete.
-        if (!m_prgbByBlock[iPosition])
+        if (!plan.bByBlock)
             continue;
         for (int i = 0; i < cInputs; ++i)
         {
@@ -641,9 +642,9 @@ void CChain::PlanRuns()
             m_vRunInputs[static_cast<size_t>(cRunInputs++)] = {
                 static_cast<uint8_t>(i), static_cast<uint8_t>(iSource),
                 port.iSourceOutput < 32 ? static_cast<uint8_t>(port.iSourceOutput) : kcNoRunOutput};
+            ++plan.cInputs;
         }
     }
-    m_prgiFirstRunInput[m_cOrder] = static_cast<uint16_t>(cRunInputs);
     // What the runs' modules need of each other may have changed: every
     // schedule is searched again.
     m_cSchedules = 0;
@@ -707,7 +708,7 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
     bool bByBlock = true;
     for (int i = iFirst; i <= iLast; ++i)
     {
-        bByBlock = bByBlock && m_prgbByBlock[i];
+        bByBlock = bByBlock && m_prgRunPlans[i].bByBlock;
         m_prgbComputed[i] = false;
         m_prguAhead[i] = 0;
         // No offer yet: an input set that is never offered, as all inputs
@@ -849,8 +850,9 @@ CChain::RunSchedule& CChain::AddSchedule(int iFirst, int iLast)
 uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const
 {
     uint32_t uIncomplete = 0;
-    const RunInput* pEnd = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition + 1];
-    for (const RunInput* p = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition]; p != pEnd; ++p)
+    const RunPlan& plan = m_prgRunPlans[iPosition];
+    const RunInput* pEnd = m_vRunInputs.data() + plan.iFirstInput + plan.cInputs;
+    for (const RunInput* p = m_vRunInputs.data() + plan.iFirstInput; p != pEnd; ++p)
         if (p->iSource >= iFirst && p->iSource <= iLast && !m_prgbComputed[p->iSource] &&
             (p->iOutput == kcNoRunOutput || (m_prguAhead[p->iSource] >> p->iOutput & 1u) == 0))
             uIncomplete |= 1u << p->iInput;

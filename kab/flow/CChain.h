@@ -276,12 +276,12 @@ private:
     bool m_bZMode;
     // What the feedback runs by block need of the ordered modules, found once
     // their inputs are bound, and again whenever a module of the chain
-    // resolves its inputs again: by order position, whether it may compute
-    // in a row (TicksByBlock, at most 32 inputs and outputs), and for a module
-    // on a loop its inputs fed from an ordered module of the chain, which are
-    // m_vRunInputs from m_prgiFirstRunInput[i] to m_prgiFirstRunInput[i + 1].
-    // Small, as a plan is written after every program change into lines no
-    // block touches in between.
+    // resolves its inputs again: by order position of a module on a loop (the
+    // others' is never read), whether it may compute in a row (TicksByBlock,
+    // at most 32 inputs and outputs), and then its inputs fed from an ordered
+    // module of the chain, cInputs of m_vRunInputs from iFirstInput. Small,
+    // as a plan is written after every program change into lines no block
+    // touches in between.
     struct RunInput
     {
         uint8_t iInput;
@@ -291,9 +291,14 @@ private:
         uint8_t iOutput;
     };
     static constexpr uint8_t kcNoRunOutput = 0xff;
+    struct RunPlan
+    {
+        uint16_t iFirstInput;
+        uint8_t cInputs;
+        bool bByBlock;
+    };
     bool m_bRunsPlanned = false;
-    bool m_prgbByBlock[kcMaxModules];
-    uint16_t m_prgiFirstRunInput[kcMaxModules + 1];
+    RunPlan m_prgRunPlans[kcMaxModules];
     // Sized for every input as modules are added.
     std::vector<RunInput> m_vRunInputs;
     // Work space of a feedback run by block, by order position: whether the
