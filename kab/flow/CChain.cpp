@@ -27,16 +27,11 @@ CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0),
       m_bRebuild(false), m_rguReached(), m_rguMarked(), m_rguMarkPending(), m_prgiFirstSource(), m_prgiVisit(),
       m_prgiLowVisit(), m_prgbOnStack(), m_prgiNextSource(),
-      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_prgiNewPlace(),
-      m_prgbZModeChanged(), m_bZMode(false), m_prgbByBlock(), m_prgiFirstRunInput(), m_prgbComputed(), m_prguAhead(),
-      m_prguOffered(), m_prgiTicked(), m_prgiScheduleLast(), m_prgSteps()
+      m_prgiPath(), m_prgiComponentStack(), m_cVisits(0), m_cComponentStack(0), m_bZMode(false), m_prgRunPlans(), m_prgbComputed(), m_prguAhead(),
+      m_prguOffered(), m_prgiTicked(), m_rgSchedules(), m_prgSteps()
 {
-    std::fill(m_prgiPlace, m_prgiPlace + kcMaxModules, -1);
-    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + kcMaxModules, -1);
-    std::fill(m_prgiStepOwner, m_prgiStepOwner + kcMaxModules, -1);
     m_vModules.reserve(kcMaxModules);
     m_vKeyIndex.reserve(kcMaxModules);
-    m_vNewOrder.reserve(kcMaxModules);
 }
 
 CChain::~CChain()
@@ -77,12 +72,15 @@ bool CChain::AddModule(CModule* pModule, int iKey)
     m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
-    m_uLayoutHash = Mix(m_uLayoutHash ^ (static_cast<uint64_t>(it->iModule) << 32 |
-                                         static_cast<uint32_t>(pModule->GetInputCount())));
+    RememberedKeys& keys = m_RememberedKeys;
+    keys.uLayoutHash = Mix(keys.uLayoutHash ^ (static_cast<uint64_t>(it->iModule) << 32 |
+                                               static_cast<uint32_t>(pModule->GetInputCount())));
+    keys.cModules = static_cast<int32_t>(cModules);
+    keys.uValid = 0;
+    keys.uLayoutTwins = 0;
     for (RememberedOrder& order : m_rgRemembered)
     {
-        order.bValid = false;
-        order.vSources.resize(m_vSources.size());
+        order.viSources.resize(m_vSources.size());
         order.viOrder.resize(cModules);
     }
     m_bSourcesListed = false;
@@ -99,7 +97,7 @@ void CChain::FillKeyTable()
     m_iKeyTableBase = m_vKeyIndex.front().iKey;
     m_viKeyTable.assign(static_cast<size_t>(iSpan), -1);
     for (const KeyEntry& entry : m_vKeyIndex)
-        m_viKeyTable[static_cast<size_t>(entry.iKey - m_iKeyTableBase)] = entry.iModule;
+        m_viKeyTable[static_cast<size_t>(entry.iKey - m_iKeyTableBase)] = static_cast<int16_t>(entry.iModule);
 }
 
 int CChain::FindIndex(int iKey) const
@@ -365,7 +363,7 @@ void CChain::CloseComponent(int iRoot, int cWords)
 // Orders the marked modules as the order rebuild's rule says, with their
 // zmodes, from the upstream sets: those found before stand while no source
 // in the chain changed.
-void CChain::SearchOrder(int cWords)
+void CChain::SearchOrder(RebuildScratch& scratch, int cWords)
 {
     const int cModules = static_cast<int>(m_vModules.size());
     if (!m_bUpstreamFound)
@@ -393,36 +391,50 @@ void CChain::SearchOrder(int cWords)
                 CollectUpstream(iFirstOfKey, cWords);
             const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
             // On a loop when it feeds itself.
-            const bool bZMode = HasBit(puUpstream, iFirstOfKey);
-            m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
-            pModule->SetZMode(bZMode);
+            SetZMode(scratch, iIndex, pModule, HasBit(puUpstream, iFirstOfKey));
             // Right after the last module already ordered that feeds this one; a
             // module fed by none of them goes to the front, found without a walk.
             bool bFed = false;
             for (int w = 0; w < cWords && !bFed; ++w)
                 bFed = (puUpstream[w] & rguOrdered[w]) != 0;
             int iInsert = 0;
-            for (int i = static_cast<int>(m_vNewOrder.size()) - 1; bFed && i >= 0; --i)
+            for (int i = scratch.cOrder - 1; bFed && i >= 0; --i)
             {
-                if (HasBit(puUpstream, m_vModules[m_vNewOrder[i]].iFirstOfKey))
+                if (HasBit(puUpstream, m_vModules[scratch.rgiOrder[i]].iFirstOfKey))
                 {
                     iInsert = i + 1;
                     break;
                 }
             }
-            m_vNewOrder.insert(m_vNewOrder.begin() + iInsert, iIndex);
+            std::copy_backward(scratch.rgiOrder + iInsert, scratch.rgiOrder + scratch.cOrder,
+                               scratch.rgiOrder + scratch.cOrder + 1);
+            scratch.rgiOrder[iInsert] = static_cast<uint8_t>(iIndex);
+            ++scratch.cOrder;
             rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
         }
     }
 }
 
-const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain) const
+uint64_t CChain::CurrentKey() const
+{
+    uint64_t uKey = m_uSourcesHash;
+    const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
+    for (int w = 0; w < cWords; ++w)
+        uKey = Mix(uKey ^ m_rguMarked[w]);
+    return uKey;
+}
+
+const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain, uint64_t uKey) const
 {
     const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
-    for (const RememberedOrder& order : chain.m_rgRemembered)
+    const RememberedKeys& keys = chain.m_RememberedKeys;
+    for (int i = 0; i < kcRememberedOrders; ++i)
     {
-        if (order.bValid && order.uSourcesHash == m_uSourcesHash &&
-            std::equal(m_rguMarked, m_rguMarked + cWords, order.rguMarked) && order.vSources == m_vSources)
+        if ((keys.uValid >> i & 1u) == 0 || keys.rguKey[i] != uKey)
+            continue;
+        const RememberedOrder& order = chain.m_rgRemembered[i];
+        if (std::equal(m_rguMarked, m_rguMarked + cWords, order.rguMarked) &&
+            std::equal(m_vSources.begin(), m_vSources.end(), order.viSources.begin()))
             return &order;
     }
     return nullptr;
@@ -430,7 +442,8 @@ const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain) con
 
 bool CChain::HasLayoutOf(const CChain& chain) const
 {
-    if (chain.m_vModules.size() != m_vModules.size() || chain.m_uLayoutHash != m_uLayoutHash)
+    if (chain.m_vModules.size() != m_vModules.size() ||
+        chain.m_RememberedKeys.uLayoutHash != m_RememberedKeys.uLayoutHash)
         return false;
     for (size_t i = 0; i < m_vModules.size(); ++i)
         if (chain.m_vModules[i].iFirstOfKey != m_vModules[i].iFirstOfKey ||
@@ -439,9 +452,22 @@ bool CChain::HasLayoutOf(const CChain& chain) const
     return true;
 }
 
-const CChain::RememberedOrder* CChain::FindRemembered() const
+bool CChain::IsLayoutTwin(const CChain& chain)
 {
-    if (const RememberedOrder* pOrder = FindRememberedIn(*this))
+    const int k = chain.m_iChain - ct_dynamic;
+    const uint64_t uBit = k >= 0 && k < 64 ? uint64_t{1} << k : 0;
+    if ((m_RememberedKeys.uLayoutTwins & uBit) != 0)
+        return true;
+    if (!HasLayoutOf(chain))
+        return false;
+    m_RememberedKeys.uLayoutTwins |= uBit;
+    return true;
+}
+
+const CChain::RememberedOrder* CChain::FindRemembered()
+{
+    const uint64_t uKey = CurrentKey();
+    if (const RememberedOrder* pOrder = FindRememberedIn(*this, uKey))
         return pOrder;
     if (m_pStream == nullptr || m_iChain < ct_dynamic)
         return nullptr;
@@ -449,11 +475,12 @@ const CChain::RememberedOrder* CChain::FindRemembered() const
     for (int i = 0; i < cChains; ++i)
     {
         const CChain* pChain = m_pStream->GetChainHeld(ct_dynamic + i);
-        if (pChain == nullptr || pChain == this || pChain->m_vModules.size() != m_vModules.size() ||
-            pChain->m_uLayoutHash != m_uLayoutHash)
+        if (pChain == nullptr || pChain == this ||
+            pChain->m_RememberedKeys.cModules != m_RememberedKeys.cModules ||
+            pChain->m_RememberedKeys.uLayoutHash != m_RememberedKeys.uLayoutHash)
             continue;
-        const RememberedOrder* pOrder = FindRememberedIn(*pChain);
-        if (pOrder != nullptr && HasLayoutOf(*pChain))
+        const RememberedOrder* pOrder = FindRememberedIn(*pChain, uKey);
+        if (pOrder != nullptr && IsLayoutTwin(*pChain))
             return pOrder;
     }
     return nullptr;
@@ -462,19 +489,27 @@ const CChain::RememberedOrder* CChain::FindRemembered() const
 void CChain::Remember()
 {
     RememberedOrder& order = m_rgRemembered[m_iNextRemembered];
+    m_RememberedKeys.rguKey[m_iNextRemembered] = CurrentKey();
+    m_RememberedKeys.uValid |= 1u << m_iNextRemembered;
     m_iNextRemembered = (m_iNextRemembered + 1) % kcRememberedOrders;
-    order.bValid = true;
-    order.uSourcesHash = m_uSourcesHash;
     std::copy(m_rguMarked, m_rguMarked + kcMarkWords, order.rguMarked);
     std::fill(order.rguZMode, order.rguZMode + kcMarkWords, uint64_t{0});
     order.cOrder = m_cOrder;
     for (int i = 0; i < m_cOrder; ++i)
     {
-        order.viOrder[static_cast<size_t>(i)] = m_prgOrder[i].iModule;
+        order.viOrder[static_cast<size_t>(i)] = static_cast<uint8_t>(m_prgOrder[i].iModule);
         if (m_prgOrder[i].bZMode)
             order.rguZMode[i >> 6] |= uint64_t{1} << (i & 63);
     }
-    std::copy(m_vSources.begin(), m_vSources.end(), order.vSources.begin());
+    std::transform(m_vSources.begin(), m_vSources.end(), order.viSources.begin(),
+                   [](int32_t iSource) { return static_cast<int16_t>(iSource); });
+}
+
+void CChain::SetZMode(RebuildScratch& scratch, int iIndex, CModule* pModule, bool bZMode)
+{
+    if (bZMode != pModule->GetZMode())
+        scratch.rguZModeChanged[iIndex >> 6] |= uint64_t{1} << (iIndex & 63);
+    pModule->SetZMode(bZMode);
 }
 
 bool CChain::RebuildOrder()
@@ -483,45 +518,48 @@ bool CChain::RebuildOrder()
     // requested.
     if (!m_bRebuild || !(m_bEnabled || (m_pStream != nullptr && m_pStream->GetJump())))
         return false;
-    m_vNewOrder.clear();
     if (!m_bSourcesListed)
         ListSources();
     const int cModules = static_cast<int>(m_vModules.size());
     const int cWords = (cModules + 63) / 64;
+    RebuildScratch scratch;
+    std::fill(scratch.rguZModeChanged, scratch.rguZModeChanged + kcMarkWords, uint64_t{0});
+    scratch.cOrder = 0;
+    std::fill(scratch.rgPlaces, scratch.rgPlaces + cModules, RebuildPlaces{-1, -1});
+    // The places before the rebuild, from the order that the pass reads.
+    for (int i = 0; i < m_cOrder; ++i)
+        scratch.rgPlaces[m_prgOrder[i].iModule].iOld = static_cast<int16_t>(i);
     const RememberedOrder* pRemembered = FindRemembered();
     if (pRemembered != nullptr)
     {
         for (int i = 0; i < pRemembered->cOrder; ++i)
         {
             const int iIndex = pRemembered->viOrder[static_cast<size_t>(i)];
-            CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
-            const bool bZMode = HasBit(pRemembered->rguZMode, i);
-            m_prgbZModeChanged[iIndex] = bZMode != pModule->GetZMode();
-            pModule->SetZMode(bZMode);
-            m_vNewOrder.push_back(iIndex);
+            SetZMode(scratch, iIndex, m_vModules[static_cast<size_t>(iIndex)].pModule,
+                     HasBit(pRemembered->rguZMode, i));
+            scratch.rgiOrder[i] = static_cast<uint8_t>(iIndex);
         }
+        scratch.cOrder = pRemembered->cOrder;
     }
     else
     {
-        SearchOrder(cWords);
+        SearchOrder(scratch, cWords);
     }
-    m_cOrder = static_cast<int32_t>(m_vNewOrder.size());
-    std::fill(m_prgiNewPlace, m_prgiNewPlace + cModules, -1);
+    m_cOrder = scratch.cOrder;
     for (int i = 0; i < m_cOrder; ++i)
-        m_prgiNewPlace[m_vNewOrder[i]] = i;
+        scratch.rgPlaces[scratch.rgiOrder[i]].iNew = static_cast<int16_t>(i);
     m_bZMode = false;
     for (int i = 0; i < m_cOrder; ++i)
     {
         OrderEntry& entry = m_prgOrder[i];
-        entry.iModule = m_vNewOrder[i];
+        entry.iModule = scratch.rgiOrder[i];
         entry.bActive = false;
         entry.pModule = m_vModules[entry.iModule].pModule;
         entry.pModule->SetOrder(i);
         entry.bZMode = entry.pModule->GetZMode();
-        InvalidateReordered(entry.iModule);
+        InvalidateReordered(scratch, entry.iModule);
         m_bZMode = m_bZMode || entry.bZMode;
     }
-    std::copy(m_prgiNewPlace, m_prgiNewPlace + cModules, m_prgiPlace);
     m_bRebuild = false;
     m_bRunsPlanned = false;
     if (pRemembered == nullptr)
@@ -535,12 +573,12 @@ bool CChain::RebuildOrder()
 // so a module keeps its binding through a rebuild unless its zmode changed,
 // or it runs in zmode and one of its sources in the chain moved to the other
 // side of it. A module that had no place had no binding to keep.
-void CChain::InvalidateReordered(int iIndex)
+void CChain::InvalidateReordered(const RebuildScratch& scratch, int iIndex) const
 {
     CModule* pModule = m_vModules[static_cast<size_t>(iIndex)].pModule;
-    const int iOld = m_prgiPlace[iIndex];
-    const int iNew = m_prgiNewPlace[iIndex];
-    bool bInvalid = iOld < 0 || m_prgbZModeChanged[iIndex];
+    const int iOld = scratch.rgPlaces[iIndex].iOld;
+    const int iNew = scratch.rgPlaces[iIndex].iNew;
+    bool bInvalid = iOld < 0 || HasBit(scratch.rguZModeChanged, iIndex);
     if (!bInvalid && pModule->GetZMode())
     {
         const int32_t* piEnd = m_vSources.data() + m_prgiFirstSource[iIndex + 1];
@@ -548,8 +586,8 @@ void CChain::InvalidateReordered(int iIndex)
         {
             if (*pi < 0)
                 continue;
-            const int iOldSource = m_prgiPlace[*pi];
-            const int iNewSource = m_prgiNewPlace[*pi];
+            const int iOldSource = scratch.rgPlaces[*pi].iOld;
+            const int iNewSource = scratch.rgPlaces[*pi].iNew;
             bInvalid = iOldSource < 0 || iNewSource < 0 || (iOldSource >= iOld) != (iNewSource >= iNew);
         }
     }
@@ -596,38 +634,40 @@ void CChain::PlanRuns()
     int cRunInputs = 0;
     for (int iPosition = 0; iPosition < m_cOrder; ++iPosition)
     {
-        m_prgiFirstRunInput[iPosition] = cRunInputs;
         // Only modules on a loop run in feedback runs: the others' plan is
         // never read, and their modules are not touched.
-        m_prgbByBlock[iPosition] = false;
         if (!m_prgOrder[iPosition].bZMode)
             continue;
         const CModule* pModule = m_prgOrder[iPosition].pModule;
         const int cInputs = pModule->GetInputCount();
-        m_prgbByBlock[iPosition] = pModule->TicksByBlock() && cInputs <= 32 && pModule->GetOutputCount() <= 32;
+        RunPlan& plan = m_prgRunPlans[iPosition];
+        plan.bByBlock = pModule->TicksByBlock() && cInputs <= 32 && pModule->GetOutputCount() <= 32;
+        plan.iFirstInput = static_cast<uint16_t>(cRunInputs);
+        plan.cInputs = 0;
         // Only those that may compute in a row ask which of their inputs are
         // complete.
-        if (!m_prgbByBlock[iPosition])
+        if (!plan.bByBlock)
             continue;
         for (int i = 0; i < cInputs; ++i)
         {
             const InputPort& port = pModule->GetInputPort(i);
             const CModule* pSource = port.pSourceModule;
-            if (port.brRule == br_unconnected || pSource == nullptr || pSource->GetChainId() != m_iChain)
+            if (port.brRule == br_unconnected || pSource == nullptr)
                 continue;
+            // A source in another chain has no place in this chain's order.
             const int iSource = pSource->GetOrder();
             if (iSource < 0 || iSource >= m_cOrder || m_prgOrder[iSource].pModule != pSource)
                 continue;
             m_vRunInputs[static_cast<size_t>(cRunInputs++)] = {
-                1u << i, iSource, port.iSourceOutput < 32 ? 1u << port.iSourceOutput : 0u};
+                static_cast<uint8_t>(i), static_cast<uint8_t>(iSource),
+                port.iSourceOutput < 32 ? static_cast<uint8_t>(port.iSourceOutput) : kcNoRunOutput};
+            ++plan.cInputs;
         }
     }
-    m_prgiFirstRunInput[m_cOrder] = cRunInputs;
     // What the runs' modules need of each other may have changed: every
-    // schedule is searched again. Runs lie inside the order, and a longer
-    // order is planned anew.
-    std::fill(m_prgcScheduleSteps, m_prgcScheduleSteps + m_cOrder, -1);
-    std::fill(m_prgiStepOwner, m_prgiStepOwner + m_cOrder, -1);
+    // schedule is searched again.
+    m_cSchedules = 0;
+    m_cStepsTaken = 0;
     m_bRunsPlanned = true;
 }
 
@@ -687,7 +727,7 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
     bool bByBlock = true;
     for (int i = iFirst; i <= iLast; ++i)
     {
-        bByBlock = bByBlock && m_prgbByBlock[i];
+        bByBlock = bByBlock && m_prgRunPlans[i].bByBlock;
         m_prgbComputed[i] = false;
         m_prguAhead[i] = 0;
         // No offer yet: an input set that is never offered, as all inputs
@@ -696,21 +736,16 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
     }
     if (bByBlock)
     {
-        if (m_prgcScheduleSteps[iFirst] >= 0 && m_prgiScheduleLast[iFirst] == iLast)
+        RunSchedule* pSchedule = FindSchedule(iFirst, iLast);
+        if (pSchedule != nullptr && pSchedule->cSteps >= 0)
         {
-            ReplayRun(iFirst, iLast, cRest);
+            ReplayRun(*pSchedule, cRest);
         }
         else
         {
-            for (int i = iFirst; i <= iLast; ++i)
-            {
-                const int iOwner = m_prgiStepOwner[i];
-                if (iOwner >= 0 && iOwner != iFirst)
-                    m_prgcScheduleSteps[iOwner] = -1;
-                m_prgiStepOwner[i] = iFirst;
-            }
-            m_prgiScheduleLast[iFirst] = iLast;
-            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, iFirst, false, 0);
+            if (pSchedule == nullptr)
+                pSchedule = &AddSchedule(iFirst, iLast);
+            pSchedule->cSteps = static_cast<int16_t>(SearchRun(*pSchedule, cRest, iFirst, false, 0));
         }
     }
     int cTicked = 0;
@@ -727,9 +762,11 @@ void CChain::TickRest(int iFirst, int iLast, int cRest)
 // its complete inputs as they are now (offered once even with none complete:
 // a delay may hold its sub-block from its first sample) writes ahead what
 // they allow.
-int CChain::SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgress, int cSteps)
+int CChain::SearchRun(const RunSchedule& schedule, int cRest, int iFrom, bool bProgress, int cSteps)
 {
-    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
+    const int iFirst = schedule.iFirst;
+    const int iLast = schedule.iLast;
+    RunStep* const prgSteps = m_prgSteps + schedule.iFirstStep;
     const int cRoom = (iLast - iFirst + 1) * kcStepsPerModule;
     for (;;)
     {
@@ -774,10 +811,10 @@ int CChain::SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgres
 // The search's steps follow from what the modules write ahead alone: while
 // each writes what it wrote when the steps were found, the search would take
 // the same steps again.
-void CChain::ReplayRun(int iFirst, int iLast, int cRest)
+void CChain::ReplayRun(RunSchedule& schedule, int cRest)
 {
-    RunStep* const prgSteps = m_prgSteps + iFirst * kcStepsPerModule;
-    const int cSteps = m_prgcScheduleSteps[iFirst];
+    RunStep* const prgSteps = m_prgSteps + schedule.iFirstStep;
+    const int cSteps = schedule.cSteps;
     for (int k = 0; k < cSteps; ++k)
     {
         RunStep& step = prgSteps[k];
@@ -796,10 +833,32 @@ void CChain::ReplayRun(int iFirst, int iLast, int cRest)
         if (uAhead != step.uAhead)
         {
             step.uAhead = uAhead;
-            m_prgcScheduleSteps[iFirst] = SearchRun(iFirst, iLast, cRest, i + 1, bProgress, k + 1);
+            schedule.cSteps = static_cast<int16_t>(SearchRun(schedule, cRest, i + 1, bProgress, k + 1));
             return;
         }
     }
+}
+
+CChain::RunSchedule* CChain::FindSchedule(int iFirst, int iLast)
+{
+    for (int i = 0; i < m_cSchedules; ++i)
+        if (m_rgSchedules[i].iFirst == iFirst && m_rgSchedules[i].iLast == iLast)
+            return &m_rgSchedules[i];
+    return nullptr;
+}
+
+CChain::RunSchedule& CChain::AddSchedule(int iFirst, int iLast)
+{
+    const int cRoom = (iLast - iFirst + 1) * kcStepsPerModule;
+    if (m_cSchedules == kcSchedules || m_cStepsTaken + cRoom > kcMaxModules * kcStepsPerModule)
+    {
+        m_cSchedules = 0;
+        m_cStepsTaken = 0;
+    }
+    RunSchedule& schedule = m_rgSchedules[m_cSchedules++];
+    schedule = {static_cast<int16_t>(iFirst), static_cast<int16_t>(iLast), static_cast<int16_t>(m_cStepsTaken), -1};
+    m_cStepsTaken += cRoom;
+    return schedule;
 }
 
 // The inputs (bit i for input i, of those in uAll) of the module at the
@@ -810,10 +869,11 @@ void CChain::ReplayRun(int iFirst, int iLast, int cRest)
 uint32_t CChain::CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const
 {
     uint32_t uIncomplete = 0;
-    const RunInput* pEnd = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition + 1];
-    for (const RunInput* p = m_vRunInputs.data() + m_prgiFirstRunInput[iPosition]; p != pEnd; ++p)
+    const RunPlan& plan = m_prgRunPlans[iPosition];
+    const RunInput* pEnd = m_vRunInputs.data() + plan.iFirstInput + plan.cInputs;
+    for (const RunInput* p = m_vRunInputs.data() + plan.iFirstInput; p != pEnd; ++p)
         if (p->iSource >= iFirst && p->iSource <= iLast && !m_prgbComputed[p->iSource] &&
-            (m_prguAhead[p->iSource] & p->uOutput) == 0)
-            uIncomplete |= p->uInput;
+            (p->iOutput == kcNoRunOutput || (m_prguAhead[p->iSource] >> p->iOutput & 1u) == 0))
+            uIncomplete |= 1u << p->iInput;
     return uAll & ~uIncomplete;
 }

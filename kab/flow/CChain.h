@@ -116,10 +116,31 @@ private:
     static constexpr int kcReachIndexBits = 8;
     static_assert(kcMaxModules == 1 << kcReachIndexBits, "a position fills the bits below a chain's id");
     int32_t ReachSource(const CChain* pChain, int iSource) const;
+    // What an order rebuild works on, held on the rebuild's stack: arrays of
+    // the chain would lie in lines that no block touches between program
+    // changes, and the stack's are warm. By module position the places in the
+    // order before the rebuild and in the new one (-1 for none), and a bit
+    // for whether the rebuild changed its zmode; the new order, by module
+    // position.
+    struct RebuildPlaces
+    {
+        int16_t iOld;
+        int16_t iNew;
+    };
+    struct RebuildScratch
+    {
+        uint64_t rguZModeChanged[kcMarkWords];
+        int32_t cOrder;
+        uint8_t rgiOrder[kcMaxModules];
+        RebuildPlaces rgPlaces[kcMaxModules];
+    };
+    // Sets the zmode of the module at iIndex as the new order has it, and
+    // notes whether that changed it.
+    static void SetZMode(RebuildScratch& scratch, int iIndex, CModule* pModule, bool bZMode);
     // After an order rebuild: unbinds the inputs of the ordered module at
     // iIndex when their binding may have changed with the order.
-    void InvalidateReordered(int iIndex);
-    void SearchOrder(int cWords);
+    void InvalidateReordered(const RebuildScratch& scratch, int iIndex) const;
+    void SearchOrder(RebuildScratch& scratch, int cWords);
     void CollectUpstream(int iRoot, int cWords);
     void CloseComponent(int iRoot, int cWords);
     uint64_t* Upstream(int iIndex, int cWords)
@@ -129,16 +150,21 @@ private:
     // Refills the run inputs from the bound inputs of the ordered modules.
     void PlanRuns();
     void TickRest(int iFirst, int iLast, int cRest);
-    // The search for the order in which the modules of the run iFirst ..
-    // iLast compute in a row or write ahead, from position iFrom of a pass
-    // that has (bProgress) or has not yet let a module go; the steps from
-    // cSteps on are written to the run's schedule. The number of steps the
-    // schedule then holds, -1 when they did not fit.
-    int SearchRun(int iFirst, int iLast, int cRest, int iFrom, bool bProgress, int cSteps);
+    struct RunSchedule;
+    // The search for the order in which the modules of the schedule's run
+    // compute in a row or write ahead, from position iFrom of a pass that has
+    // (bProgress) or has not yet let a module go; the steps from cSteps on are
+    // written to the schedule. The number of steps the schedule then holds,
+    // -1 when they did not fit.
+    int SearchRun(const RunSchedule& schedule, int cRest, int iFrom, bool bProgress, int cSteps);
     // The run's steps as its schedule holds them, until a module writes
     // ahead other outputs than it did when they were found: from there on,
     // the search.
-    void ReplayRun(int iFirst, int iLast, int cRest);
+    void ReplayRun(RunSchedule& schedule, int cRest);
+    // The schedule of the run iFirst .. iLast, or null; a new one, with room
+    // for its steps.
+    RunSchedule* FindSchedule(int iFirst, int iLast);
+    RunSchedule& AddSchedule(int iFirst, int iLast);
     uint32_t CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const;
 
     CAudioStream* m_pStream;
@@ -165,9 +191,11 @@ private:
     std::vector<KeyEntry> m_vKeyIndex;
     // When the keys span at most kcMaxKeyTableSpan numbers: the position of
     // the first module of key m_iKeyTableBase + i at i, -1 for no module;
-    // empty otherwise, when FindIndex searches the key index.
+    // empty otherwise, when FindIndex searches the key index. Every event
+    // and connection reads it, after a program change from cold lines: its
+    // entries are small, and the table and its base share a line.
     static constexpr int64_t kcMaxKeyTableSpan = 4096;
-    std::vector<int32_t> m_viKeyTable;
+    alignas(32) std::vector<int16_t> m_viKeyTable;
     int32_t m_iKeyTableBase = 0;
     // ListSources: the sources of module i's inputs are m_vSources and
     // m_viReachSources from m_prgiFirstSource[i] to m_prgiFirstSource[i + 1],
@@ -204,9 +232,6 @@ private:
     // before cannot be on a loop with it. False once a source in the chain
     // changes.
     bool m_bUpstreamFound = false;
-    // Reserved for every module, so an order rebuild inside a pass allocates
-    // nothing.
-    std::vector<int32_t> m_vNewOrder;
     // An order follows from the layout (each module's first module of its
     // key and input count), the sources in the chain and the marks alone. A
     // chain remembers the last orders it searched for, and a rebuild whose
@@ -214,55 +239,71 @@ private:
     // from a voice chain of the same layout (voice chains are built alike,
     // and a program change often wires one as another was, or as it was
     // itself before). Each holds a copy of the sources and the order, sized
-    // as modules are added, the zmode of each ordered position, and a hash of
-    // the sources that spares comparing them with orders made for others.
+    // as modules are added, and the zmode of each ordered position.
     struct RememberedOrder
     {
-        bool bValid = false;
-        uint64_t uSourcesHash = 0;
         uint64_t rguMarked[kcMarkWords] = {};
         uint64_t rguZMode[kcMarkWords] = {};
         int32_t cOrder = 0;
-        std::vector<int32_t> vSources;
-        std::vector<int32_t> viOrder;
+        std::vector<int16_t> viSources;
+        std::vector<uint8_t> viOrder;
     };
     static constexpr int kcRememberedOrders = 4;
+    // What a search for a remembered order reads of a chain before it compares
+    // one in full, in one line: the layout's hash and size, and a key of the
+    // sources and marks of each remembered order (valid by its bit). And the
+    // voice chains (bit k for chain ct_dynamic + k, the first 64) whose
+    // layout was found to be this one's since this chain last added a module:
+    // a chain whose size is still this one's has added none since either.
+    struct alignas(64) RememberedKeys
+    {
+        uint64_t uLayoutHash = 0;
+        int32_t cModules = 0;
+        uint32_t uValid = 0;
+        uint64_t rguKey[kcRememberedOrders] = {};
+        uint64_t uLayoutTwins = 0;
+    };
+    // The key of the chain's sources and marks as they are now.
+    uint64_t CurrentKey() const;
     // The remembered order this chain's sources and marks were made for,
     // here or in a voice chain of the same layout, or null.
-    const RememberedOrder* FindRemembered() const;
-    const RememberedOrder* FindRememberedIn(const CChain& chain) const;
+    const RememberedOrder* FindRemembered();
+    const RememberedOrder* FindRememberedIn(const CChain& chain, uint64_t uKey) const;
     bool HasLayoutOf(const CChain& chain) const;
+    bool IsLayoutTwin(const CChain& chain);
     void Remember();
+    RememberedKeys m_RememberedKeys;
     RememberedOrder m_rgRemembered[kcRememberedOrders];
     int32_t m_iNextRemembered = 0;
     // XOR over the source slots of a mix of slot and source, kept as sources
-    // are listed; and a hash of the layout, kept as modules are added.
+    // are listed.
     uint64_t m_uSourcesHash = 0;
-    uint64_t m_uLayoutHash = 0;
-    // By module position: its place in the order of the last rebuild and in
-    // the one being made, -1 when it has none.
-    int32_t m_prgiPlace[kcMaxModules];
-    int32_t m_prgiNewPlace[kcMaxModules];
-    // By module position: whether the rebuild being made changed its zmode.
-    bool m_prgbZModeChanged[kcMaxModules];
     bool m_bZMode;
     // What the feedback runs by block need of the ordered modules, found once
     // their inputs are bound, and again whenever a module of the chain
-    // resolves its inputs again: by order position, whether it may compute
-    // in a row (TicksByBlock, at most 32 inputs and outputs), and for a module
-    // on a loop its inputs fed from an ordered module of the chain, which are
-    // m_vRunInputs from m_prgiFirstRunInput[i] to m_prgiFirstRunInput[i + 1].
+    // resolves its inputs again: by order position of a module on a loop (the
+    // others' is never read), whether it may compute in a row (TicksByBlock,
+    // at most 32 inputs and outputs), and then its inputs fed from an ordered
+    // module of the chain, cInputs of m_vRunInputs from iFirstInput. Small,
+    // as a plan is written after every program change into lines no block
+    // touches in between.
     struct RunInput
     {
-        // The input's bit.
-        uint32_t uInput;
-        int32_t iSource;
-        // The source output's bit, 0 for an output past 32.
-        uint32_t uOutput;
+        uint8_t iInput;
+        // The source's order position.
+        uint8_t iSource;
+        // The source output, kcNoRunOutput for one past 32.
+        uint8_t iOutput;
+    };
+    static constexpr uint8_t kcNoRunOutput = 0xff;
+    struct RunPlan
+    {
+        uint16_t iFirstInput;
+        uint8_t cInputs;
+        bool bByBlock;
     };
     bool m_bRunsPlanned = false;
-    bool m_prgbByBlock[kcMaxModules];
-    int32_t m_prgiFirstRunInput[kcMaxModules + 1];
+    RunPlan m_prgRunPlans[kcMaxModules];
     // Sized for every input as modules are added.
     std::vector<RunInput> m_vRunInputs;
     // Work space of a feedback run by block, by order position: whether the
@@ -290,14 +331,23 @@ private:
         uint32_t uAhead;
     };
     static constexpr int kcStepsPerModule = 4;
-    // By the run's first position: its last position and the number of its
-    // steps, -1 for no schedule. The steps of the run from a to b are
-    // m_prgSteps from a * kcStepsPerModule, where up to (b - a + 1) *
-    // kcStepsPerModule fit; m_prgiStepOwner tells by position which run's
-    // steps use its room (-1 none), so that a run that takes the room of
-    // another drops the other's schedule.
-    int32_t m_prgiScheduleLast[kcMaxModules];
-    int32_t m_prgcScheduleSteps[kcMaxModules];
-    int32_t m_prgiStepOwner[kcMaxModules];
+    // The schedules of the runs since the runs were last planned, a few, each
+    // with its run's first and last positions, and its steps: m_prgSteps from
+    // iFirstStep, where up to (iLast - iFirst + 1) * kcStepsPerModule fit,
+    // cSteps of them (-1 for none). The rooms follow each other from the
+    // start of m_prgSteps, so that the steps written after a program change
+    // fall in the lines that the runs before it replayed; when the schedules
+    // or the room run out, they all start again.
+    struct RunSchedule
+    {
+        int16_t iFirst;
+        int16_t iLast;
+        int16_t iFirstStep;
+        int16_t cSteps;
+    };
+    static constexpr int kcSchedules = 8;
+    RunSchedule m_rgSchedules[kcSchedules];
+    int32_t m_cSchedules = 0;
+    int32_t m_cStepsTaken = 0;
     RunStep m_prgSteps[kcMaxModules * kcStepsPerModule];
 };

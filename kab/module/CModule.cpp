@@ -7,7 +7,9 @@
 #include "kab/module/CResults.h"
 
 CModule::CModule()
-    : m_cInputs(0),
+    : m_iOrder(0),
+      m_bZMode(false),
+      m_cInputs(0),
       m_cOutputs(0),
       m_cResults(0),
       m_pStream(nullptr),
@@ -20,8 +22,6 @@ CModule::CModule()
       m_bFinished(false),
       m_bWantsBlockStart(false),
       m_bWantsSampleRate(false),
-      m_iOrder(0),
-      m_bZMode(false),
       m_pChain(nullptr),
       m_pPostChain(nullptr),
       m_pPreChain(nullptr),

@@ -141,7 +141,11 @@ public:
 protected:
     // First, beside the virtual table: the chain's pass over its modules
     // before every sub-block reads of a module little more than these, so
-    // they share its first cache lines.
+    // they share its first cache lines. The place and zmode that an order
+    // rebuild reads and writes of every ordered module are among them, so
+    // that a rebuild touches no line of a module the pass does not.
+    int32_t m_iOrder;
+    bool m_bZMode;
     COutputManager m_OutputPorts;
     CInputManager m_InputPorts;
     int32_t m_cInputs;
@@ -157,8 +161,6 @@ protected:
     bool m_bFinished;
     bool m_bWantsBlockStart;
     bool m_bWantsSampleRate;
-    int32_t m_iOrder;
-    bool m_bZMode;
     CChain* m_pChain;
     CChain* m_pPostChain;
     CChain* m_pPreChain;
