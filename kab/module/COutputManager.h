@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // One module output: its 256-sample buffer, the module's write cursor and the
@@ -107,6 +108,22 @@ public:
     // first cWritten samples are zeroed: the caller knows that nothing past
     // them was written since the buffers were last all zeros.
     void ClearAll(int cWritten = kcBufferSamples);
+    // ClearAll, or while the outputs are held (nothing reads them) a clear
+    // held back until they are released: several make one of the most
+    // samples.
+    void Clear(int cWritten)
+    {
+        if (m_bHeld)
+            m_cHeldClear = static_cast<int16_t>(std::max<int>(m_cHeldClear, std::max(0, std::min(cWritten, kcBufferSamples))));
+        else
+            ClearAll(cWritten);
+    }
+    void Hold(bool bHeld)
+    {
+        m_bHeld = bHeld;
+        if (!bHeld && m_cHeldClear >= 0)
+            ClearHeld();
+    }
 
     int GetCount() const { return m_cOutputs; }
     bool IsZero(int iOutput) const { return m_prgPorts[iOutput].bZero != 0; }
@@ -119,7 +136,11 @@ public:
 private:
     void Free();
     void FillChangedStatic(OutputPort& port, int cCount, float fValue);
+    void ClearHeld();
 
     OutputPort* m_prgPorts = nullptr;
     int m_cOutputs = 0;
+    // The samples a held clear zeroes, or -1 for none.
+    int16_t m_cHeldClear = -1;
+    bool m_bHeld = true;
 };
