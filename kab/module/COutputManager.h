@@ -108,16 +108,18 @@ public:
     // first cWritten samples are zeroed: the caller knows that nothing past
     // them was written since the buffers were last all zeros.
     void ClearAll(int cWritten = kcBufferSamples);
-    // ClearAll, or while the outputs are held (nothing reads them) a clear
-    // held back until they are released: several make one of the most
-    // samples.
+    // ClearAll, or, while the outputs are held, a clear kept back until they
+    // are released: several make one of the most samples.
     void Clear(int cWritten)
     {
-        if (m_bHeld)
-            m_cHeldClear = static_cast<int16_t>(std::max<int>(m_cHeldClear, std::max(0, std::min(cWritten, kcBufferSamples))));
-        else
-            ClearAll(cWritten);
+        const int cZeroed = std::max(0, std::min(cWritten, kcBufferSamples));
+        if (!m_bHeld)
+            ClearAll(cZeroed);
+        else if (cZeroed > m_cHeldClear)
+            m_cHeldClear = static_cast<int16_t>(cZeroed);
     }
+    // Held outputs are read by nothing (their module is unmarked); released,
+    // they get the clear kept back for them.
     void Hold(bool bHeld)
     {
         m_bHeld = bHeld;
@@ -140,7 +142,8 @@ private:
 
     OutputPort* m_prgPorts = nullptr;
     int m_cOutputs = 0;
-    // The samples a held clear zeroes, or -1 for none.
+    // The samples a kept-back clear zeroes, or -1 for none. A module starts
+    // unmarked: held.
     int16_t m_cHeldClear = -1;
     bool m_bHeld = true;
 };
