@@ -353,12 +353,15 @@ void CGrainTransposer::Reset()
 }
 
 // A voice reads the sample under its head and the next, and moves on by its
-// rate (at most 2) a sample; a stretch ends where a head comes near the
-// record's end, and the sample that wraps reads the record's first sample,
-// which is written before any read. So cCount samples read no further than
-// twice their count past the head, and three more samples allow for the
-// positions' rounding. A sample is written before the reads of its step, so
-// a sample of the stretch zeroed here and written later reads as written.
+// rate (0.5 to 2, fixed for its grain) a sample; a stretch ends where a head
+// comes near the record's end or a voice changes state (a new grain starts
+// after it), and the sample that wraps reads the record's first sample, which
+// is written before any read. So cCount samples read no further than their
+// count times the rate past the head, and three more samples allow for the
+// positions' rounding: zeroing no further spares the change's block the
+// cold lines a grain reads only later. A sample is written before the reads
+// of its step, so a sample of the stretch zeroed here and written later
+// reads as written.
 void CGrainTransposer::ClearAhead(int cCount)
 {
     for (const CGrainVoice* pVoice : {&m_VoiceA, &m_VoiceB})
@@ -367,7 +370,9 @@ void CGrainTransposer::ClearAhead(int cCount)
             continue;
         const int iHead = static_cast<int>(pVoice->GetReadPosition());
         const int iFrom = std::max(iHead, m_iWritePosition);
-        const int iTo = static_cast<int>(std::min<long long>(m_nBufferLength, iHead + 2LL * cCount + 3));
+        // The product rounded up, as the truncation plus one.
+        const long long cReach = static_cast<long long>(pVoice->GetRate() * static_cast<float>(cCount)) + 1;
+        const int iTo = static_cast<int>(std::min<long long>(m_nBufferLength, iHead + cReach + 3));
         if (iFrom < iTo)
             std::memset(m_prgBuffer.get() + iFrom, 0, sizeof(float) * static_cast<size_t>(iTo - iFrom));
     }

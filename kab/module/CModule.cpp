@@ -160,9 +160,13 @@ const OutputPort& CModule::GetOutputPort(int iOutput) const
     return m_OutputPorts.GetPort(iOutput);
 }
 
+// Nothing reads an unmarked module's outputs, which are held (SetMarked):
+// their clear waits until the module is marked again. A module left out
+// through many resets, whose buffers have long left the cache, is cleared
+// once, in the block that marks it, where its run writes those buffers anyway.
 void CModule::ClearOutputs(int cWritten)
 {
-    m_OutputPorts.ClearAll(cWritten);
+    m_OutputPorts.Clear(cWritten);
 }
 
 bool CModule::SetResultsCallback(IResultsFinishedCallback* pCallback)
@@ -201,6 +205,7 @@ void CModule::SetMarked(bool bMarked)
     if (bMarked == m_bEnabled)
         return;
     m_bEnabled = bMarked;
+    m_OutputPorts.Hold(!bMarked);
     if (m_pChain != nullptr)
     {
         if (m_iChainIndex >= 0)

@@ -19,6 +19,7 @@ void COutputManager::Free()
     TrackedFree(m_prgPorts);
     m_prgPorts = nullptr;
     m_cOutputs = 0;
+    m_cHeldClear = -1;
 }
 
 bool COutputManager::Allocate(int cOutputs)
@@ -90,4 +91,10 @@ void COutputManager::ClearAll(int cWritten)
         port.fStaticValue = 0.0f;
         port.cStatic = kcBufferSamples;
     }
+}
+
+void COutputManager::ClearHeld()
+{
+    ClearAll(m_cHeldClear);
+    m_cHeldClear = -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // One module output: its 256-sample buffer, the module's write cursor and the
@@ -107,6 +108,24 @@ public:
     // first cWritten samples are zeroed: the caller knows that nothing past
     // them was written since the buffers were last all zeros.
     void ClearAll(int cWritten = kcBufferSamples);
+    // ClearAll, or, while the outputs are held, a clear kept back until they
+    // are released: several make one of the most samples.
+    void Clear(int cWritten)
+    {
+        const int cZeroed = std::max(0, std::min(cWritten, kcBufferSamples));
+        if (!m_bHeld)
+            ClearAll(cZeroed);
+        else if (cZeroed > m_cHeldClear)
+            m_cHeldClear = static_cast<int16_t>(cZeroed);
+    }
+    // Held outputs are read by nothing (their module is unmarked); released,
+    // they get the clear kept back for them.
+    void Hold(bool bHeld)
+    {
+        m_bHeld = bHeld;
+        if (!bHeld && m_cHeldClear >= 0)
+            ClearHeld();
+    }
 
     int GetCount() const { return m_cOutputs; }
     bool IsZero(int iOutput) const { return m_prgPorts[iOutput].bZero != 0; }
@@ -119,7 +138,12 @@ public:
 private:
     void Free();
     void FillChangedStatic(OutputPort& port, int cCount, float fValue);
+    void ClearHeld();
 
     OutputPort* m_prgPorts = nullptr;
     int m_cOutputs = 0;
+    // The samples a kept-back clear zeroes, or -1 for none. A module starts
+    // unmarked: held.
+    int16_t m_cHeldClear = -1;
+    bool m_bHeld = true;
 };

@@ -165,6 +165,33 @@ TEST(ChainEvents, ClearSilencesWhatTheLongestSubBlockWrote)
         ASSERT_EQ(pBuffer[i], 0.0f) << i;
 }
 
+// Nothing reads a module that feeds no output, so a clear that reaches it
+// then may wait; once a new connection makes it read again, its consumers
+// read silence, not the samples its buffer held before the clear.
+TEST(ChainEvents, ClearOfAModuleNothingReadsSilencesItOnceRead)
+{
+    StreamRig rig(0, 1);
+    CAudioStream& stream = rig.Stream();
+    CTestInlet* pInlet = rig.Add<CTestInlet>(tm_inlet, ct_post, 10);
+    ASSERT_NE(pInlet, nullptr);
+    ASSERT_NE(rig.Add<CTestConstant>(tm_constant, ct_post, 11), nullptr);
+    ASSERT_NE(rig.Add<CTestCopy>(tm_copy, ct_post, 99), nullptr);
+    rig.MapOutput(0, 99);
+    ASSERT_TRUE(stream.Connect(ct_post, 11, 0, ct_post, 99, 0));
+    stream.Start();
+    rig.Run(100);
+    // What the inlet's buffer holds from before: a stale signal.
+    std::fill(pInlet->GetOutputBuffer(0), pInlet->GetOutputBuffer(0) + COutputManager::kcBufferSamples, 9.0f);
+    rig.Post({MakeEvent(0, ct_post, 10, et_clearOutputs)});
+    rig.Run(8);
+    ASSERT_TRUE(stream.Connect(ct_post, 10, 0, ct_post, 99, 0));
+    for (int cSamples : {8, 100})
+    {
+        rig.Run(cSamples);
+        EXPECT_EQ(rig.Output(0), std::vector<float>(static_cast<size_t>(cSamples), 0.0f)) << cSamples;
+    }
+}
+
 TEST(ChainCapacity, RefusesThe257thModuleAndFindsTheFirstOfADuplicateKey)
 {
     CAudioStream stream;

@@ -760,12 +760,13 @@ TEST(GrainTransposer, BlockFormsMatchTheSamplePathBitForBit)
 }
 
 // A reset leaves the record unwritten rather than zeroed: until it is written
-// through, what its memory held before must read as silence. Resets come
-// before the record has refilled from the last one, two samples apart and at
-// a refilled record, with grains reading far behind (a long record at ratio
-// 2), close to the writes (a short one) and from the record's last sample on
-// (records of 24 and 2 samples reset every 31 samples, where grains start
-// anywhere);
+// through, what its memory held before must read as silence, and each voice
+// has zeroed just what its rate lets it read. Resets come before the record
+// has refilled from the last one, two samples apart and at a refilled record,
+// with grains reading far behind (a long record at ratio 2, and at 0.5, where
+// a voice reads least ahead), close to the writes (a short one) and from the
+// record's last sample on (records of 24 and 2 samples reset every 31
+// samples, where grains start anywhere);
 // blocks of uneven sizes and ticked samples read as the plain model's record,
 // zeroed at every reset.
 TEST(GrainTransposer, ResetsCloseTogetherReadAsAZeroedRecord)
@@ -780,6 +781,7 @@ TEST(GrainTransposer, ResetsCloseTogetherReadAsAZeroedRecord)
         std::vector<int> vResets;
     } cases[] = {
         {{"long record, ratio 2", 44100.0f, 2.0f, rk_held, 2.0f, -1, -1, 0.0f}, vSpread},
+        {{"long record, ratio 0.5", 48000.0f, 2.0f, rk_held, 0.5f, -1, -1, 0.0f}, vSpread},
         {{"record of 36 ms, moving", 48000.0f, 0.3f, rk_lfo, 1.26f, -1, -1, 0.0f}, vSpread},
         {{"record of 24 samples", 100.0f, 2.0f, rk_steps, 1.5f, -1, -1, 0.0f}, vEvery31},
         {{"record of 2 samples", 9.0f, 2.0f, rk_steps, 1.5f, -1, -1, 0.0f}, vEvery31},
