@@ -160,7 +160,7 @@ const OutputPort& CModule::GetOutputPort(int iOutput) const
     return m_OutputPorts.GetPort(iOutput);
 }
 
-// Nothing reads an unmarked module's outputs, which are held (SetMarked):
+// Nothing reads an unmarked module's outputs, which are held (TakeMark):
 // their clear waits until the module is marked again. A module left out
 // through many resets, whose buffers have long left the cache, is cleared
 // once, in the block that marks it, where its run writes those buffers anyway.

@@ -114,9 +114,12 @@ public:
     // The chain's marking (CChain::UpdateMarks), which holds the marks and
     // asks for its own rebuild: takes the mark, and tells the module's
     // ActivityChanged when it differs from the one the module last heard of.
+    // Outputs are held exactly while the module is unmarked, as SetMarked
+    // holds them.
     void TakeMark(bool bMarked)
     {
         m_bEnabled = bMarked;
+        m_OutputPorts.Hold(!bMarked);
         UpdateActivity();
     }
     void UpdateActivity();
