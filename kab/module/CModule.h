@@ -112,7 +112,7 @@ public:
     // An event for the module, which may change what it prepares.
     bool TakeEvent(const CEvent& event)
     {
-        m_uPreparedVersion = kuUnprepared;
+        PrepareAgain();
         return HandleEvent(event);
     }
     void ZeroProcess(int cCount);
@@ -174,12 +174,14 @@ private:
     {
         if (m_OutputPorts.NoteFlags())
             ++uFlagsVersion;
-        if (m_bStablePreparation)
-            m_uPreparedVersion = uFlagsVersion;
+        m_uPreparedVersion = m_bStablePreparation ? uFlagsVersion : kuUnprepared;
         return bActive;
     }
 
 protected:
+    // The next sub-block prepares the module in full, whatever it kept.
+    void PrepareAgain() { m_uPreparedVersion = kuUnprepared; }
+
     // First, beside the virtual table: the chain's pass over its modules
     // before every sub-block reads of a module little more than these, so
     // they share its first cache lines.
@@ -209,6 +211,9 @@ protected:
     // Set by a module whose Prepare reads nothing but its inputs' flags and
     // connections, its zmode, the sample rate and values that only its events
     // set, always returns true and leaves no state that a sub-block uses up.
+    // A module may also set it in Prepare for the preparation just made, while
+    // that stays what Prepare would make but for events: it calls
+    // PrepareAgain when that ends otherwise.
     bool m_bStablePreparation = false;
     int32_t m_iChainIndex;
 };

@@ -114,13 +114,19 @@ public:
                     Rewire(iChain, iKey, iInput);
     }
 
-    // One random change: a value, a connection, a cleared output or the rate.
+    // One random change: a value, a connection, a cleared output, the rate or
+    // a chain switched off or on.
     void Change()
     {
         const int iChain = Pick(2) == 0 ? ct_pre : ct_post;
         const int iKey = 1 + Pick(iChain == ct_pre ? m_cPre : m_cPost);
-        switch (Pick(8))
+        switch (Pick(9))
         {
+        case 8:
+            // Off now and then, and on again at the next such change.
+            m_rgbEnabled[iChain - ct_pre] = !m_rgbEnabled[iChain - ct_pre];
+            Post(MakeEvent(0, iChain, 0, et_setChainEnabled, 0.0f, m_rgbEnabled[iChain - ct_pre] ? 1 : 0));
+            break;
         case 0:
         case 1:
         {
@@ -258,6 +264,7 @@ private:
     std::mt19937& m_Rng;
     int m_cPre;
     int m_cPost;
+    bool m_rgbEnabled[2] = {true, true};
     StreamRig m_Kept{1, 2};
     StreamRig m_Full{1, 2};
 };
@@ -348,4 +355,33 @@ TEST(PreparationReuse, KeptUntilAnEventASourcesFlagsAConnectionOrTheRateChange)
         EXPECT_EQ(pCounted->m_cPrepares - cBefore, c.cPrepares);
         EXPECT_EQ(rig.Output(0)[63], c.fOutput);
     }
+}
+
+// An idle glide keeps its preparation, but its chain's enabling asks it to
+// jump to the next target only until it is prepared again: a target that comes
+// a pass later glides.
+TEST(PreparationReuse, AnIdleGlidePreparesAgainWhenItsChainIsEnabled)
+{
+    StreamRig rig(0, 1);
+    ASSERT_TRUE(rig.Stream().AddModule(mt_inertiaV, ct_pre, 1));
+    ASSERT_TRUE(rig.Stream().AddModule(mt_copy, ct_post, 1));
+    ASSERT_TRUE(rig.Stream().Connect(ct_pre, 1, 0, ct_post, 1, 0));
+    rig.MapOutput(0, 1);
+    rig.Stream().GetChain(ct_pre)->SetEnabled(true);
+    rig.Stream().GetChain(ct_post)->SetEnabled(true);
+    rig.Stream().Start();
+    rig.Post({MakeEvent(0, ct_pre, 1, et_setSlewUpTime, 100.0f), MakeEvent(0, ct_pre, 1, et_setSlewDownTime, 100.0f),
+              MakeEvent(0, ct_pre, 1, et_setValue, 1.0f)});
+    rig.Run(64);
+    rig.Run(64);
+    ASSERT_EQ(rig.Output(0)[63], 1.0f);
+    rig.Post({MakeEvent(0, ct_pre, 0, et_setChainEnabled, 0.0f, 0)});
+    rig.Run(64);
+    rig.Post({MakeEvent(0, ct_pre, 0, et_setChainEnabled, 0.0f, 1)});
+    rig.Run(64);
+    rig.Run(64);
+    rig.Post({MakeEvent(0, ct_pre, 1, et_setValue, 0.0f)});
+    rig.Run(64);
+    EXPECT_GT(rig.Output(0)[63], 0.9f);
+    EXPECT_LT(rig.Output(0)[63], 1.0f);
 }
