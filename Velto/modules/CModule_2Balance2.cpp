@@ -8,6 +8,7 @@
 CModule_2Balance2::CModule_2Balance2()
     : m_pIn0(nullptr), m_pIn1(nullptr), m_pIn2(nullptr), m_pOut0(nullptr), m_pOut1(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = 3;
     m_cOutputs = 2;
 }

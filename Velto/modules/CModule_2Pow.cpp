@@ -7,6 +7,7 @@
 
 CModule_2Pow::CModule_2Pow() : m_pIn(nullptr), m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
 }

@@ -10,6 +10,7 @@
 CModule_NoteToRatio::CModule_NoteToRatio()
     : m_pIn(nullptr), m_pOut(nullptr), m_RatioTable(12), m_iCountdown(0), m_History(3)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
     Refresh();

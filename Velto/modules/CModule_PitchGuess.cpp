@@ -12,6 +12,7 @@ CModule_PitchGuess::CModule_PitchGuess()
     : m_pIn(nullptr), m_pOut(nullptr), m_Detector(44100.0f, 1024, 1024, 14), m_rgCollection(), m_cCollected(0),
       m_fNote(0.0f)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
     m_bWantsBlockStart = true;

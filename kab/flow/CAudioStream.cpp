@@ -289,6 +289,7 @@ void CAudioStream::SetSampleRate(float fRate)
     m_fSampleRate = fRate;
     m_iControlInterval = static_cast<int32_t>(fRate / 2500.0f);
     m_bRateChanged = true;
+    ForgetPreparations();
     for (const ModuleListEntry& entry : m_vSampleRateModules)
         entry.pModule->SetSampleRate(fRate);
 }
@@ -448,7 +449,7 @@ void CAudioStream::RunChains(int cLength)
     if (m_PreChain.IsEnabled())
     {
         m_PreChain.AskForModules();
-        m_PreChain.PrepareAll(bFeedback);
+        m_PreChain.PrepareAll(bFeedback, m_uFlagsVersion);
         m_PreChain.Run(cLength);
     }
     for (int i = 0; i < cDynamic; ++i)
@@ -457,7 +458,7 @@ void CAudioStream::RunChains(int cLength)
         if (!pChain->IsEnabled())
             continue;
         pChain->AskForModules();
-        pChain->PrepareAll(bFeedback);
+        pChain->PrepareAll(bFeedback, m_uFlagsVersion);
         // A chain disables itself while being prepared when its voice ends.
         if (pChain->IsEnabled())
             pChain->Run(cLength);
@@ -465,7 +466,7 @@ void CAudioStream::RunChains(int cLength)
     if (m_PostChain.IsEnabled())
     {
         m_PostChain.AskForModules();
-        m_PostChain.PrepareAll(bFeedback);
+        m_PostChain.PrepareAll(bFeedback, m_uFlagsVersion);
         m_PostChain.Run(cLength);
     }
 }

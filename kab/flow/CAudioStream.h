@@ -67,6 +67,10 @@ public:
     void SendMessage(int iChain, int iKey, void* pData);
     bool Start();
 
+    // The next pass binds and prepares every module in full, as if none had
+    // kept its preparation (CModule::PrepareBlock). Under the stream's lock.
+    void ForgetPreparations() { ++m_uFlagsVersion; }
+
     // Rate, transport and host channels: the audio thread, before each pass.
     void SetSampleRate(float fRate);
     void SetTempo(float fBeatsPerMinute);
@@ -256,6 +260,9 @@ private:
     int32_t m_nLayers;
     int32_t m_cBlockLength;
     int32_t m_cLongestBlockLength;
+    // Counts the passes' changes of output flags, and anything else that
+    // makes every module prepare again (CModule::PrepareBlock).
+    uint64_t m_uFlagsVersion = 0;
     int32_t m_cFirstTouches;
     // Of those, the touches kept for pages needed soon.
     int32_t m_cFirstTouchesKept;

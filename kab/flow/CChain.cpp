@@ -151,7 +151,7 @@ bool CChain::HandleEvent(const CEvent& event)
                                                    : COutputManager::kcBufferSamples);
         return true;
     }
-    return pModule->HandleEvent(event);
+    return pModule->TakeEvent(event);
 }
 
 void CChain::ReachModule(int iIndex)
@@ -595,7 +595,7 @@ void CChain::InvalidateReordered(const RebuildScratch& scratch, int iIndex) cons
         pModule->InvalidateInputs();
 }
 
-void CChain::PrepareAll(bool bFeedback)
+void CChain::PrepareAll(bool bFeedback, uint64_t& uFlagsVersion)
 {
     // A module that resolves its inputs again may bind other sources: the
     // runs' view of them is found again before the chain runs. A module's
@@ -608,7 +608,7 @@ void CChain::PrepareAll(bool bFeedback)
         {
             CModule* pModule = m_prgOrder[i].pModule;
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlock();
+            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlock(uFlagsVersion);
         }
     }
     else
@@ -620,9 +620,11 @@ void CChain::PrepareAll(bool bFeedback)
         for (int i = 0; i < m_cOrder; ++i)
         {
             CModule* pModule = m_prgOrder[i].pModule;
-            pModule->BeginBlock();
             bResolving |= pModule->InputsUnresolved();
-            m_prgOrder[i].bActive = !m_bEnabled || pModule->PrepareBlockFeedback();
+            if (m_bEnabled)
+                m_prgOrder[i].bActive = pModule->PrepareBlockFeedback(uFlagsVersion);
+            else
+                m_prgOrder[i].bActive = pModule->BeginBlockUnprepared(uFlagsVersion);
         }
     }
     if (bResolving)

@@ -58,7 +58,9 @@ public:
     // source is listed again, alone.
     void SourceChanged(int iIndex, int iInput);
     bool RebuildOrder();
-    void PrepareAll(bool bFeedback);
+    // Binds and prepares the ordered modules before a sub-block, counting in
+    // uFlagsVersion the changes of their outputs' flags (CModule::PrepareBlock).
+    void PrepareAll(bool bFeedback, uint64_t& uFlagsVersion);
     void Run(int cCount);
     // Before the chain's pass: asks for the first cache line of every ordered
     // module, all at once. Other work between blocks pushes the modules out of

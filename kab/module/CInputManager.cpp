@@ -7,7 +7,7 @@
 #include "kab/flow/TrackedMalloc.h"
 #include "kab/module/CModule.h"
 
-const OutputPort CInputManager::kSilentSource = {nullptr, nullptr, 1, 1, 0, 1, 0.0f, 0, nullptr};
+const OutputPort CInputManager::kSilentSource = {nullptr, nullptr, 1, 1, 0, 1, 0.0f, 0, 3, nullptr};
 
 CInputManager::~CInputManager()
 {

@@ -91,6 +91,20 @@ public:
             }
         }
     }
+    // As BindAll, for a module whose sources' flags are those of its last
+    // binding: only the cursors are pointed again.
+    void RestartCursors()
+    {
+        for (int i = 0; i < m_cPorts; ++i)
+        {
+            InputPort& port = m_prgPorts[i];
+            const OutputPort& source = *port.pSourcePort;
+            if (port.brRule != br_feedback)
+                *port.ppCursor = port.bZero == 0 ? source.pBuffer : m_pZero;
+            else
+                *port.ppCursor = source.LastWritten();
+        }
+    }
     // After the first sample of a feedback run: feedback inputs read from the
     // start of their source's buffer.
     void RebindFeedback();

@@ -67,20 +67,53 @@ public:
     // True when the next preparation resolves the inputs' sources again.
     bool InputsUnresolved() const { return m_InputPorts.IsUnresolved(); }
 
-    void BeginBlock() { m_OutputPorts.BeginBlock(); }
     // Every ordered module of an enabled chain binds and prepares before
     // every sub-block (a module of a disabled chain stays as it is): defined
-    // here, so the chain's pass holds them inline.
-    bool PrepareBlock()
+    // here, so the chain's pass holds them inline. uFlagsVersion counts the
+    // changes of the stream's output flags (CAudioStream::RunChains): a module
+    // whose preparation depends on nothing else that may change (a stable
+    // preparation) and that prepared at the version that stands, with its
+    // inputs resolved and no event since, would prepare again as it did, so
+    // it keeps that preparation and only points its cursors again.
+    bool PrepareBlock(uint64_t& uFlagsVersion)
     {
+        if (KeepsPreparation(uFlagsVersion))
+        {
+            m_OutputPorts.RestartCursors();
+            m_InputPorts.RestartCursors();
+            return true;
+        }
         m_OutputPorts.ResetFlags();
         m_InputPorts.BindAll(false, m_iOrder, m_iChain);
-        return Prepare();
+        return NotePreparation(Prepare(), uFlagsVersion);
     }
-    bool PrepareBlockFeedback()
+    // As PrepareBlock, beginning the outputs' sub-block first (CChain::PrepareAll).
+    bool PrepareBlockFeedback(uint64_t& uFlagsVersion)
     {
+        if (KeepsPreparation(uFlagsVersion))
+        {
+            m_OutputPorts.BeginBlockKeepingFlags();
+            m_InputPorts.RestartCursors();
+            return true;
+        }
+        m_OutputPorts.BeginBlock();
         m_InputPorts.BindAll(m_bZMode, m_iOrder, m_iChain);
-        return Prepare();
+        return NotePreparation(Prepare(), uFlagsVersion);
+    }
+    // A module of a chain that its voice's end disabled during a feedback
+    // pass begins its sub-block all the same, unprepared.
+    bool BeginBlockUnprepared(uint64_t& uFlagsVersion)
+    {
+        m_OutputPorts.BeginBlock();
+        if (m_OutputPorts.NoteFlags())
+            ++uFlagsVersion;
+        return true;
+    }
+    // An event for the module, which may change what it prepares.
+    bool TakeEvent(const CEvent& event)
+    {
+        PrepareAgain();
+        return HandleEvent(event);
     }
     void ZeroProcess(int cCount);
     void RebindFeedbackInputs();
@@ -141,7 +174,25 @@ public:
     bool WantsSampleRate() const { return m_bWantsSampleRate; }
     bool IsAlwaysRun() const { return m_bAlwaysRun; }
 
+private:
+    static constexpr uint64_t kuUnprepared = ~uint64_t(0);
+
+    bool KeepsPreparation(uint64_t uFlagsVersion) const
+    {
+        return m_uPreparedVersion == uFlagsVersion && !m_InputPorts.IsUnresolved();
+    }
+    bool NotePreparation(bool bActive, uint64_t& uFlagsVersion)
+    {
+        if (m_OutputPorts.NoteFlags())
+            ++uFlagsVersion;
+        m_uPreparedVersion = m_bStablePreparation ? uFlagsVersion : kuUnprepared;
+        return bActive;
+    }
+
 protected:
+    // The next sub-block prepares the module in full, whatever it kept.
+    void PrepareAgain() { m_uPreparedVersion = kuUnprepared; }
+
     // First, beside the virtual table: the chain's pass over its modules
     // before every sub-block reads of a module little more than these, so
     // they share its first cache lines. The place and zmode that an order
@@ -151,6 +202,8 @@ protected:
     bool m_bZMode;
     COutputManager m_OutputPorts;
     CInputManager m_InputPorts;
+    // The flags version of the last stable preparation, else kuUnprepared.
+    uint64_t m_uPreparedVersion = kuUnprepared;
     int32_t m_cInputs;
     int32_t m_cOutputs;
     int32_t m_cResults;
@@ -168,5 +221,12 @@ protected:
     CChain* m_pPostChain;
     CChain* m_pPreChain;
     bool m_bAlwaysRun;
+    // Set by a module whose Prepare reads nothing but its inputs' flags and
+    // connections, its zmode, the sample rate and values that only its events
+    // set, always returns true and leaves no state that a sub-block uses up.
+    // A module may also set it in Prepare for the preparation just made, while
+    // that stays what Prepare would make but for events: it calls
+    // PrepareAgain when that ends otherwise.
+    bool m_bStablePreparation = false;
     int32_t m_iChainIndex;
 };

@@ -12,6 +12,7 @@ CModule_4Add::CModule_4Add()
       m_pOut(nullptr),
       m_pfnBlock(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = kcInputs;
     m_cOutputs = 1;
 }

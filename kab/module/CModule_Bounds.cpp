@@ -8,6 +8,7 @@
 CModule_Bounds::CModule_Bounds()
     : m_pIn(nullptr), m_pOut(nullptr), m_fUpperBound(1.0f), m_fLowerBound(-1.0f)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
 }

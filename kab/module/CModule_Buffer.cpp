@@ -4,6 +4,7 @@
 
 CModule_Buffer::CModule_Buffer() : m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cOutputs = 1;
 }
 

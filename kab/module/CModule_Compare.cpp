@@ -47,6 +47,7 @@ CModule_Compare::CModule_Compare()
       m_pfnBlock(nullptr),
       m_iOperator(cr_equal)
 {
+    m_bStablePreparation = true;
     m_cInputs = 2;
     m_cOutputs = 1;
 }

@@ -6,6 +6,7 @@
 
 CModule_Copy::CModule_Copy() : m_pIn(nullptr), m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
 }

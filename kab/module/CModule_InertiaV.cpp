@@ -48,7 +48,9 @@ bool CModule_InertiaV::Prepare()
     m_bJumpPending = false;
     // An idle glide takes no step until an event restarts it, which comes
     // before the next preparation: the step, with its divisions, waits for
-    // that.
+    // that, and the preparation is kept until then (or until the module or
+    // its chain is enabled).
+    m_bStablePreparation = m_iState == gs_idle;
     if (m_iState == gs_idle)
     {
         m_OutputPorts.SetStatic(0);
@@ -149,6 +151,7 @@ void CModule_InertiaV::ActivityChanged(int iReason)
     m_fDistance = 0.0f;
     m_fValue = m_fTarget;
     m_bJumpPending = true;
+    PrepareAgain();
 }
 
 CModule* CreateModule_InertiaV()

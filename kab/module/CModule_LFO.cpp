@@ -9,6 +9,7 @@ CModule_LFO::CModule_LFO()
     : m_pfnProcess(nullptr), m_pfnTick(nullptr), m_pIn(nullptr), m_pOut(nullptr),
       m_fLastOutput(0.0f)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
 }

@@ -8,6 +8,7 @@
 CModule_LinearCrossfade::CModule_LinearCrossfade()
     : m_pA(nullptr), m_pB(nullptr), m_pPosition(nullptr), m_pOut(nullptr), m_fBias(0.5f)
 {
+    m_bStablePreparation = true;
     m_cInputs = 3;
     m_cOutputs = 1;
 }

@@ -7,6 +7,7 @@
 CModule_Mixer::CModule_Mixer()
     : m_prgpInputs{}, m_pOut(nullptr), m_pfnBlock(nullptr), m_pActiveInputs{}, m_cActiveInputs(0)
 {
+    m_bStablePreparation = true;
     m_cInputs = kcInputs;
     m_cOutputs = 1;
 }

@@ -9,6 +9,7 @@ static std::atomic<uint32_t> s_uNextSeed(CModule_Noise::kuFirstSeed);
 
 CModule_Noise::CModule_Noise() : m_uState(s_uNextSeed.fetch_add(1u)), m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cOutputs = 1;
 }
 

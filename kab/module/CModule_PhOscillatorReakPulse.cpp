@@ -7,6 +7,7 @@
 CModule_PhOscillatorReakPulse::CModule_PhOscillatorReakPulse()
     : m_pIn0(nullptr), m_pIn1(nullptr), m_pIn2(nullptr), m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = 3;
     m_cOutputs = 1;
 }

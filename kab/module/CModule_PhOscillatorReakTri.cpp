@@ -7,6 +7,7 @@
 CModule_PhOscillatorReakTri::CModule_PhOscillatorReakTri()
     : m_pIn0(nullptr), m_pIn1(nullptr), m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = 2;
     m_cOutputs = 1;
 }

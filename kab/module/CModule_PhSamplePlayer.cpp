@@ -13,6 +13,7 @@ const float kfSecondsPerMillisecond = 0.001f;
 
 CModule_PhSamplePlayer::CModule_PhSamplePlayer() : m_iSample(0), m_pIn(nullptr), m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
 }

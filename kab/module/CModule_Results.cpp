@@ -7,6 +7,7 @@
 
 CModule_Results::CModule_Results() : m_pInput(nullptr)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 0;
     m_cResults = 1;

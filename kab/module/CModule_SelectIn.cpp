@@ -14,6 +14,7 @@ static bool SelectsInput0(float fSelector)
 CModule_SelectIn::CModule_SelectIn()
     : m_pIn0(nullptr), m_pIn1(nullptr), m_pSelector(nullptr), m_pOut(nullptr), m_fConstant(0.0f)
 {
+    m_bStablePreparation = true;
     m_cInputs = 3;
     m_cOutputs = 1;
 }

@@ -7,6 +7,7 @@
 
 CModule_Static::CModule_Static() : m_fValue(0.0f), m_pOut(nullptr)
 {
+    m_bStablePreparation = true;
     m_cOutputs = 1;
 }
 

@@ -20,6 +20,7 @@ CModule_WidenStereo::CModule_WidenStereo()
       m_pRightOut(nullptr),
       m_fWidth(0.0f)
 {
+    m_bStablePreparation = true;
     m_cInputs = 3;
     m_cOutputs = 2;
 }

@@ -29,6 +29,7 @@ static float WrapValue(float x, float m)
 
 CModule_Wrap::CModule_Wrap() : m_pIn(nullptr), m_pOut(nullptr), m_fModulus(1.0f)
 {
+    m_bStablePreparation = true;
     m_cInputs = 1;
     m_cOutputs = 1;
 }

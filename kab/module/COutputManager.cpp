@@ -46,6 +46,7 @@ bool COutputManager::Allocate(int cOutputs)
         FastFill(port.pBuffer, 0.0f, kcBufferSamples);
         port.bZero = 1;
         port.bStatic = 1;
+        port.uPreparedFlags = port.PackedFlags();
         port.pLastSample = port.pBuffer + kcBufferSamples - 1;
     }
     return true;

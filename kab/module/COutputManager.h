@@ -16,7 +16,11 @@ struct OutputPort
     uint8_t bPreviousStatic;
     float fStaticValue;
     int32_t cStatic;
+    // The flags as the module's last preparation left them (PackedFlags).
+    uint8_t uPreparedFlags;
     float* pLastSample;
+
+    uint8_t PackedFlags() const { return static_cast<uint8_t>(bZero | bStatic << 1 | bDynamic << 2); }
 
     // The last sample written, as the module's next BeginBlock leaves
     // pLastSample: a feedback input binds before its source begins.
@@ -85,6 +89,43 @@ public:
             port.bPreviousStatic = port.bStatic;
             port.bZero = port.bStatic = port.bDynamic = 0;
         }
+    }
+    // As ResetFlags and BeginBlock, keeping the flags of the last
+    // preparation, for a module that keeps it.
+    void RestartCursors()
+    {
+        for (int i = 0; i < m_cOutputs; ++i)
+        {
+            OutputPort& port = m_prgPorts[i];
+            if (port.ppCursor != nullptr)
+                *port.ppCursor = port.pBuffer;
+            port.bPreviousStatic = port.bStatic;
+        }
+    }
+    void BeginBlockKeepingFlags()
+    {
+        for (int i = 0; i < m_cOutputs; ++i)
+        {
+            OutputPort& port = m_prgPorts[i];
+            port.pLastSample = port.LastWritten();
+            if (port.ppCursor != nullptr)
+                *port.ppCursor = port.pBuffer;
+            port.bPreviousStatic = port.bStatic;
+        }
+    }
+    // After a preparation: true when an output's flags differ from those its
+    // preparation before left, which are then forgotten.
+    bool NoteFlags()
+    {
+        bool bChanged = false;
+        for (int i = 0; i < m_cOutputs; ++i)
+        {
+            OutputPort& port = m_prgPorts[i];
+            const uint8_t uFlags = port.PackedFlags();
+            bChanged = bChanged || uFlags != port.uPreparedFlags;
+            port.uPreparedFlags = uFlags;
+        }
+        return bChanged;
     }
     // Advances the cursor without writing.
     void Skip(int iOutput, int cCount)

@@ -54,6 +54,7 @@ class CTwoInputArithmetic : public CModule
 public:
     CTwoInputArithmetic()
     {
+        m_bStablePreparation = true;
         m_cInputs = 2;
         m_cOutputs = 1;
     }
