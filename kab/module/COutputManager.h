@@ -64,55 +64,15 @@ public:
     void SetDynamic(int iOutput) { m_prgPorts[iOutput].bDynamic = 1; }
 
     // Start of a sub-block: cursors back to the buffer start, last-sample
-    // pointers follow what was written, flags cleared. These two run for
-    // every module before every sub-block: defined here to be inlined.
-    void BeginBlock()
-    {
-        for (int i = 0; i < m_cOutputs; ++i)
-        {
-            OutputPort& port = m_prgPorts[i];
-            port.pLastSample = port.LastWritten();
-            if (port.ppCursor != nullptr)
-                *port.ppCursor = port.pBuffer;
-            port.bPreviousStatic = port.bStatic;
-            port.bZero = port.bStatic = port.bDynamic = 0;
-        }
-    }
+    // pointers follow what was written, flags cleared. These run for every
+    // module before every sub-block: defined here to be inlined.
+    void BeginBlock() { Restart<true, true>(); }
     // As BeginBlock, keeping the last-sample pointers.
-    void ResetFlags()
-    {
-        for (int i = 0; i < m_cOutputs; ++i)
-        {
-            OutputPort& port = m_prgPorts[i];
-            if (port.ppCursor != nullptr)
-                *port.ppCursor = port.pBuffer;
-            port.bPreviousStatic = port.bStatic;
-            port.bZero = port.bStatic = port.bDynamic = 0;
-        }
-    }
+    void ResetFlags() { Restart<false, true>(); }
     // As ResetFlags and BeginBlock, keeping the flags of the last
     // preparation, for a module that keeps it.
-    void RestartCursors()
-    {
-        for (int i = 0; i < m_cOutputs; ++i)
-        {
-            OutputPort& port = m_prgPorts[i];
-            if (port.ppCursor != nullptr)
-                *port.ppCursor = port.pBuffer;
-            port.bPreviousStatic = port.bStatic;
-        }
-    }
-    void BeginBlockKeepingFlags()
-    {
-        for (int i = 0; i < m_cOutputs; ++i)
-        {
-            OutputPort& port = m_prgPorts[i];
-            port.pLastSample = port.LastWritten();
-            if (port.ppCursor != nullptr)
-                *port.ppCursor = port.pBuffer;
-            port.bPreviousStatic = port.bStatic;
-        }
-    }
+    void RestartCursors() { Restart<false, false>(); }
+    void BeginBlockKeepingFlags() { Restart<true, false>(); }
     // After a preparation: true when an output's flags differ from those its
     // preparation before left, which are then forgotten.
     bool NoteFlags()
@@ -177,6 +137,25 @@ public:
     const OutputPort& GetPort(int iOutput) const { return m_prgPorts[iOutput]; }
 
 private:
+    // Every output's cursor back to the buffer start, the flags it had become
+    // the previous ones; with bFollowWritten the last-sample pointer follows
+    // what was written, with bClearFlags the flags are cleared for the
+    // preparation to set.
+    template <bool bFollowWritten, bool bClearFlags>
+    void Restart()
+    {
+        for (int i = 0; i < m_cOutputs; ++i)
+        {
+            OutputPort& port = m_prgPorts[i];
+            if constexpr (bFollowWritten)
+                port.pLastSample = port.LastWritten();
+            if (port.ppCursor != nullptr)
+                *port.ppCursor = port.pBuffer;
+            port.bPreviousStatic = port.bStatic;
+            if constexpr (bClearFlags)
+                port.bZero = port.bStatic = port.bDynamic = 0;
+        }
+    }
     void Free();
     void FillChangedStatic(OutputPort& port, int cCount, float fValue);
     void ClearHeld();

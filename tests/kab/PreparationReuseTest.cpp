@@ -214,7 +214,9 @@ private:
             EXPECT_EQ(kept.bPreviousStatic, full.bPreviousStatic);
             EXPECT_EQ(kept.pLastSample - kept.pBuffer, full.pLastSample - full.pBuffer);
             if (kept.ppCursor != nullptr)
+            {
                 EXPECT_EQ(*kept.ppCursor - kept.pBuffer, *full.ppCursor - full.pBuffer);
+            }
             ASSERT_EQ(0, std::memcmp(kept.pBuffer, full.pBuffer, sizeof(float) * COutputManager::kcBufferSamples));
         }
         for (int i = 0; i < pKept->GetInputCount(); ++i)
