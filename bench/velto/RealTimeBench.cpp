@@ -9,7 +9,11 @@
 //   that does a change's work against the worst block away from the changes
 //   (the blocks where the pitch tracker analyses). Every iteration runs the
 //   same script on a new core, and each block counts with the least time it
-//   took, which leaves out what a shared machine adds.
+//   took, which leaves out what a shared machine adds. The first change finds
+//   what it touches as the construction and 5 s of playing left it, the later
+//   ones as the change a second before did: "first_change_us" and
+//   "later_change_worst_us" report them apart ("later_per_away" the later
+//   ones against the worst block away).
 // - BM_PrepareAndFirstBlock: preparing a new core and its first block of 256
 //   (or 64) frames against a steady block of the same core once its delay
 //   lines have been written through ("first_per_steady"), each the least over
@@ -166,14 +170,21 @@ void BM_ProgramChangeBlocks(benchmark::State& state)
     // Away from the changes: after the warm-up, and more than a few blocks
     // from any change.
     double dChange = 0.0;
+    double dFirstChange = 0.0;
+    double dLaterChange = 0.0;
     double dAway = 0.0;
     std::vector<double> vAway;
+    const int iFirstChange = kcWarmUpSeconds * kcBlocksPerSecond + kcBlocksPerSecond / 2;
     for (int iBlock = kcWarmUpSeconds * kcBlocksPerSecond; iBlock < cBlocks; ++iBlock)
     {
         const int iSinceChange = (iBlock - kcBlocksPerSecond / 2) % kcBlocksPerSecond;
         const double dTime = vLeast[static_cast<size_t>(iBlock)];
         if (iSinceChange <= 1)
+        {
             dChange = std::max(dChange, dTime);
+            double& dPart = iBlock - iFirstChange <= 1 ? dFirstChange : dLaterChange;
+            dPart = std::max(dPart, dTime);
+        }
         else if (iSinceChange > 4 && iSinceChange < kcBlocksPerSecond - 4)
         {
             dAway = std::max(dAway, dTime);
@@ -185,6 +196,9 @@ void BM_ProgramChangeBlocks(benchmark::State& state)
     state.counters["away_worst_us"] = dAway;
     state.counters["away_median_us"] = vAway[vAway.size() / 2];
     state.counters["change_per_away"] = dChange / dAway;
+    state.counters["first_change_us"] = dFirstChange;
+    state.counters["later_change_worst_us"] = dLaterChange;
+    state.counters["later_per_away"] = dLaterChange / dAway;
 }
 BENCHMARK(BM_ProgramChangeBlocks)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
