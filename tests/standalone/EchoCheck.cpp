@@ -13,6 +13,7 @@
 #include <jack/jack.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <cmath>
@@ -250,7 +251,8 @@ int main(int argc, char** argv)
         // at random; dropped blocks only ever delay it. The echo is looked
         // for in that stretch, 5 ms at a time.
         const int cGrainShift = std::abs(dSemitones) >= 0.5 ? cGrain : 0;
-        int iEchoStart = iBurstStart + static_cast<int>(dSeconds * dRate);
+        const int iDue = iBurstStart + static_cast<int>(dSeconds * dRate);
+        int iEchoStart = iDue;
         const int iStep = static_cast<int>(0.005 * dRate);
         double dBest = -1.0;
         for (int iLate = -cGrainShift, iFirst = iEchoStart; iLate <= cLateness + cGrainShift; iLate += iStep)
@@ -276,9 +278,13 @@ int main(int argc, char** argv)
         // Before its time (but for a grain) the line is quiet at the echo's
         // pitch; from its time on the transposed tone stands well above the
         // input's own pitch (a transposer may smear the burst's end, so the
-        // end is not checked).
+        // end is not checked). The quiet stretch ends a grain before the echo
+        // found, and never later than a grain before the time the program
+        // sets: grains spread an echo, so the loudest stretch may lie late in
+        // the search while the echo began up to a grain early.
         const double dDryLevel = Level(pOut, iBurstStart + cMargin, iBurstEnd - cMargin, dTone, dRate);
-        const double dBefore = Level(pOut, iEchoStart - iBurstLength, iEchoStart - cGrain, dEcho, dRate);
+        const int iQuietEnd = std::min(iEchoStart, iDue) - cGrain;
+        const double dBefore = Level(pOut, iQuietEnd - iBurstLength, iQuietEnd, dEcho, dRate);
         const double dAtEcho = Level(pOut, iEchoStart + cMargin, iEchoStart + iBurstLength - cMargin, dEcho, dRate);
         const double dAtTone = Level(pOut, iEchoStart + cMargin, iEchoStart + iBurstLength - cMargin, dTone, dRate);
         std::cout << strLine << "echo found " << (iEchoStart - iBurstStart) / dRate << " s after the burst, dry "
