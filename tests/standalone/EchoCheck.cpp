@@ -255,9 +255,9 @@ int main(int argc, char** argv)
         int iEchoStart = iDue;
         const int iStep = static_cast<int>(0.005 * dRate);
         double dBest = -1.0;
-        for (int iLate = -cGrainShift, iFirst = iEchoStart; iLate <= cLateness + cGrainShift; iLate += iStep)
+        for (int iLate = -cGrainShift; iLate <= cLateness + cGrainShift; iLate += iStep)
         {
-            const int iStart = iFirst + iLate;
+            const int iStart = iDue + iLate;
             if (iStart + iBurstLength > cSamples)
                 break;
             const double d = Level(rgpOutputs[iChannel], iStart + cMargin, iStart + iBurstLength - cMargin, dEcho, dRate);
