@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine and builds every deliverable, the tests and the
-# benchmarks in build/release.
+# benchmarks in build/release: the configuration users build, and the one the
+# tests run on (scripts/test.sh builds through this script).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs the tests; then runs the
-# JUCE-free tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the thread tests under ThreadSanitizer, and each fuzz target for a fixed
-# number of runs from its seeds.
+# Sets up a fresh machine, builds everything as users build it (scripts/build.sh,
+# in build/release) and runs the tests there; then runs the JUCE-free tests
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, the thread tests
+# under ThreadSanitizer, and each fuzz target for a fixed number of runs from
+# its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/build.sh
 jobs=$(nproc)
-
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/test --parallel "$jobs"
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DVELTO_WITH_JUCE=OFF -DVELTO_SANITIZE=ON -DVELTO_BENCH=OFF
@@ -20,13 +18,13 @@ echo "== tests"
 # Editor and window tests need an X display: the tests run on a private Xvfb
 # server that xvfb-run starts and stops (the machine's display is not used).
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir build/test --output-on-failure --parallel "$jobs" --label-exclude 'ardour|jack' || status=1
+  ctest --test-dir build/release --output-on-failure --parallel "$jobs" --label-exclude 'ardour|jack' || status=1
 # The plug-in in Ardour and the standalone application, each on a JACK dummy
 # server of its own, one at a time: JACK's dummy driver drops clients that a
 # loaded machine keeps waiting. The application opens its window on Xvfb.
 echo "== on JACK: the plug-in in Ardour, the standalone application"
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir build/test --output-on-failure --label-regex 'ardour|jack' || status=1
+  ctest --test-dir build/release --output-on-failure --label-regex 'ardour|jack' || status=1
 echo "== JUCE-free tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure --parallel "$jobs" || status=1
