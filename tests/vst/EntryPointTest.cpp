@@ -75,10 +75,11 @@ protected:
         Dispatch(effVendorSpecific, effGetParamDisplay, iParameter, szText, fValue);
         return szText;
     }
-    // A text typed into the host's parameter field.
-    void Type(int iParameter, const std::string& strText)
+    // A text typed into the host's parameter field; the answer tells whether
+    // it was read.
+    t_fstPtrInt Type(int iParameter, const std::string& strText)
     {
-        Dispatch(effString2Parameter, iParameter, 0, const_cast<char*>(strText.c_str()));
+        return Dispatch(effString2Parameter, iParameter, 0, const_cast<char*>(strText.c_str()));
     }
 
     ScopedHome m_home;
@@ -175,12 +176,28 @@ TEST_F(EntryPoint, TypedTextsSetTheValuesTheyName)
         {LineParameterIndex(0, lp_detune), "-19cents", "-19cents"},
         {LineParameterIndex(0, lp_transpose), "-7", "-7"},
         {LineParameterIndex(1, lp_interval), "+Fifth", "+Fifth"},
-        {pi_dryVolume, "Off", "-60.00dB"},
+        {pi_dryVolume, "Off", "Off"},
+        {LineParameterIndex(2, lp_volume), "off", "Off"},
+        {LineParameterIndex(0, lp_time), "250 MS", "250.00ms"},
+        {LineParameterIndex(0, lp_transpose), "-12st", "-12"},
+        {LineParameterIndex(1, lp_transpose), "-12 st", "-12"},
+        {LineParameterIndex(2, lp_transpose), "+7", "7"},
+        {LineParameterIndex(0, lp_transpose), "7st", "7"},
+        {LineParameterIndex(1, lp_transpose), "12.4", "12"},
+        {LineParameterIndex(2, lp_transpose), " -3.6 ST ", "-4"},
+        {LineParameterIndex(0, lp_transpose), "30", "12"},
+        {LineParameterIndex(1, lp_transpose), "-99st", "-12"},
+        {pi_trackingSpeed, "2.2", "2"},
+        {LineParameterIndex(1, lp_mode), "recursive", "Recursive"},
+        {LineParameterIndex(2, lp_mode), "DIATONIC", "Diatonic"},
+        {pi_diatonicScale, "hrmnc min", "Harmonic Minor"},
+        {pi_diatonicKey, "f#", "F#"},
+        {LineParameterIndex(1, lp_tempoSync), "on", "On"},
     };
     for (const Case& c : rgCases)
     {
         SetValue(c.iIndex, 0.5f);
-        Type(c.iIndex, c.szTyped);
+        EXPECT_EQ(Type(c.iIndex, c.szTyped), 1) << c.szTyped;
         EXPECT_EQ(Shown(c.iIndex), c.szShown) << c.szTyped;
     }
 
@@ -193,6 +210,9 @@ TEST_F(EntryPoint, TypedTextsSetTheValuesTheyName)
         {LineParameterIndex(0, lp_time), "fast"}, {LineParameterIndex(0, lp_time), ""},
         {pi_inputGain, "-2.00ms"},                {pi_diatonicScale, "Harmonic"},
         {LineParameterIndex(1, lp_pan), "L 160%"}, {pi_masterVolume, "Off"},
+        {LineParameterIndex(0, lp_mode), "1"},     {LineParameterIndex(0, lp_mode), "recurs"},
+        {LineParameterIndex(0, lp_transpose), "7 cents"}, {LineParameterIndex(0, lp_transpose), "st"},
+        {LineParameterIndex(0, lp_transpose), "seven"},
     };
     for (const Unread& c : rgUnread)
     {
@@ -201,5 +221,39 @@ TEST_F(EntryPoint, TypedTextsSetTheValuesTheyName)
         Type(c.iIndex, c.szTyped);
         EXPECT_EQ(Value(c.iIndex), 0.6f) << c.szTyped;
         EXPECT_EQ(Shown(c.iIndex), strBefore) << c.szTyped;
+    }
+}
+
+// Hosts show a value's text and then its label: a unit the text carries is not
+// repeated, a unit it lacks is the label. The lowest volume of a path that it
+// silences reads "Off", as in the editor.
+TEST_F(EntryPoint, HostsShowEachUnitOnceAndSilenceAsOff)
+{
+    struct Case
+    {
+        int iIndex;
+        float fValue;
+        const char* szText;
+        const char* szLabel;
+    };
+    const Case rgCases[] = {
+        {LineParameterIndex(0, lp_time), 0.0f, "100.00ms", ""},
+        {pi_inputGain, 0.0f, "-60.00dB", ""},
+        {pi_masterVolume, 0.0f, "-60.00dB", ""},
+        {LineParameterIndex(1, lp_detune), 0.0f, "-50cents", ""},
+        {pi_lfoRate, 1.0f, "20.00Hz", ""},
+        {LineParameterIndex(2, lp_feedback), 1.0f, "100.00%", ""},
+        {LineParameterIndex(0, lp_transpose), 1.0f, "12", "st"},
+        {LineParameterIndex(1, lp_mode), 0.0f, "Chromatic", ""},
+        {pi_dryVolume, 0.0f, "Off", ""},
+        {LineParameterIndex(0, lp_volume), 0.0f, "Off", ""},
+        {LineParameterIndex(2, lp_volume), 0.0f, "Off", ""},
+    };
+    for (const Case& c : rgCases)
+    {
+        SetValue(c.iIndex, c.fValue);
+        EXPECT_EQ(Shown(c.iIndex), c.szText) << c.iIndex;
+        EXPECT_EQ(TextOf(c.iIndex, c.fValue), c.szText) << c.iIndex;
+        EXPECT_EQ(Text(effGetParamLabel, c.iIndex), c.szLabel) << c.iIndex;
     }
 }
