@@ -19,6 +19,8 @@ packages=(
   # The plug-in's interface headers, and the independent host its tests load
   # it in (Ardour's scanner and headless Lua session on a JACK dummy server).
   fst-dev ardour jackd2
+  # The memory checker the plug-in's test of texts from hosts runs under.
+  valgrind
   # The reader of XML from outside, and clang with libFuzzer for the fuzz targets.
   libpugixml-dev
   clang libclang-rt-dev

@@ -234,19 +234,22 @@ void CQELProcess::DescribeValue(int iIndex, int iValue, char szText[16])
     SafeStringCopy(szText, szFound != nullptr ? szFound : "?", 16);
 }
 
-void CQELProcess::AdjustDisplayText(int iIndex, char szText[16])
+// A volume that silences its path reads "Off".
+void CQELProcess::AdjustValueText(int iIndex, char szText[16])
 {
     if (szText == nullptr)
         return;
-    if (iIndex == pi_diatonicScale && std::strcmp(szText, "Harmonic Minor") == 0)
-    {
-        SafeStringCopy(szText, "Hrmnc Min", 16);
-        return;
-    }
     const bool bSilenceable = iIndex == pi_dryVolume || (iIndex >= pi_firstLine && iIndex < kcParameters
                                                          && (iIndex - pi_firstLine) % kcLineParameters == lp_volume);
     if (bSilenceable && std::strcmp(szText, "-60.00dB") == 0)
         SafeStringCopy(szText, "Off", 16);
+}
+
+// The longest scale name is shortened to fit the editor's field.
+void CQELProcess::AdjustDisplayText(int iIndex, char szText[16])
+{
+    if (szText != nullptr && iIndex == pi_diatonicScale && std::strcmp(szText, "Harmonic Minor") == 0)
+        SafeStringCopy(szText, "Hrmnc Min", 16);
 }
 
 void CQELProcess::ProgramChanged(juce::AudioProcessorEditor* pEditor)

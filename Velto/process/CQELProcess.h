@@ -29,6 +29,7 @@ public:
     // The events of all the changes, in order, as one batch.
     void ParametersChanged(int iSampleOffset, const ChangedParameter* prgChanges, int cChanges) override;
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
+    void AdjustValueText(int iIndex, char szText[16]) override;
     void AdjustDisplayText(int iIndex, char szText[16]) override;
 
 private:

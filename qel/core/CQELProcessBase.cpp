@@ -82,6 +82,10 @@ void CQELProcessBase::DescribeValue(int, int, char[16])
 {
 }
 
+void CQELProcessBase::AdjustValueText(int, char[16])
+{
+}
+
 void CQELProcessBase::AdjustDisplayText(int, char[16])
 {
 }

@@ -50,7 +50,10 @@ public:
     // Controller id 1002: polyphonic key pressure.
     virtual void NoteControllerChanged(int iSampleOffset, int iControllerId, int iNote, float fValue);
     virtual void DescribeValue(int iIndex, int iValue, char szText[16]);
-    // The last word on a parameter's display text.
+    // The last word on a value's text wherever it is shown: to hosts and in
+    // the editor.
+    virtual void AdjustValueText(int iIndex, char szText[16]);
+    // The editor's own forms of a value's text, after AdjustValueText.
     virtual void AdjustDisplayText(int iIndex, char szText[16]);
     // The base refuses every older program.
     bool UpgradeProgram(juce::XmlElement* pProgram, int iFromVersion, int iToVersion) override;

@@ -18,6 +18,7 @@
 #include "qel/core/IInternalParameterChangeNotifier.h"
 #include "qel/core/IKABStatus.h"
 #include "qel/core/IParameterChangeListener.h"
+#include "qel/core/IParameterTextReader.h"
 #include "qel/core/IParameterValueDescriber.h"
 #include "qel/core/IProgramUpgrader.h"
 #include "qel/core/IStateChangeNotifier.h"
@@ -51,6 +52,7 @@ class CQELCore : public CQELAudioProcessor,
                  public IGetStateValue,
                  public IKABStatus,
                  public IParameterValueDescriber,
+                 public IParameterTextReader,
                  public IProgramUpgrader
 {
 public:
@@ -148,6 +150,10 @@ public:
     void DescribeValue(int iIndex, int iValue, char szText[16]) override;
     void DescribeDisplayValue(int iIndex, int iValue, char szText[16]) override;
 
+    // IParameterTextReader: the manager's texts, and the texts the process
+    // gives the ends of the range (the lowest volume's "Off").
+    bool ReadParameterText(int iIndex, const char* szText, float* pfValue) override;
+
     // IProgramUpgrader
     bool UpgradeProgram(juce::XmlElement* pProgram, int iFromVersion, int iToVersion) override;
 
@@ -193,6 +199,10 @@ public:
 
 private:
     class CHostParameter;
+
+    // A value's text as hosts see it: the manager's, with the process's last
+    // word.
+    void WriteValueText(int iIndex, float fValue, char szText[16]);
 
     bool Construct();
     bool LoadInitialBank();

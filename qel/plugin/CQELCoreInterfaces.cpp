@@ -81,6 +81,7 @@ void CQELCore::GetParameterText(int iIndex, char szText[16])
 {
     std::memset(szText, 0, 16);
     m_ParameterManager.GetParameterText(iIndex, szText);
+    m_Process.AdjustValueText(iIndex, szText);
     m_Process.AdjustDisplayText(iIndex, szText);
 }
 
@@ -177,6 +178,7 @@ void CQELCore::DescribeValue(int iIndex, int iValue, char szText[16])
 void CQELCore::DescribeDisplayValue(int iIndex, int iValue, char szText[16])
 {
     m_Process.DescribeValue(iIndex, iValue, szText);
+    m_Process.AdjustValueText(iIndex, szText);
     m_Process.AdjustDisplayText(iIndex, szText);
 }
 

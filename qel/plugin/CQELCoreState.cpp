@@ -39,39 +39,27 @@ public:
         return juce::String::fromUTF8(szName).substring(0, cchMaximum);
     }
 
+    // Hosts show it after the value's text, which may carry it already.
     juce::String getLabel() const override
     {
-        char szUnit[8] = {};
-        Parameters().GetParameterUnit(getParameterIndex(), szUnit);
-        return juce::String::fromUTF8(szUnit);
+        char szLabel[8] = {};
+        Parameters().GetParameterLabel(getParameterIndex(), szLabel);
+        return juce::String::fromUTF8(szLabel);
     }
 
-    // Any value, the current one or another, as the manager describes it.
+    // Any value, the current one or another, as hosts and the editor show it.
     juce::String getText(float fValue, int cchMaximum) const override
     {
         char szText[16] = {};
-        Parameters().GetValueText(getParameterIndex(), fValue, szText);
+        m_Core.WriteValueText(getParameterIndex(), fValue, szText);
         return juce::String::fromUTF8(szText).substring(0, cchMaximum);
     }
 
-    // Every text the plug-in shows reads back to the value it names: the
-    // manager's texts, and the ends of the range as the editor shows them
-    // after the process renamed them (the lowest volume's "Off"). A text
-    // that names no value gives the current value, so nothing changes.
+    // A text that names no value gives the current value, so nothing changes.
     float getValueForText(const juce::String& strText) const override
     {
         float fValue = getValue();
-        if (Parameters().ReadValueText(getParameterIndex(), strText.toRawUTF8(), &fValue))
-            return fValue;
-        const juce::String strTrimmed = strText.trim();
-        for (const float fEnd : {0.0f, 1.0f})
-        {
-            char szShown[16] = {};
-            Parameters().GetValueText(getParameterIndex(), fEnd, szShown);
-            m_Core.m_Process.AdjustDisplayText(getParameterIndex(), szShown);
-            if (strTrimmed == juce::String::fromUTF8(szShown))
-                return fEnd;
-        }
+        m_Core.ReadParameterText(getParameterIndex(), strText.toRawUTF8(), &fValue);
         return fValue;
     }
 
@@ -237,7 +225,41 @@ juce::String CQELCore::getParameterValueText(int iIndex, int iValue)
 {
     char szText[16] = {};
     DescribeValue(iIndex, iValue, szText);
+    m_Process.AdjustValueText(iIndex, szText);
     return juce::String::fromUTF8(szText);
+}
+
+void CQELCore::WriteValueText(int iIndex, float fValue, char szText[16])
+{
+    m_ParameterManager.GetValueText(iIndex, fValue, szText);
+    m_Process.AdjustValueText(iIndex, szText);
+}
+
+// Every text a value shows reads back to it: the manager's texts, and the
+// ends of the range as the process names them, to hosts or in the editor.
+bool CQELCore::ReadParameterText(int iIndex, const char* szText, float* pfValue)
+{
+    if (szText == nullptr || pfValue == nullptr)
+        return false;
+    if (m_ParameterManager.ReadValueText(iIndex, szText, pfValue))
+        return true;
+    const juce::String strTrimmed = juce::String::fromUTF8(szText).trim();
+    for (const float fEnd : {0.0f, 1.0f})
+    {
+        char szShown[16] = {};
+        WriteValueText(iIndex, fEnd, szShown);
+        char szDisplayed[16] = {};
+        SafeStringCopy(szDisplayed, szShown, 16);
+        m_Process.AdjustDisplayText(iIndex, szDisplayed);
+        if (szShown[0] != '\0'
+            && (strTrimmed.equalsIgnoreCase(juce::String::fromUTF8(szShown))
+                || strTrimmed.equalsIgnoreCase(juce::String::fromUTF8(szDisplayed))))
+        {
+            *pfValue = fEnd;
+            return true;
+        }
+    }
+    return false;
 }
 
 float CQELCore::getParameterDisplayValue(int iIndex)

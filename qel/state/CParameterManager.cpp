@@ -63,6 +63,31 @@ std::string_view Trimmed(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
+
+// Names and units are read without regard to the case of their letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char chA, char chB) {
+               return std::tolower(static_cast<unsigned char>(chA)) == std::tolower(static_cast<unsigned char>(chB));
+           });
+}
+
+// A number with or without a sign, then the unit or nothing, white space
+// around either; any number, in range or not.
+bool ParseNumber(std::string_view text, std::string_view unit, float* pfNumber)
+{
+    text = Trimmed(text);
+    if (!unit.empty() && text.size() > unit.size() && SameIgnoringCase(text.substr(text.size() - unit.size()), unit))
+        text = Trimmed(text.substr(0, text.size() - unit.size()));
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    float fNumber = 0.0f;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), fNumber);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(fNumber))
+        return false;
+    *pfNumber = fNumber;
+    return true;
+}
 }
 
 CParameterManager::CParameterManager() = default;
@@ -215,6 +240,13 @@ void CParameterManager::GetParameterUnit(int iIndex, char szUnit[8])
         SafeStringCopy(szUnit, m_prgParameters[iIndex].szUnit, 8);
 }
 
+void CParameterManager::GetParameterLabel(int iIndex, char szLabel[8])
+{
+    const juce::ScopedLock lock(m_Lock);
+    if (IsExposed(iIndex))
+        SafeStringCopy(szLabel, ShowsNumber(m_prgParameters[iIndex].stDisplay) ? "" : m_prgParameters[iIndex].szUnit, 8);
+}
+
 void CParameterManager::GetParameterCurveName(int iIndex, char szName[32])
 {
     const juce::ScopedLock lock(m_Lock);
@@ -346,35 +378,35 @@ void CParameterManager::WriteNumber(const ParameterRecord& record, float fDispla
     DropNegativeZero(szText, record.cDecimals);
 }
 
-// A number, then the unit or nothing, white space around either; held within
-// the display range.
+// A number, then the unit or nothing; held within the display range.
 bool CParameterManager::ReadNumber(const ParameterRecord& record, const char* szText, float* pfDisplay) const
 {
-    std::string_view text = Trimmed(szText);
-    const std::string_view unit(record.szUnit);
-    if (!unit.empty() && text.size() > unit.size() && text.substr(text.size() - unit.size()) == unit)
-        text = Trimmed(text.substr(0, text.size() - unit.size()));
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
     float fNumber = 0.0f;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), fNumber);
-    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(fNumber))
+    if (!ParseNumber(szText, record.szUnit, &fNumber))
         return false;
     *pfDisplay = std::clamp(fNumber, std::min(record.fDisplayMin, record.fDisplayMax),
                             std::max(record.fDisplayMin, record.fDisplayMax));
     return true;
 }
 
-// The step or described integer whose text this is; the describer's plain
-// text is what the value shows.
+// The step or described integer whose text this is, the describer's plain
+// text being what the value shows: a value's name, plain or as displayed, in
+// any case; or, where the values are named by numbers, a number with or
+// without the unit, which takes the value of the nearest number (so a number
+// beyond the range takes its end).
 bool CParameterManager::ReadDescribed(int iIndex, const char* szText, float* pfValue)
 {
     const std::string_view text = Trimmed(szText);
     const ParameterRecord& record = m_prgParameters[iIndex];
     if (text.empty() || m_pDescriber == nullptr)
         return false;
+    float fTyped = 0.0f;
+    const bool bTypedNumber = ParseNumber(text, record.szUnit, &fTyped);
     const int iMin = TruncateToInt(record.fDisplayMin);
     const int iMax = TruncateToInt(record.fDisplayMax);
+    bool bFound = false;
+    int iFound = 0;
+    float fNearest = 0.0f;
     for (long long nValue = std::min(iMin, iMax); nValue <= std::max(iMin, iMax); ++nValue)
     {
         const int iValue = static_cast<int>(nValue);
@@ -382,16 +414,33 @@ bool CParameterManager::ReadDescribed(int iIndex, const char* szText, float* pfV
         char szShown[16] = {};
         m_pDescriber->DescribeValue(iIndex, iValue, szPlain);
         m_pDescriber->DescribeDisplayValue(iIndex, iValue, szShown);
-        if (szPlain[0] == '\0' || (text != szPlain && text != szShown))
+        if (szPlain[0] == '\0')
             continue;
-        // A described value is a whole display value on a straight line.
-        const float fValue = record.stDisplay == st_enum ? StepToNormalised(iValue, iMin, iMax)
-                                                         : DisplayToNormalised(record, static_cast<float>(iValue));
-        DropNegativeZero(szPlain, record.cDecimals);
-        *pfValue = FindValueShowing(iIndex, fValue, szPlain);
-        return true;
+        if (SameIgnoringCase(text, szPlain) || SameIgnoringCase(text, szShown))
+        {
+            bFound = true;
+            iFound = iValue;
+            break;
+        }
+        float fNamed = 0.0f;
+        if (bTypedNumber && ParseNumber(szPlain, {}, &fNamed)
+            && (!bFound || std::abs(fNamed - fTyped) < std::abs(fNearest - fTyped)))
+        {
+            bFound = true;
+            iFound = iValue;
+            fNearest = fNamed;
+        }
     }
-    return false;
+    if (!bFound)
+        return false;
+    char szPlain[16] = {};
+    m_pDescriber->DescribeValue(iIndex, iFound, szPlain);
+    // A described value is a whole display value on a straight line.
+    const float fValue = record.stDisplay == st_enum ? StepToNormalised(iFound, iMin, iMax)
+                                                     : DisplayToNormalised(record, static_cast<float>(iFound));
+    DropNegativeZero(szPlain, record.cDecimals);
+    *pfValue = FindValueShowing(iIndex, fValue, szPlain);
+    return true;
 }
 
 // Curves and their inverse meet only within rounding, and a text cut to whole

@@ -41,6 +41,9 @@ public:
     void GetParameterCounts(int* pcExposed, int* pcInternal);
     void GetParameterName(int iIndex, char szName[16]);
     void GetParameterUnit(int iIndex, char szUnit[8]);
+    // The unit as hosts show it after a value's text: none where the text
+    // carries the unit itself.
+    void GetParameterLabel(int iIndex, char szLabel[8]);
     void GetParameterCurveName(int iIndex, char szName[32]);
     float GetNormalisedValue(int iIndex);
     float GetDefaultValue(int iIndex);
@@ -56,7 +59,9 @@ public:
     // The normalised value a text names, one that shows that very text: a
     // number with or without the unit (held within the display range), and
     // for stepped and described values the describer's text, plain or as
-    // displayed. False, and *pfValue untouched, for any other text.
+    // displayed, in any case, and where those texts are numbers, a number with
+    // or without the unit, taking the nearest. False, and *pfValue untouched,
+    // for any other text.
     bool ReadValueText(int iIndex, const char* szText, float* pfValue);
 
     void SetParameterValue(int iSampleOffset, int iIndex, float fValue);

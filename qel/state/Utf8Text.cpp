@@ -95,6 +95,21 @@ bool HasUtf8Shape(const char* pch, size_t cb)
     return true;
 }
 
+std::string SanitiseUtf8Field(const char* szField, size_t cbField)
+{
+    if (szField == nullptr || cbField == 0)
+        return {};
+    std::string strText = SanitiseUtf8(szField, strnlen(szField, cbField));
+    if (strText.size() < cbField)
+        return strText;
+    // Well-formed now, so the cut backs up over continuation bytes to a lead.
+    size_t cb = cbField - 1;
+    while (cb > 0 && IsContinuation(static_cast<unsigned char>(strText[cb])))
+        --cb;
+    strText.resize(cb);
+    return strText;
+}
+
 juce::String StringFromUtf8(const char* pch, size_t cb)
 {
     if (cb == 0)

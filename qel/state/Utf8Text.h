@@ -18,5 +18,11 @@ std::string SanitiseUtf8(const char* pch, size_t cb);
 // when some of its sequences encode no character.
 bool HasUtf8Shape(const char* pch, size_t cb);
 
+// A text handed in a field of cbField bytes (its terminator included): read up
+// to the terminator or the field's end, with every ill-formed sequence
+// replaced, and cut before the character that would not leave room for the
+// terminator.
+std::string SanitiseUtf8Field(const char* szField, size_t cbField);
+
 juce::String StringFromUtf8(const char* pch, size_t cb);
 juce::String StringFromUtf8(const char* sz);

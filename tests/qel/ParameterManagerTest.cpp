@@ -2,6 +2,7 @@
 #include "TestProduct.h"
 
 #include "qel/core/IParameterChangeListener.h"
+#include "qel/core/IParameterValueDescriber.h"
 #include "qel/state/CParameterManager.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <iterator>
@@ -290,7 +292,8 @@ TEST(ParameterManager, ValueTextsReadBackToTheValuesTheyName)
     const Case rgCases[] = {
         {tp_gain, "-2.00dB", "-2.00dB"}, {tp_gain, " -2 dB ", "-2.00dB"}, {tp_gain, "+3.456", "3.46dB"},
         {tp_gain, "-0.00dB", "0.00dB"},   {tp_gain, "99dB", "12.00dB"},    {tp_gain, "-1e9", "-60.00dB"},
-        {tp_mode, "Recursive", "Recursive"}, {tp_mode, " Diatonic", "Diatonic"},
+        {tp_mode, "Recursive", "Recursive"}, {tp_mode, " Diatonic", "Diatonic"}, {tp_mode, "chromatic", "Chromatic"},
+        {tp_mode, "RECURSIVE ", "Recursive"}, {tp_gain, "-2 DB", "-2.00dB"},
         {tp_time, "343ms", "343ms"},      {tp_time, "512.9", "512ms"},    {tp_mix, "12.3%", "12.3%"},
     };
     for (const Case& c : rgCases)
@@ -308,9 +311,74 @@ TEST(ParameterManager, ValueTextsReadBackToTheValuesTheyName)
         EXPECT_EQ(fRead, -1.0f);
     }
     float fUnread = -1.0f;
-    for (const char* szTyped : {"Chroma", "1", "chromatic"})
+    for (const char* szTyped : {"Chroma", "1", "Recursive1"})
         EXPECT_FALSE(parameters.ReadValueText(tp_mode, szTyped, &fUnread)) << szTyped;
     EXPECT_EQ(fUnread, -1.0f);
+}
+
+namespace
+{
+// Steps named by numbers, -12 to 12 over steps 0 to 24, with a unit the texts
+// lack; and steps whose names are not numbers.
+class CNumberedSteps : public IParameterValueDescriber
+{
+public:
+    int GetValueCount(int) override { return 25; }
+    void DescribeValue(int iIndex, int iValue, char szText[16]) override
+    {
+        if (iIndex == 0)
+            std::snprintf(szText, 16, "%d", iValue - 12);
+        else
+            std::snprintf(szText, 16, "Step %d", iValue);
+    }
+    void DescribeDisplayValue(int iIndex, int iValue, char szText[16]) override { DescribeValue(iIndex, iValue, szText); }
+};
+}
+
+// A stepped value named by a number takes a typed number, with or without its
+// sign and unit, as the nearest step, the ends beyond the range; steps named
+// otherwise take no numbers.
+TEST(ParameterManager, NumberedStepsTakeTheNearestNumber)
+{
+    CParameterManager parameters;
+    CNumberedSteps describer;
+    ASSERT_TRUE(parameters.Initialise(2, 0));
+    parameters.SetParameterValueDescriber(&describer);
+    for (int i = 0; i < 2; ++i)
+    {
+        parameters.SetParameterProcess(i, st_enum, 0.0f, 24.0f);
+        parameters.SetParameterDisplay(i, st_enum, 0.0f, 24.0f, 0, "st");
+    }
+    const struct
+    {
+        const char* szTyped;
+        const char* szShown;
+    } rgCases[] = {
+        {"-12st", "-12"}, {"-12 st", "-12"}, {"+7", "7"},    {"7st", "7"},    {"7 ST", "7"},   {"12.4", "12"},
+        {"-3.6", "-4"},   {"0.4", "0"},      {"-0.4", "0"},  {"99", "12"},    {"-1e9st", "-12"}, {" 3 ", "3"},
+    };
+    for (const auto& c : rgCases)
+    {
+        float fRead = -1.0f;
+        ASSERT_TRUE(parameters.ReadValueText(0, c.szTyped, &fRead)) << c.szTyped;
+        parameters.SetParameterValue(0, 0, fRead);
+        EXPECT_EQ(Text(parameters, 0), c.szShown) << c.szTyped;
+    }
+    for (const char* szTyped : {"st", "7 cents", "7st7", "", "seven", "nan"})
+    {
+        float fRead = -1.0f;
+        EXPECT_FALSE(parameters.ReadValueText(0, szTyped, &fRead)) << szTyped;
+        EXPECT_EQ(fRead, -1.0f);
+    }
+    float fRead = -1.0f;
+    EXPECT_FALSE(parameters.ReadValueText(1, "3", &fRead));
+    ASSERT_TRUE(parameters.ReadValueText(1, "step 3", &fRead));
+    EXPECT_EQ(fRead, StepToNormalised(3, 0, 24));
+
+    // The texts lack the unit: hosts show it after them.
+    char szLabel[8] = "x";
+    parameters.GetParameterLabel(0, szLabel);
+    EXPECT_STREQ(szLabel, "st");
 }
 
 TEST(ParameterManager, NamesUnitsCurveNamesAndCounts)
@@ -333,6 +401,10 @@ TEST(ParameterManager, NamesUnitsCurveNamesAndCounts)
     char szUnit[8] = "x";
     parameters.GetParameterUnit(tp_gain, szUnit);
     EXPECT_STREQ(szUnit, "dB");
+    // The gain's texts carry its unit: hosts get no label to repeat it.
+    std::strcpy(szUnit, "x");
+    parameters.GetParameterLabel(tp_gain, szUnit);
+    EXPECT_STREQ(szUnit, "");
     std::strcpy(szUnit, "x");
     parameters.GetParameterUnit(tp_key, szUnit);
     EXPECT_STREQ(szUnit, "");

@@ -36,6 +36,7 @@ TEST(ProcessBase, AProcessThatOverridesNothingDoesNothing)
     EXPECT_FALSE(process.UpgradeProgram(&program, 0, 1));
     char szText[16] = "untouched";
     process.DescribeValue(0, 1, szText);
+    process.AdjustValueText(0, szText);
     process.AdjustDisplayText(0, szText);
     EXPECT_STREQ(szText, "untouched");
 }

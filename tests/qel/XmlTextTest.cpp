@@ -172,6 +172,33 @@ TEST(Utf8Text, IllFormedSequencesBecomeOneReplacementEach)
     EXPECT_TRUE(StringFromUtf8(nullptr).isEmpty());
 }
 
+// A field is read no further than its size, even without a terminator, and
+// what is kept fits the field with its terminator, whole characters only.
+TEST(Utf8Text, FieldsAreReadWithinTheirSizeAndCutAtCharacters)
+{
+    const std::string strR = "\xef\xbf\xbd";
+    struct Case
+    {
+        const char* szWhat;
+        std::string strField;
+        size_t cbField;
+        std::string strOut;
+    };
+    const Case rgCases[] = {
+        {"short text", std::string("abc\0zzzz", 8), 8, "abc"},
+        {"no terminator", "abcdefgh", 4, "abc"},
+        {"fits exactly", std::string("abc\0", 4), 4, "abc"},
+        {"overlong pair grows to fit", "A\xc0\x80" + std::string(30, 'A'), 8, "A" + strR + "AAA"},
+        {"replacement cut whole", "AAAA\xc1\x81", 7, "AAAA"},
+        {"character not cut", "ab\xe2\x82\xac", 5, "ab"},
+        {"replacements only", "\xc1\x81\xc1\x81\xc1\x81", 8, strR + strR},
+        {"empty field", "abc", 0, ""},
+    };
+    for (const Case& c : rgCases)
+        EXPECT_EQ(SanitiseUtf8Field(c.strField.data(), c.cbField), c.strOut) << c.szWhat;
+    EXPECT_EQ(SanitiseUtf8Field(nullptr, 8), "");
+}
+
 TEST(XmlNumbers, IntegersAreHeldAtTheEndsOfTheRange)
 {
     struct Case

@@ -23,12 +23,14 @@ public:
 
     void ParameterChanged(int, int iIndex, float fPlain, float) override { m_mapPlain[iIndex] = fPlain; }
 
-    // The text every display shows: the manager's text with the process's last say.
+    // The text the editor shows: the manager's text with the process's last
+    // say, in hosts and then in the editor.
     std::string Shown(int iIndex, float fNormalised)
     {
         m_Parameters.SetParameterValue(0, iIndex, fNormalised);
         char sz[16] = "untouched";
         m_Parameters.GetParameterText(iIndex, sz);
+        m_Process.AdjustValueText(iIndex, sz);
         m_Process.AdjustDisplayText(iIndex, sz);
         return sz;
     }
@@ -231,29 +233,42 @@ TEST(ProductParameters, ValueTexts)
         EXPECT_EQ(rig.Described(c.iIndex, c.iValue), c.szText) << "index " << c.iIndex << " value " << c.iValue;
 }
 
-TEST(ProductParameters, DisplayTextAdjustmentComparesWholeTexts)
+// The silenced volumes read "Off" wherever their values show; only the
+// editor shortens the longest scale name.
+TEST(ProductParameters, TextAdjustmentsCompareWholeTexts)
 {
     struct Case
     {
         int iIndex;
         const char* szIn;
-        const char* szOut;
+        const char* szValue;
+        const char* szDisplay;
     };
     const Case krgCases[] = {
-        {pi_diatonicScale, "Harmonic Minor", "Hrmnc Min"}, {pi_diatonicScale, "Harmonic Mino", "Harmonic Mino"},
-        {pi_diatonicKey, "Harmonic Minor", "Harmonic Minor"}, {pi_dryVolume, "-60.00dB", "Off"},
-        {19, "-60.00dB", "Off"},  {31, "-60.00dB", "Off"},  {43, "-60.00dB", "Off"},
-        {pi_dryVolume, "-60.00dB ", "-60.00dB "}, {pi_dryVolume, "-60.0dB", "-60.0dB"},
-        {pi_masterVolume, "-60.00dB", "-60.00dB"}, {pi_inputGain, "-60.00dB", "-60.00dB"},
-        {17, "-60.00dB", "-60.00dB"},
+        {pi_diatonicScale, "Harmonic Minor", "Harmonic Minor", "Hrmnc Min"},
+        {pi_diatonicScale, "Harmonic Mino", "Harmonic Mino", "Harmonic Mino"},
+        {pi_diatonicKey, "Harmonic Minor", "Harmonic Minor", "Harmonic Minor"},
+        {pi_dryVolume, "-60.00dB", "Off", "-60.00dB"},
+        {19, "-60.00dB", "Off", "-60.00dB"},
+        {31, "-60.00dB", "Off", "-60.00dB"},
+        {43, "-60.00dB", "Off", "-60.00dB"},
+        {pi_dryVolume, "-60.00dB ", "-60.00dB ", "-60.00dB "},
+        {pi_dryVolume, "-60.0dB", "-60.0dB", "-60.0dB"},
+        {pi_masterVolume, "-60.00dB", "-60.00dB", "-60.00dB"},
+        {pi_inputGain, "-60.00dB", "-60.00dB", "-60.00dB"},
+        {17, "-60.00dB", "-60.00dB", "-60.00dB"},
     };
     CParameterRig rig;
     for (const Case& c : krgCases)
     {
-        char sz[16];
-        SafeStringCopy(sz, c.szIn, 16);
-        rig.m_Process.AdjustDisplayText(c.iIndex, sz);
-        EXPECT_STREQ(sz, c.szOut) << "index " << c.iIndex;
+        char szValue[16];
+        SafeStringCopy(szValue, c.szIn, 16);
+        rig.m_Process.AdjustValueText(c.iIndex, szValue);
+        EXPECT_STREQ(szValue, c.szValue) << "index " << c.iIndex;
+        char szDisplay[16];
+        SafeStringCopy(szDisplay, c.szIn, 16);
+        rig.m_Process.AdjustDisplayText(c.iIndex, szDisplay);
+        EXPECT_STREQ(szDisplay, c.szDisplay) << "index " << c.iIndex;
     }
     EXPECT_EQ(rig.Shown(pi_diatonicScale, 1.0f), "Hrmnc Min");
 }

@@ -93,8 +93,8 @@ TEST_F(CoreFixture, ProductCoreShowsItsParametersAndFactoryBank)
         EXPECT_TRUE(pCore->getProgramName(i).isNotEmpty()) << i;
 }
 
-// Hosts get the manager's texts; the editor's texts also pass the product's
-// last word.
+// Hosts and the editor get the product's last word on a value's text; the
+// editor alone shortens texts to fit its fields.
 TEST_F(CoreFixture, ProductHostTextsAndEditorTextsDiffer)
 {
     auto pCore = MakeCore();
@@ -104,7 +104,8 @@ TEST_F(CoreFixture, ProductHostTextsAndEditorTextsDiffer)
         float fNormalised;
         const char* szHost;
         const char* szEditor;
-    } krgCases[] = {{pi_diatonicScale, 1.0f, "Harmonic Minor", "Hrmnc Min"}, {pi_dryVolume, 0.0f, "-60.00dB", "Off"}};
+    } krgCases[] = {{pi_diatonicScale, 1.0f, "Harmonic Minor", "Hrmnc Min"}, {pi_dryVolume, 0.0f, "Off", "Off"},
+                    {pi_masterVolume, 0.0f, "-60.00dB", "-60.00dB"}};
     for (const auto& test : krgCases)
     {
         auto* pParameter = pCore->getParameters()[test.iIndex];

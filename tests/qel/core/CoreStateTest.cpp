@@ -76,7 +76,10 @@ TEST_F(CoreFixture, HostParametersDelegateToTheParameterManager)
     EXPECT_EQ(juce::String("Diatonic"), pCore->getParameterValueText(tp_mode, 2));
     EXPECT_EQ(3, pCore->GetValueCount(tp_mode));
     EXPECT_EQ(0, pCore->GetValueCount(tp_gain));
-    EXPECT_EQ(juce::String("dB"), pCore->getParameters()[tp_gain]->getLabel());
+    // The gain's text carries its unit: hosts get no label to repeat it.
+    EXPECT_EQ(juce::String("-60.00dB"), pCore->getParameters()[tp_gain]->getText(0.0f, 16));
+    EXPECT_EQ(juce::String(), pCore->getParameters()[tp_gain]->getLabel());
+    EXPECT_EQ(juce::String("dB"), pCore->getParameterUnitLabel(tp_gain));
     EXPECT_FLOAT_EQ(0.125f, pCore->GetParameterDefault(tp_time));
 
     pCore->setParameterDisplayValue(tp_gain, 0.0f);
