@@ -357,9 +357,9 @@ bool CDelayLine::ReadAheadOn(int cLanes, const CInterpolator_4SampleCubic& cubic
     const float fStaticDelay = (times.fTime + *times.pTime) * times.fSamplesPerMs;
     // The newest written sample is the one before the first write.
     const int iAgeBase = iFirstWrite > 0 ? iFirstWrite : m_cLength;
-    const ReadAheadSpan span = {&cubic,       m_pSamples, m_fLength,     iFirstWrite,  iLastWrite,
-                                iLastWrite - m_cLength,   times.pTime,   times.fTime,  times.fSamplesPerMs,
-                                fStaticDelay, times.bStatic, pOut,       m_cWritten,   iAgeBase};
+    const ReadAheadSpan span = {&cubic,        m_pSamples,    m_fLength, iFirstWrite, iLastWrite,
+                                iLastWrite - m_cLength,     times.pTime, times.fTime, times.fSamplesPerMs,
+                                fStaticDelay, times.bStatic, pOut,      m_cWritten,  iAgeBase};
     float fWritePosition = m_fWritePosition;
     int k = 0;
     if (cLanes >= 8)

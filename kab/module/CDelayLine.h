@@ -34,7 +34,6 @@ public:
 
     float* GetSamples() const { return m_pSamples; }
     int GetLength() const { return m_cLength; }
-    float GetLengthValue() const { return m_fLength; }
     // The index the next write takes.
     int GetWriteIndex() const { return static_cast<int>(m_fWritePosition); }
 
@@ -104,7 +103,7 @@ private:
     // before the write position, and every other sample is silence, whatever
     // its memory holds. A read of silence alone does not touch the line; a
     // read that takes such a sample beside written ones zeroes it in place
-    // first (CDelayLine.cpp, MakeReadable).
+    // first (MakeReadable).
     int32_t m_cWritten = 0;
 };
 

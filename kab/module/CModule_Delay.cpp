@@ -1,7 +1,6 @@
 #include "kab/module/CModule_Delay.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -86,9 +85,8 @@ void CModule_Delay::SetSampleRate(float fRate)
 {
     if (!(m_fMaxTime > 0.0f))
         return;
-    const float fNewLength = static_cast<float>(LengthFor(m_fMaxTime, fRate));
     // A rate that keeps the length keeps the line and what it holds.
-    if (std::fabs(m_Line.GetLengthValue() - fNewLength) > 1e-6f)
+    if (LengthFor(m_fMaxTime, fRate) != m_Line.GetLength())
         Allocate(fRate);
 }
 

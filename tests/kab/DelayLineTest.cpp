@@ -134,22 +134,32 @@ void ExpectSameBits(const std::vector<float>& vActual, const std::vector<float>&
             << szWhat << " " << i << ": " << vActual[i] << " against " << vExpected[i];
 }
 
-// Named cases at the edges, then random ones.
+// Cases at the edges, and whether their block can be read ahead.
+struct EdgeCase
+{
+    LineCase line;
+    bool bReadAhead;
+};
+const EdgeCase krgEdgeCases[] = {
+    // The write position crosses the line's end inside the fourth group of
+    // four: the fifth carries the wrapped position.
+    {{"four-lane groups carry the position over the end", 64, 50, false, 0, 20, 30.0f, 0.0f}, true},
+    {{"eight-lane groups then four then one over the end", 64, 50, false, 0, 27, 33.25f, 0.0f}, true},
+    {{"moving time over the end", 64, 130, false, 0, 22, 30.5f, 3.0f}, true},
+    {{"cleared just before", 64, 100, true, 0, 16, 20.5f, 0.0f}, true},
+    {{"cleared, some written since", 64, 90, true, 9, 12, 16.75f, 2.0f}, true},
+    {{"reads beside the forgotten edge", 64, 100, true, 20, 12, 20.5f, 1.5f}, true},
+    {{"full line", 1000, 2500, false, 0, 256, 300.25f, 40.0f}, true},
+    {{"reads touch the block's writes", 64, 70, false, 0, 24, 10.0f, 0.0f}, false},
+    {{"reads leave the line", 64, 70, false, 0, 24, 70.0f, 0.0f}, false},
+};
+
+// The edge cases, then random ones.
 std::vector<LineCase> Cases()
 {
-    std::vector<LineCase> vCases = {
-        // The write position crosses the line's end in the fifth group of
-        // four: the groups after it carry the wrapped position.
-        {"four-lane groups carry the position over the end", 64, 50, false, 0, 20, 30.0f, 0.0f},
-        {"eight-lane groups then four then one over the end", 64, 50, false, 0, 27, 33.25f, 0.0f},
-        {"moving time over the end", 64, 130, false, 0, 22, 30.5f, 3.0f},
-        {"cleared just before", 64, 100, true, 0, 16, 20.5f, 0.0f},
-        {"cleared, some written since", 64, 90, true, 9, 12, 16.75f, 2.0f},
-        {"reads beside the forgotten edge", 64, 100, true, 20, 12, 20.5f, 1.5f},
-        {"full line", 1000, 2500, false, 0, 256, 300.25f, 40.0f},
-        {"reads touch the block's writes", 64, 70, false, 0, 24, 10.0f, 0.0f},
-        {"reads leave the line", 64, 70, false, 0, 24, 70.0f, 0.0f},
-    };
+    std::vector<LineCase> vCases;
+    for (const EdgeCase& edge : krgEdgeCases)
+        vCases.push_back(edge.line);
     std::mt19937 rng(391);
     auto pick = [&rng](int iLow, int iHigh) { return std::uniform_int_distribution<int>(iLow, iHigh)(rng); };
     for (int i = 0; i < 400; ++i)
@@ -204,13 +214,9 @@ TEST(DelayLineLanes, EveryWidthReadsAheadAsThePlainFormAndThatAsStepByStep)
     EXPECT_LT(cReadAhead, 380);
 }
 
-// The named edge cases that can be read ahead are.
+// The edge cases that can be read ahead are, the others are not.
 TEST(DelayLineLanes, EdgeCasesAreReadAheadWhereTheirReadsMissTheirWrites)
 {
-    const std::vector<LineCase> vCases = Cases();
-    for (size_t i = 0; i < 9; ++i)
-    {
-        const bool bExpected = i < 7;
-        EXPECT_EQ(Read(vCases[i], 7, rw_one).bReadAhead, bExpected) << vCases[i].sName;
-    }
+    for (const EdgeCase& edge : krgEdgeCases)
+        EXPECT_EQ(Read(edge.line, 7, rw_one).bReadAhead, edge.bReadAhead) << edge.line.sName;
 }
