@@ -1,11 +1,6 @@
 #include "Velto/process/CVeltoGraph.h"
 
-#include "Velto/modules/CModule_2Balance2.h"
-#include "Velto/modules/CModule_2Pow.h"
-#include "Velto/modules/CModule_NoteToRatio.h"
-#include "Velto/modules/CModule_PitchGuess.h"
-#include "Velto/modules/CModule_Velto.h"
-#include "Velto/modules/VeltoModuleTypes.h"
+#include "Velto/modules/VeltoModules.h"
 #include "Velto/process/GraphKeys.h"
 #include "Velto/process/ParameterIndex.h"
 #include "kab/flow/CAudioStreamHandle.h"
@@ -276,11 +271,8 @@ bool CVeltoGraph::Build(CAudioStreamHandle& stream, CEventBuilder& builder)
     stream.SetVoiceManagerType(1);
     graph.Check(stream.SetDynamicChainCount(2 * kcLines));
 
-    stream.RegisterModule(vm_velto, CreateModule_Velto);
-    stream.RegisterModule(vm_pitchGuess, CreateModule_PitchGuess);
-    stream.RegisterModule(vm_noteToRatio, CreateModule_NoteToRatio);
-    stream.RegisterModule(vm_2Pow, CreateModule_2Pow);
-    stream.RegisterModule(vm_2Balance2, CreateModule_2Balance2);
+    for (const ModuleTypeFactory& type : kprgVeltoModules)
+        stream.RegisterModule(type.iType, type.pfnFactory);
 
     graph.Add(mt_buffer, ct_pre, gk_hostInLeft);
     graph.Add(mt_buffer, ct_pre, gk_hostInRight);

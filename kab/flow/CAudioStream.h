@@ -55,6 +55,7 @@ public:
 
     // Graph building.
     void RegisterModule(int iType, ModuleFactory pfnFactory);
+    const CModuleRegistry& GetRegistry() const { return m_Registry; }
     void SetVoiceManagerType(int iType);
     bool SetDynamicChainCount(int cChains);
     bool AddModule(int iType, int iChain, int iKey);

@@ -14,3 +14,11 @@ CModule* CModuleRegistry::Create(int iType) const
         return nullptr;
     return it->second();
 }
+
+std::vector<int> CModuleRegistry::GetTypes() const
+{
+    std::vector<int> vTypes;
+    for (const auto& entry : m_Factories)
+        vTypes.push_back(entry.first);
+    return vTypes;
+}

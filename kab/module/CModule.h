@@ -75,31 +75,9 @@ public:
     // preparation) and that prepared at the version that stands, with its
     // inputs resolved and no event since, would prepare again as it did, so
     // it keeps that preparation and only points its cursors again.
-    bool PrepareBlock(uint64_t& uFlagsVersion)
-    {
-        if (KeepsPreparation(uFlagsVersion))
-        {
-            m_OutputPorts.RestartCursors();
-            m_InputPorts.RestartCursors();
-            return true;
-        }
-        m_OutputPorts.ResetFlags();
-        m_InputPorts.BindAll(false, m_iOrder, m_iChain);
-        return NotePreparation(Prepare(), uFlagsVersion);
-    }
+    bool PrepareBlock(uint64_t& uFlagsVersion) { return KeepOrPrepare<false>(uFlagsVersion); }
     // As PrepareBlock, beginning the outputs' sub-block first (CChain::PrepareAll).
-    bool PrepareBlockFeedback(uint64_t& uFlagsVersion)
-    {
-        if (KeepsPreparation(uFlagsVersion))
-        {
-            m_OutputPorts.BeginBlockKeepingFlags();
-            m_InputPorts.RestartCursors();
-            return true;
-        }
-        m_OutputPorts.BeginBlock();
-        m_InputPorts.BindAll(m_bZMode, m_iOrder, m_iChain);
-        return NotePreparation(Prepare(), uFlagsVersion);
-    }
+    bool PrepareBlockFeedback(uint64_t& uFlagsVersion) { return KeepOrPrepare<true>(uFlagsVersion); }
     // A module of a chain that its voice's end disabled during a feedback
     // pass begins its sub-block all the same, unprepared.
     bool BeginBlockUnprepared(uint64_t& uFlagsVersion)
@@ -176,6 +154,30 @@ public:
 
 private:
     static constexpr uint64_t kuUnprepared = ~uint64_t(0);
+
+    // The one keep-or-prepare rule of both passes: a kept preparation only
+    // points the cursors again, a new one binds the inputs (feedback inputs
+    // by the module's zmode in a feedback pass) and prepares. A feedback pass
+    // begins the outputs' sub-block, which moves their last-sample pointers.
+    template <bool kbFeedback>
+    bool KeepOrPrepare(uint64_t& uFlagsVersion)
+    {
+        if (KeepsPreparation(uFlagsVersion))
+        {
+            if constexpr (kbFeedback)
+                m_OutputPorts.BeginBlockKeepingFlags();
+            else
+                m_OutputPorts.RestartCursors();
+            m_InputPorts.RestartCursors();
+            return true;
+        }
+        if constexpr (kbFeedback)
+            m_OutputPorts.BeginBlock();
+        else
+            m_OutputPorts.ResetFlags();
+        m_InputPorts.BindAll(kbFeedback && m_bZMode, m_iOrder, m_iChain);
+        return NotePreparation(Prepare(), uFlagsVersion);
+    }
 
     bool KeepsPreparation(uint64_t uFlagsVersion) const
     {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "kab/flow/CSamplePages.h"
+#include "kab/module/CDelayLine.h"
 #include "kab/module/CModule.h"
 
 class CInterpolator;
@@ -41,63 +43,35 @@ public:
     void Message(void* pData) override;
 
     // The line's length in samples; 0 while there is no line.
-    int GetLength() const { return static_cast<int>(m_fLength); }
+    int GetLength() const { return m_Line.GetLength(); }
 
 private:
     // Makes a silent line for the current maximum at this rate; false (and no
     // line) when it has no sample or the system refuses its memory.
     bool Allocate(float fRate);
-    // Makes sure m_pPages holds cLength samples, mapping new pages in place of
+    // Makes sure the pages hold cLength samples, mapping new pages in place of
     // the old when they are too few; false when the system refuses.
     bool Map(int cLength);
-    // Touches the mapped pages that a new line's first writes take, and one
-    // page in each 2 MB, so that the system makes its page tables now.
-    void TouchStart();
-    // Silences the line at a cost that does not grow with its length: it
-    // forgets what it holds (m_cWritten).
-    void Clear();
-    // Counts cCount samples just written into the line, up to the write
-    // position.
-    void NoteWrites(int cCount);
-    void NoteTouched(int cCount);
-    // The per-sample write and read, on local copies of the line's state.
-    struct Line;
-    template <class TInterpolator>
-    void ProcessLine(TInterpolator& interpolator, int cCount);
+    // The block's reads before its writes (CDelayLine::ReadAhead), with the
+    // time input at the cursor; false when they cannot be.
     bool ReadAhead(int cCount, bool bStaticTime);
     // Reads the next cCount samples ahead in a feedback run, as the ticks
     // would output them; false, changing nothing, when they cannot be.
     bool ReadRunAhead(int cCount);
-    // Asks for the line's memory that the next block of cCount samples reads,
-    // at this delay, and writes.
-    void PrefetchNextBlock(int cCount, float fDelaySamples) const;
+    // The per-sample write and read over a block, on a local copy of the line.
+    template <class TInterpolator>
+    void ProcessLine(TInterpolator& interpolator, int cCount);
     void WriteBlock(int cCount);
     bool TimeInputIsComplete() const;
     // Takes ownership of the new interpolator and deletes the old one.
     void SetInterpolator(CInterpolator* pInterpolator);
 
     CInterpolator* m_pInterpolator;
-    float m_fWritePosition;
-    // The samples written since the line was made or last cleared, at most its
-    // length: the line holds the m_cWritten samples before the write position,
-    // and every other sample is silence, whatever its memory holds. A read of
-    // silence alone does not touch the line; a read that takes such a sample
-    // beside written ones zeroes it in place first.
-    int32_t m_cWritten;
-    // The samples from the start of the mapped pages that lie in pages already
-    // touched: writes go on from the start of a new line, so they touch a
-    // stretch from there, which BlockStart extends a page at a time ahead of
-    // the writes, until the whole line is touched
-    // (CAudioStream::TakeFirstTouch). At most the line's length once it has
-    // one.
-    int32_t m_iTouched;
+    CDelayLine m_Line;
     float m_fTime;
     float m_fMaxTime;
-    // The line's samples, inside the mapped pages; null while there is no line.
-    float* m_pBuffer;
-    float m_fLength;
-    float* m_pPages;
-    int32_t m_cMapped;
+    // The line's memory, which may be longer than the line.
+    CSamplePages m_Pages;
     float* m_pIn0;
     float* m_pIn1;
     float* m_pOut;

@@ -7,7 +7,11 @@
 // instance), so the counter is atomic.
 static std::atomic<uint32_t> s_uNextSeed(CModule_Noise::kuFirstSeed);
 
-CModule_Noise::CModule_Noise() : m_uState(s_uNextSeed.fetch_add(1u)), m_pOut(nullptr)
+CModule_Noise::CModule_Noise() : CModule_Noise(s_uNextSeed.fetch_add(1u))
+{
+}
+
+CModule_Noise::CModule_Noise(uint32_t uSeed) : m_uState(uSeed), m_pOut(nullptr)
 {
     m_bStablePreparation = true;
     m_cOutputs = 1;

@@ -14,6 +14,8 @@ public:
     static constexpr uint32_t kuFirstSeed = 0x001922F4u;
 
     CModule_Noise();
+    // An instance with its own seed, which takes none from the counter.
+    explicit CModule_Noise(uint32_t uSeed);
     ~CModule_Noise() override;
 
     bool Init() override;

@@ -44,15 +44,9 @@
 #include "kab/module/CModule_Wrap.h"
 #include "kab/module/CModule_Results.h"
 
-struct EngineModuleFactory
-{
-    ModuleType iType;
-    ModuleFactory pfnFactory;
-};
-
 // Every engine class under its type id. An id without a class stays
 // unregistered, so adding a module of that type fails.
-static const EngineModuleFactory kprgEngineModules[] = {
+static const ModuleTypeFactory kprgEngineModules[] = {
     {mt_inertiaV, CreateModule_InertiaV},
     {mt_adsr, CreateModule_ADSR},
     {mt_fadeIn, CreateModule_FadeIn},
@@ -98,6 +92,6 @@ static const EngineModuleFactory kprgEngineModules[] = {
 
 void RegisterEngineModules(CModuleRegistry& registry)
 {
-    for (const EngineModuleFactory& type : kprgEngineModules)
+    for (const ModuleTypeFactory& type : kprgEngineModules)
         registry.Register(type.iType, type.pfnFactory);
 }

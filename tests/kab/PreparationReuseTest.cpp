@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <iterator>
 #include <random>
+#include <string>
+#include <typeinfo>
+#include <unistd.h>
 #include <vector>
 
+#include "Velto/modules/VeltoModules.h"
 #include "kab/flow/CAudioStream.h"
 #include "kab/flow/CChain.h"
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_2Multiply.h"
+#include "kab/module/CModule_Noise.h"
 #include "support/StreamRig.h"
 
 // A module keeps its preparation from one sub-block to the next while nothing
@@ -38,15 +46,34 @@ CModule* CreateCountedMultiply()
     return new (std::nothrow) CCountedMultiply;
 }
 
-// Modules that keep their preparation and modules that prepare every
-// sub-block, those whose flags move with their state among them (a glide, a
-// smoother that falls silent, a held sample).
-const int krgTypes[] = {mt_static,   mt_static,      mt_2Add,       mt_2Multiply,  mt_2Subtract,
-                        mt_2Divide,  mt_4Add,        mt_copy,       mt_mixer,      mt_bounds,
-                        mt_wrap,     mt_selectIn,    mt_compare,    mt_linearCrossfade,
-                        mt_widenStereo, mt_lfo,      mt_phOscillatorReakSine, mt_phasorHz,
-                        mt_inertiaV, mt_smoother,    mt_sampleAndHold, mt_pan,     mt_delay,
-                        tm_countedMultiply, tm_countedMultiply};
+// Noise modules take their seeds from one counter, so the twins' would play
+// different noise: they stand in for them with seeds of their own, the same
+// in both twins, drawn again from the first for each twin.
+constexpr int tm_pairedNoise = 60302;
+uint32_t s_uPairedSeed = 0;
+
+CModule* CreatePairedNoise()
+{
+    return new (std::nothrow) CModule_Noise(++s_uPairedSeed);
+}
+
+// Every module type a stream of the product knows, the engine's and the
+// product's, read from its registry: a new module cannot escape these tests.
+// Those that keep their preparation and those that prepare every sub-block,
+// those whose flags move with their state among them (a glide, a smoother
+// that falls silent, a held sample). The counting multiplier is drawn as often
+// as a tenth of them, so that its preparations count.
+std::vector<int> GraphTypes()
+{
+    CAudioStream stream;
+    for (const ModuleTypeFactory& type : kprgVeltoModules)
+        stream.RegisterModule(type.iType, type.pfnFactory);
+    std::vector<int> vTypes = stream.GetRegistry().GetTypes();
+    std::replace(vTypes.begin(), vTypes.end(), static_cast<int>(mt_noise), tm_pairedNoise);
+    const size_t cCounted = vTypes.size() / 10;
+    vTypes.insert(vTypes.end(), cCounted, tm_countedMultiply);
+    return vTypes;
+}
 const float krgValues[] = {0.0f, 0.0f, 1.0f, 0.5f, -2.0f, 1e-7f, 3.0f};
 
 // Where a cursor points: the start of its source's buffer, of the stream's
@@ -89,13 +116,20 @@ public:
     CTwinGraphs(std::mt19937& rng, int cPre, int cPost) : m_Rng(rng), m_cPre(cPre), m_cPost(cPost)
     {
         for (StreamRig* pRig : {&m_Kept, &m_Full})
+        {
             pRig->Stream().RegisterModule(tm_countedMultiply, CreateCountedMultiply);
+            pRig->Stream().RegisterModule(tm_pairedNoise, CreatePairedNoise);
+            for (const ModuleTypeFactory& type : kprgVeltoModules)
+                pRig->Stream().RegisterModule(type.iType, type.pfnFactory);
+        }
+        static const std::vector<int> s_vGraphTypes = GraphTypes();
         std::vector<int> vTypes;
         for (int i = 0; i < cPre + cPost; ++i)
-            vTypes.push_back(krgTypes[Pick(static_cast<int>(std::size(krgTypes)))]);
+            vTypes.push_back(s_vGraphTypes[static_cast<size_t>(Pick(static_cast<int>(s_vGraphTypes.size())))]);
         const int iSecondOutput = Pick(2);
         for (StreamRig* pRig : {&m_Kept, &m_Full})
         {
+            s_uPairedSeed = 0;
             CAudioStream& stream = pRig->Stream();
             EXPECT_TRUE(stream.AddModule(mt_buffer, ct_pre, 0));
             for (int i = 0; i < cPre + cPost; ++i)
@@ -202,9 +236,10 @@ private:
 
     void ExpectSameModule(int iChain, int iKey)
     {
-        SCOPED_TRACE(testing::Message() << "chain " << iChain << ", key " << iKey);
         const CModule* pKept = Module(m_Kept, iChain, iKey);
         const CModule* pFull = Module(m_Full, iChain, iKey);
+        SCOPED_TRACE(testing::Message() << "chain " << iChain << ", key " << iKey << ", "
+                                        << typeid(*pKept).name());
         for (int i = 0; i < pKept->GetOutputCount(); ++i)
         {
             const OutputPort& kept = pKept->GetOutputPort(i);
@@ -246,7 +281,8 @@ private:
             const int iSourceChain = iChain == ct_post && Pick(2) == 0 ? ct_post : ct_pre;
             const int iSourceKey = Pick(1 + (iSourceChain == ct_pre ? m_cPre : m_cPost));
             const CModule* pSource = Module(m_Kept, iSourceChain, iSourceKey);
-            if (pSource == nullptr)
+            // A module without outputs (a meter) feeds nothing.
+            if (pSource == nullptr || pSource->GetOutputCount() == 0)
                 return Rewire(iChain, iKey, iInput);
             connect.SetSourceChain(iSourceChain);
             connect.iValue = iSourceKey;
@@ -272,10 +308,44 @@ private:
 };
 } // namespace
 
+// The random graphs run in a fresh temporary folder made the current
+// directory, where a debug recorder among their modules writes its files;
+// the folder goes when the test ends.
+class PreparationReuseInFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/velto-preparation-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_sFolder = szTemplate;
+        char szHere[4096];
+        ASSERT_NE(getcwd(szHere, sizeof szHere), nullptr);
+        m_sHere = szHere;
+        ASSERT_EQ(chdir(m_sFolder.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(m_sHere.c_str()), 0);
+        if (DIR* pDir = opendir(m_sFolder.c_str()))
+        {
+            while (dirent* pEntry = readdir(pDir))
+                if (pEntry->d_name[0] != '.')
+                    std::remove((m_sFolder + "/" + pEntry->d_name).c_str());
+            closedir(pDir);
+        }
+        rmdir(m_sFolder.c_str());
+    }
+
+private:
+    std::string m_sFolder;
+    std::string m_sHere;
+};
+
 // Random graphs, small to large, under a stream of random changes between
 // passes of random lengths: bindings, flags, cursors and every output bit as
 // the full preparation leaves them, and the kept preparations really kept.
-TEST(PreparationReuse, RandomGraphsAndChangesAsTheFullPreparation)
+TEST_F(PreparationReuseInFolder, RandomGraphsAndChangesAsTheFullPreparation)
 {
     std::mt19937 rng(20261215);
     const int rgcSizes[][2] = {{1, 1}, {2, 3}, {5, 4}, {12, 8}, {30, 20}};

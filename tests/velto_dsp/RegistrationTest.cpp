@@ -14,11 +14,8 @@ TEST(VeltoModuleTypes, FacadeCreatesEachModuleUnderItsTypeId)
     ASSERT_TRUE(handle.SetDynamicChainCount(6));
     EXPECT_FALSE(handle.AddModule(vm_velto, ct_allDynamic, 10049)); // not registered yet
 
-    handle.RegisterModule(vm_velto, CreateModule_Velto);
-    handle.RegisterModule(vm_pitchGuess, CreateModule_PitchGuess);
-    handle.RegisterModule(vm_noteToRatio, CreateModule_NoteToRatio);
-    handle.RegisterModule(vm_2Pow, CreateModule_2Pow);
-    handle.RegisterModule(vm_2Balance2, CreateModule_2Balance2);
+    for (const ModuleTypeFactory& type : kprgVeltoModules)
+        handle.RegisterModule(type.iType, type.pfnFactory);
 
     EXPECT_TRUE(handle.AddModule(0xD0D0, ct_allDynamic, 10049));
     EXPECT_TRUE(handle.AddModule(0xD0D3, ct_allDynamic, 10041));

@@ -6,12 +6,7 @@
 
 #include <vector>
 
-#include "Velto/modules/CModule_2Balance2.h"
-#include "Velto/modules/CModule_2Pow.h"
-#include "Velto/modules/CModule_NoteToRatio.h"
-#include "Velto/modules/CModule_PitchGuess.h"
-#include "Velto/modules/CModule_Velto.h"
-#include "Velto/modules/VeltoModuleTypes.h"
+#include "Velto/modules/VeltoModules.h"
 #include "support/StreamRig.h"
 
 const int kInletKey = 1;
@@ -23,11 +18,8 @@ public:
     explicit VeltoRig(int cOutputs, float fSampleRate = 44100.0f) : StreamRig(1, cOutputs)
     {
         CAudioStream& stream = Stream();
-        stream.RegisterModule(vm_velto, CreateModule_Velto);
-        stream.RegisterModule(vm_pitchGuess, CreateModule_PitchGuess);
-        stream.RegisterModule(vm_noteToRatio, CreateModule_NoteToRatio);
-        stream.RegisterModule(vm_2Pow, CreateModule_2Pow);
-        stream.RegisterModule(vm_2Balance2, CreateModule_2Balance2);
+        for (const ModuleTypeFactory& type : kprgVeltoModules)
+            stream.RegisterModule(type.iType, type.pfnFactory);
         stream.SetSampleRate(fSampleRate);
         Add<CTestInlet>(tm_inlet, ct_pre, kInletKey);
         MapInput(0, kInletKey);
