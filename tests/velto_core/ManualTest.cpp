@@ -71,14 +71,16 @@ TEST_F(PanelFixture, TheManualNamesEveryControlValueAndMenuItem)
         texts.add(section.szTitle);
     for (juce::AudioProcessorParameter* pParameter : m_pCore->getParameters())
     {
-        texts.add("<code>" + pParameter->getName(64).replace("Delay1", "DelayN").replace("Delay2", "DelayN").replace(
-                      "Delay3", "DelayN") + "</code>");
+        const juce::String strName = pParameter->getName(64);
+        texts.add("<code>" + strName.replace("Delay1", "DelayN").replace("Delay2", "DelayN").replace("Delay3", "DelayN")
+                  + "</code>");
         const int cSteps = pParameter->getNumSteps();
         if (cSteps < 2 || cSteps > 32)
             continue;
         for (int i = 0; i < cSteps; ++i)
         {
-            const juce::String strText = pParameter->getText(static_cast<float>(i) / static_cast<float>(cSteps - 1), 64);
+            const float fValue = static_cast<float>(i) / static_cast<float>(cSteps - 1);
+            const juce::String strText = pParameter->getText(fValue, 64);
             if (!IsNumber(strText))
                 texts.add(strText);
         }
