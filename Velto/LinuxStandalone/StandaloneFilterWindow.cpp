@@ -68,7 +68,14 @@ StandaloneFilterWindow::StandaloneFilterWindow(const juce::String& strTitle, juc
     if (iWindowX == kiNoStoredPosition || iWindowY == kiNoStoredPosition)
         centreWithSize(getWidth(), getHeight());
     else
-        setBoundsConstrained({iWindowX, iWindowY, getWidth(), getHeight()});
+    {
+        // The screens may have changed since the position was stored.
+        juce::Array<juce::Rectangle<int>> vScreens;
+        for (const juce::Displays::Display& display : juce::Desktop::getInstance().getDisplays().displays)
+            vScreens.add(display.userArea);
+        setTopLeftPosition(
+            VisibleTopLeft({iWindowX, iWindowY, getWidth(), getHeight()}, getTitleBarHeight(), vScreens));
+    }
 }
 
 StandaloneFilterWindow::~StandaloneFilterWindow()
@@ -115,6 +122,39 @@ void StandaloneFilterWindow::UpdateTitle()
 void StandaloneFilterWindow::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     UpdateTitle();
+}
+
+juce::Point<int> StandaloneFilterWindow::VisibleTopLeft(juce::Rectangle<int> bounds, int cyTitleBar,
+                                                        const juce::Array<juce::Rectangle<int>>& vScreens)
+{
+    // In doubles, which hold every sum of ints exactly: a stored position may
+    // lie near the ends of the int range, where the window's far edges do not
+    // fit in an int.
+    using Area = juce::Rectangle<double>;
+    const Area window = bounds.toDouble();
+    const Area titleBar = window.withHeight(cyTitleBar);
+    const juce::Point<double> centre = titleBar.getCentre();
+    Area nearest;
+    double dNearestDistance = -1.0;
+    for (const juce::Rectangle<int>& screen : vScreens)
+    {
+        const Area area = screen.toDouble();
+        if (area.contains(titleBar))
+            return bounds.getPosition();
+        const double dDistance = area.getConstrainedPoint(centre).getDistanceFrom(centre);
+        if (dNearestDistance < 0.0 || dDistance < dNearestDistance)
+        {
+            nearest = area;
+            dNearestDistance = dDistance;
+        }
+    }
+    if (dNearestDistance < 0.0)
+        return bounds.getPosition();
+    const double dX = juce::jlimit(nearest.getX(), juce::jmax(nearest.getX(), nearest.getRight() - window.getWidth()),
+                                   window.getX());
+    const double dY = juce::jlimit(nearest.getY(), juce::jmax(nearest.getY(), nearest.getBottom() - window.getHeight()),
+                                   window.getY());
+    return {static_cast<int>(dX), static_cast<int>(dY)};
 }
 
 juce::String StandaloneFilterWindow::NoDeviceTitle(const juce::String& strTitle)

@@ -40,6 +40,11 @@ public:
     juce::AudioProcessor* GetFilter() const { return m_pFilter.get(); }
     AudioFilterStreamingDeviceManager* GetDeviceManager() const { return m_pDeviceManager.get(); }
 
+    // Where a window with these bounds opens: where they put it when its title
+    // bar lies whole on one of the screens, else moved onto the screen nearest
+    // to that title bar, as far in as the window fits (its top left first).
+    static juce::Point<int> VisibleTopLeft(juce::Rectangle<int> bounds, int cyTitleBar,
+                                           const juce::Array<juce::Rectangle<int>>& vScreens);
     // The title while no audio device is open.
     static juce::String NoDeviceTitle(const juce::String& strTitle);
     // Installs where notices go (null: an asynchronous message box); returns

@@ -250,6 +250,8 @@ private:
     CPendingMessage m_PendingMessage;
     float m_fTempo = 120.0f;
     juce::CriticalSection m_TempoLock;
+    // Notes ended while the pedal is down, each once, in the order they ended;
+    // storage for every note number is made with the core.
     std::vector<int> m_vHeldNotes;
     double m_dLastHostPPQ = 0.0;
     double m_dSamplesSinceHostPPQ = 0.0;

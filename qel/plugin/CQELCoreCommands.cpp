@@ -13,6 +13,7 @@
 #include "qel/log/qel_language.h"
 #include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_launcher.h"
+#include "qel/plugin/qel_manual.h"
 #include "qel/state/BinaryXml.h"
 #include "qel/state/ProgramFiles.h"
 #include "qel/state/XmlText.h"
@@ -23,14 +24,6 @@
 
 namespace
 {
-// The manual, "<product> Manual.pdf", where the platform the product was
-// first made for keeps it (in the maker's folder, then directly); then where
-// an install puts documents: below the prefix of the installed program or
-// plug-in, below the user's own prefix, below the configured one. Only these
-// paths, made of the product's identity, ever reach the launcher.
-const char kszManualFolder[] = "/Library/Documentation";
-const char kszManualSuffix[] = " Manual.pdf";
-const char kszUserPrefix[] = ".local";
 const char kszWebsiteQuery[] = "?from=";
 const char kszFilePattern[] = "*.xml";
 const char kszFileExtension[] = ".xml";
@@ -39,26 +32,6 @@ const juce::uint32 kAboutBoxColour = 0xffc0c0c0;
 juce::String Text(int iId)
 {
     return juce::String::fromUTF8(GetLanguageString(iId));
-}
-
-juce::File FindManual()
-{
-    const juce::String strManualName = juce::String::fromUTF8(g_ProductIdentity.szName) + kszManualSuffix;
-    const juce::File documentation(kszManualFolder);
-    juce::Array<juce::File> candidates;
-    candidates.add(documentation.getChildFile(juce::String::fromUTF8(g_ProductIdentity.szMaker))
-                       .getChildFile(strManualName));
-    candidates.add(documentation.getChildFile(strManualName));
-    const juce::File installed = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
-    for (const juce::File& prefix :
-         {installed.getParentDirectory().getParentDirectory(),
-          juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(kszUserPrefix),
-          juce::File(QEL_INSTALL_PREFIX)})
-        candidates.add(prefix.getChildFile(QEL_INSTALL_DOCDIR).getChildFile(strManualName));
-    for (const juce::File& manual : candidates)
-        if (manual.existsAsFile())
-            return manual;
-    return {};
 }
 
 // A name typed without an extension gets the one the open dialog lists, so
@@ -408,7 +381,7 @@ bool CQELCore::LoadFile(const juce::File& file)
 
 void CQELCore::OpenManual()
 {
-    const juce::File manual = FindManual();
+    const juce::File manual = FindManual(juce::File::getSpecialLocation(juce::File::currentExecutableFile));
     if (manual == juce::File())
         m_PendingMessage.Post(CoreIds::kiMessageNoManual);
     else if (!LaunchDocument(manual))

@@ -10,6 +10,9 @@
 #include "qel/log/qel_messagebox.h"
 #include "qel/plugin/qel_preferences.h"
 
+#include <charconv>
+#include <string>
+
 namespace
 {
 const char kszKeyWindowX[] = "WindowX";
@@ -53,6 +56,18 @@ std::unique_ptr<CPreferencesFile> OpenIfWritable(const juce::File& file, juce::S
     return pPreferences;
 }
 
+// A stored window coordinate: a whole number an int holds, else none (a
+// number past that range is not a place a window was).
+int ReadWindowCoordinate(const CPreferencesFile& file, const char* szKey)
+{
+    const std::string strText = file.getValue(szKey).trim().toStdString();
+    int iCoordinate = 0;
+    const auto result = std::from_chars(strText.data(), strText.data() + strText.size(), iCoordinate);
+    if (strText.empty() || result.ec != std::errc() || result.ptr != strText.data() + strText.size())
+        return kiNoWindowPosition;
+    return iCoordinate;
+}
+
 juce::String ControllerKey(CParameterManager& parameters, int iIndex)
 {
     char szName[16] = {};
@@ -80,8 +95,8 @@ bool CQELCore::LoadPreferences()
         return false;
     }
 
-    m_iWindowX = m_pPropertiesFile->getIntValue(kszKeyWindowX, kiNoWindowPosition);
-    m_iWindowY = m_pPropertiesFile->getIntValue(kszKeyWindowY, kiNoWindowPosition);
+    m_iWindowX = ReadWindowCoordinate(*m_pPropertiesFile, kszKeyWindowX);
+    m_iWindowY = ReadWindowCoordinate(*m_pPropertiesFile, kszKeyWindowY);
     m_pAudioSetup = m_pPropertiesFile->GetXmlValue(kszKeyAudioSetup);
     m_strLastOpenedBank = m_pPropertiesFile->getValue(kszKeyLastOpenedBank);
     for (int i = kcRecentKeys - 1; i >= 0; --i)

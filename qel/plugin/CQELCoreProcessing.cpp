@@ -10,6 +10,7 @@
 #include "qel/core/ISetTempo.h"
 #include "qel/guievent/qel_editorevents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -155,8 +156,14 @@ void CQELCore::DispatchMidi(const juce::MidiMessage& message, int iSampleOffset)
         m_Process.NoteOn(iSampleOffset, message.getNoteNumber(), message.getVelocity());
     else if (message.isNoteOff())
     {
+        // A note is held once however often it ends under the pedal, so the
+        // storage reserved for every note number never grows.
         if (m_bSustain)
-            m_vHeldNotes.push_back(message.getNoteNumber());
+        {
+            const int iNote = message.getNoteNumber();
+            if (std::find(m_vHeldNotes.begin(), m_vHeldNotes.end(), iNote) == m_vHeldNotes.end())
+                m_vHeldNotes.push_back(iNote);
+        }
         else
             m_Process.NoteOff(iSampleOffset, message.getNoteNumber());
     }

@@ -44,7 +44,6 @@ public:
 
     using juce::PropertySet::containsKey;
     using juce::PropertySet::getBoolValue;
-    using juce::PropertySet::getIntValue;
     using juce::PropertySet::getValue;
     using juce::PropertySet::removeValue;
     using juce::PropertySet::setValue;

@@ -1,11 +1,15 @@
 // The engine pass and the event batches built on the audio thread (host
-// automation, mapped MIDI controllers) must not touch the heap. This program
+// automation, mapped MIDI controllers, a meter's size) must not touch the
+// heap. This program
 // counts what a pass allocates through the replaced global allocation
 // functions, so it runs on its own.
 #include <gtest/gtest.h>
 
-#include "support/StreamRig.h"
+#include "kab/flow/ModuleType.h"
+#include "kab/module/CModule_Results.h"
+#include "kab/module/IResultsFinishedCallback.h"
 #include "support/AllocationWatch.h"
+#include "support/StreamRig.h"
 
 // A long chain of copies, longer than a small container's first block, whose
 // head is re-wired by every batch: each pass applies a connection, marks the
@@ -54,4 +58,48 @@ TEST(AudioThreadAllocation, BatchesAndReorderingPassesAllocateNothing)
     }
     EXPECT_EQ(AllocationWatch::StopCounting(), 0);
     EXPECT_EQ(stream.GetChain(ct_post)->GetOrderCount(), kcCopies + 1);
+}
+
+// A results module is sized by an event that a meter sends before audio
+// starts, so the size arrives in the stream's very first pass: storing it,
+// and filling and handing over the halves, allocate nothing in that pass or
+// any later one.
+TEST(AudioThreadAllocation, ResultsSizedInTheFirstPassAllocateNothing)
+{
+    class HalfCounter : public IResultsFinishedCallback
+    {
+    public:
+        void ResultsFinished(int cCount, const float*) override
+        {
+            ++m_cHalves;
+            m_cLastCount = cCount;
+        }
+        int m_cHalves = 0;
+        int m_cLastCount = 0;
+    };
+    const int kiSource = 1;
+    const int kiResults = 2;
+    const int kcValues = CModule_Results::kcReservedValues;
+    StreamRig rig(0, 1);
+    CAudioStream& stream = rig.Stream();
+    ASSERT_NE(rig.Add<CTestRamp>(tm_ramp, ct_post, kiSource), nullptr);
+    ASSERT_TRUE(stream.AddModule(mt_results, ct_post, kiResults));
+    ASSERT_TRUE(stream.Connect(ct_post, kiSource, 0, ct_post, kiResults, 0));
+    rig.MapOutput(0, kiSource);
+    HalfCounter counter;
+    ASSERT_TRUE(stream.SetResultsCallback(ct_post, kiResults, &counter));
+    const int iQueue = stream.CreatePrivateQueue();
+    ASSERT_TRUE(stream.PostToPrivateQueue(MakeEvent(0, ct_post, kiResults, et_setSize, 0.0f, kcValues), iQueue));
+    ASSERT_TRUE(stream.CommitPrivateQueue(iQueue));
+    ASSERT_TRUE(stream.Start());
+
+    float rgOut[256];
+    float* rgpOut[1] = {rgOut};
+    AllocationWatch::StartCounting();
+    for (int iPass = 0; iPass < 4; ++iPass)
+        stream.Process(nullptr, rgpOut, 256, false);
+    EXPECT_EQ(AllocationWatch::StopCounting(), 0);
+    EXPECT_EQ(counter.m_cHalves, 4 * 256 / kcValues);
+    EXPECT_EQ(counter.m_cLastCount, kcValues);
+    stream.SetResultsCallback(ct_post, kiResults, nullptr);
 }

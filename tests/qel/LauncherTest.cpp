@@ -48,7 +48,7 @@ protected:
 TEST_F(LauncherTest, NoOpenerMeansNothingIsShown)
 {
     EXPECT_FALSE(LaunchWebPage(juce::URL("https://www.harlun.com/velto?from=Velto")));
-    EXPECT_FALSE(LaunchDocument(juce::File("/usr/share/doc/Velto/Velto Manual.pdf")));
+    EXPECT_FALSE(LaunchDocument(juce::File("/usr/share/doc/Velto/Velto Manual.html")));
 }
 
 // The target is one argument, passed through no shell.
@@ -56,7 +56,7 @@ TEST_F(LauncherTest, TheDesktopsOpenerGetsTheTargetAsOneArgument)
 {
     AddOpener("xdg-open", "exit 0");
     AddOpener("sensible-browser", "exit 0");
-    const juce::File document("/tmp/a 'quoted' $(x) `y`; Manual.pdf");
+    const juce::File document("/tmp/a 'quoted' $(x) `y`; Manual.html");
     EXPECT_TRUE(LaunchDocument(document));
     EXPECT_EQ(document.getFullPathName() + "\n", Received("xdg-open").loadFileAsString());
     EXPECT_FALSE(Received("sensible-browser").exists());

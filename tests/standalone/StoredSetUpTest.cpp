@@ -1,6 +1,6 @@
-// The audio set-up the standalone window reads back from the preferences is
-// outside input like the rest of the file; and the standalone form carries
-// none of the framework's assertions.
+// The audio set-up and the position the standalone window reads back from the
+// preferences are outside input like the rest of the file; and the standalone
+// form carries none of the framework's assertions.
 #include "StandaloneEnvironment.h"
 #include "StandaloneFilterWindow.h"
 
@@ -105,4 +105,97 @@ TEST(StandaloneForm, IsBuiltWithoutAssertions)
     qel_assert(++cEvaluated == 2);
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(0, cEvaluated);
+}
+
+// A stored position puts the window where its title bar lies whole on a
+// screen, moved in from where the screen ends; a number no int holds is no
+// position at all (centred), and what is stored on closing is where the
+// window was.
+TEST_F(StoredSetUpTest, AStoredPositionOpensTheWindowOnTheScreen)
+{
+    const juce::Rectangle<int> screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const struct
+    {
+        const char* szX;
+        const char* szY;
+        // The corner of the screen the window is pushed into (1: the far
+        // side), 0 to stay where stored, or -2 to be centred.
+        int iCornerX;
+        int iCornerY;
+        int iX;
+        int iY;
+    } rgCases[] = {
+        {"40", "30", 0, 0, 40, 30},
+        {"3000", "2000", 1, 1, 0, 0},
+        {"2147483647", "-2147483648", 1, -1, 0, 0},
+        {"-3000", "30", -1, 0, 0, 30},
+        {"99999999999", "30", -2, -2, 0, 0},
+        {"40", "-99999999999", -2, -2, 0, 0},
+        {"40abc", "30", -2, -2, 0, 0},
+    };
+    for (const auto& c : rgCases)
+    {
+        const juce::String strPreferences = juce::String("<PROPERTIES><VALUE name=\"WindowX\" val=\"") + c.szX
+                                          + "\"/><VALUE name=\"WindowY\" val=\"" + c.szY + "\"/></PROPERTIES>";
+        WritePreferences(strPreferences.toRawUTF8());
+        juce::Rectangle<int> bounds;
+        {
+            StandaloneFilterWindow window("Velto", juce::Colour(255, 128, 64));
+            ASSERT_NE(window.GetFilter(), nullptr);
+            bounds = window.getBounds();
+        }
+        const std::string strCase = std::string(c.szX) + ", " + c.szY;
+        if (c.iCornerX == -2)
+        {
+            EXPECT_EQ(bounds.getCentre(), screen.getCentre()) << strCase;
+        }
+        else
+        {
+            const auto Expected = [](int iCorner, int iStored, int iLow, int iHigh) {
+                return iCorner == 0 ? iStored : (iCorner < 0 ? iLow : iHigh);
+            };
+            EXPECT_EQ(bounds.getX(), Expected(c.iCornerX, c.iX, screen.getX(), screen.getRight() - bounds.getWidth()))
+                << strCase;
+            EXPECT_EQ(bounds.getY(),
+                      Expected(c.iCornerY, c.iY, screen.getY(), screen.getBottom() - bounds.getHeight()))
+                << strCase;
+            EXPECT_TRUE(screen.contains(bounds)) << strCase;
+        }
+        CPreferencesFile stored(m_Home.GetPreferencesFile());
+        ASSERT_TRUE(stored.Load());
+        EXPECT_EQ(stored.getValue("WindowX"), juce::String(bounds.getX())) << strCase;
+        EXPECT_EQ(stored.getValue("WindowY"), juce::String(bounds.getY())) << strCase;
+    }
+}
+
+// The title bar lying whole on one screen keeps the window where it is;
+// otherwise it goes onto the screen nearest to its title bar, as far in as it
+// fits there, its top left first.
+TEST(StandaloneWindowPlacement, PutsTheTitleBarWholeOnTheNearestScreen)
+{
+    const juce::Array<juce::Rectangle<int>> vScreens = {juce::Rectangle<int>(0, 0, 1600, 1000),
+                                                         juce::Rectangle<int>(1600, 0, 1280, 1024),
+                                                         juce::Rectangle<int>(-1920, -200, 1920, 1080)};
+    const int kcyTitleBar = 24;
+    const struct
+    {
+        juce::Rectangle<int> window;
+        juce::Point<int> expected;
+    } rgCases[] = {
+        {{100, 100, 700, 500}, {100, 100}},
+        {{900, 500, 700, 500}, {900, 500}},
+        {{901, 500, 700, 500}, {900, 500}},
+        {{1500, 100, 700, 500}, {1600, 100}},
+        {{3000, 2000, 700, 500}, {2180, 524}},
+        {{-1000, -150, 700, 500}, {-1000, -150}},
+        {{-100, -190, 700, 500}, {0, 0}},
+        {{3000, 2000, 2000, 1200}, {1600, 0}},
+        {{2147483647, 2147483647, 700, 500}, {2180, 524}},
+        {{-2147483647, 2147483647, 700, 500}, {-1920, 380}},
+    };
+    for (const auto& c : rgCases)
+        EXPECT_EQ(StandaloneFilterWindow::VisibleTopLeft(c.window, kcyTitleBar, vScreens), c.expected)
+            << c.window.toString();
+    EXPECT_EQ(StandaloneFilterWindow::VisibleTopLeft({5000, 5000, 700, 500}, kcyTitleBar, {}),
+              juce::Point<int>(5000, 5000));
 }

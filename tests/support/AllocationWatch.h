@@ -1,8 +1,10 @@
 // The program's allocations, watched: AllocationWatch.cpp replaces the global
-// allocation and free functions, so only a program that links it as an object
-// of its own sees these, and it runs on its own. Allocations and frees are
-// counted while counting is on; allocations fail (std::bad_alloc, or null
-// from the nothrow forms) when asked to.
+// allocation and free functions and, through the linker, wraps the C ones
+// (malloc and its kin) that the program's own code and static libraries call,
+// so only a program that links it as an object of its own sees these, and it
+// runs on its own. Allocations and frees of both kinds are counted while
+// counting is on; the operator new forms fail (std::bad_alloc, or null from
+// the nothrow forms) when asked to.
 #pragma once
 
 namespace AllocationWatch
@@ -11,16 +13,16 @@ namespace AllocationWatch
 // their number.
 void StartCounting();
 int StopCounting();
-// The memory given back through the replaced deletes, of every thread, in
-// the last counting.
+// The memory given back through the replaced deletes and the wrapped free, of
+// every thread, in the last counting.
 int CountedFrees();
 
-// The next allocation, of any thread, fails. IsFailurePending is true until
+// The next operator new, of any thread, fails. IsFailurePending is true until
 // an allocation has taken the failure.
 void FailNextAllocation();
 bool IsFailurePending();
 
-// Every allocation of the calling thread fails while this is on.
+// Every operator new of the calling thread fails while this is on.
 void SetThreadFailing(bool bFail);
 } // namespace AllocationWatch
 

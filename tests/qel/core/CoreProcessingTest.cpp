@@ -101,6 +101,30 @@ TEST_F(ProcessingFixture, SustainPedalHoldsNoteOffsUntilReleased)
     EXPECT_EQ(2u, Recorded().CallsOf("ControllerChanged").size());
 }
 
+// A note that ends again and again under the pedal is held once: releasing
+// the pedal ends each note once, in the order the notes first ended.
+TEST_F(ProcessingFixture, SustainPedalHoldsEachNoteOnce)
+{
+    m_pCore->prepareToPlay(48000.0, 256);
+    std::vector<std::pair<juce::MidiMessage, int>> vMessages = {{juce::MidiMessage::controllerEvent(1, 64, 127), 0}};
+    for (int i = 0; i < 300; ++i)
+    {
+        const int iNote = i % 3 == 0 ? 72 : (i % 3 == 1 ? 60 : 67);
+        vMessages.push_back({juce::MidiMessage::noteOn(1, iNote, static_cast<juce::uint8>(90)), 16});
+        vMessages.push_back({juce::MidiMessage::noteOff(1, iNote), 16});
+    }
+    Run(vMessages);
+    EXPECT_TRUE(Recorded().CallsOf("NoteOff").empty());
+    Run({{juce::MidiMessage::controllerEvent(1, 64, 0), 48}});
+    std::vector<int> vEnded;
+    for (const ProcessCall& call : Recorded().CallsOf("NoteOff"))
+        vEnded.push_back(call.iFirst);
+    EXPECT_EQ((std::vector<int>{72, 60, 67}), vEnded);
+    // Once released, nothing is held any longer.
+    Run({{juce::MidiMessage::controllerEvent(1, 64, 127), 0}, {juce::MidiMessage::controllerEvent(1, 64, 0), 32}});
+    EXPECT_EQ(3u, Recorded().CallsOf("NoteOff").size());
+}
+
 TEST_F(ProcessingFixture, ProgramChangeWrapsAtTheSlotCount)
 {
     m_pCore->prepareToPlay(48000.0, 256);

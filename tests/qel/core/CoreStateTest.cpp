@@ -368,7 +368,7 @@ TEST_F(CoreFixture, WebsiteAndManualAreShownOrTheUserIsTold)
     EXPECT_EQ(std::vector<std::string>{strWebsite}, s_vLaunched);
 
     // Installed for this user, as the README's install command puts it.
-    const juce::File manual = m_Home.getChildFile(".local/share/doc/Velto/Velto Manual.pdf");
+    const juce::File manual = m_Home.getChildFile(".local/share/doc/Velto/Velto Manual.html");
     ASSERT_TRUE(manual.create());
     s_vLaunched.clear();
     ::testing::internal::CaptureStdout();
