@@ -162,14 +162,13 @@ void CQELCore::StoreProgram()
 }
 
 // The edited sound is copied, with its name, into the chosen slot, which
-// becomes current; the slot being left keeps its stored name.
+// becomes current; the slot being left keeps its stored name (selecting
+// restores it).
 void CQELCore::StoreProgramTo(int iIndex)
 {
     m_ProgramManager.Lock();
     char szName[24] = {};
     m_ProgramManager.GetCurrentProgramName(szName);
-    if (iIndex != m_ProgramManager.GetCurrentProgram())
-        m_ProgramManager.RestoreCurrentProgramName();
     m_ProgramManager.SelectProgram(iIndex);
     m_ProgramManager.SetProgramName(iIndex, szName);
     m_ProgramManager.StoreCurrentProgram(true);
