@@ -17,6 +17,7 @@ const int kiTextOpenTitle = 10028;
 const int kiTextSaveProgramTitle = 10029;
 const int kiTextSaveBankTitle = 10030;
 const int kiTextAboutTitle = 10035;
+const int kiTextReplaceQuestion = 10046;
 const int kiMessageNoManual = 10038;
 const int kiMessageNotShown = 10037;
 

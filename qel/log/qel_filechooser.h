@@ -16,6 +16,9 @@ FileChooserFunction SetFileChooserFunction(FileChooserFunction pfnChoose);
 // with no file name filled in.
 bool ChooseFileToOpen(const juce::String& strTitle, const juce::File& initial, const juce::String& strPattern,
                       juce::File& chosen);
-// Warns before an existing file is chosen.
+// Gives the file the save will write: a name chosen without an extension gets
+// strExtension (the one the open dialog lists, so the saved file shows
+// there). When that file exists, the user is asked, in a box run through the
+// modal hook, whether to replace it; declined, the chooser opens again on it.
 bool ChooseFileToSave(const juce::String& strTitle, const juce::File& initial, const juce::String& strPattern,
-                      juce::File& chosen);
+                      const juce::String& strExtension, juce::File& chosen);

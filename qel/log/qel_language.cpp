@@ -37,6 +37,7 @@ const LanguageString krgFrameworkStrings[] = {
     {10037, "Velto could not start an application to show '@@'."},
     {10038, "The Velto manual could not be found."},
     {10039, "Velto could not read its preferences file and uses the default settings. The file was kept as '@@'."},
+    {10046, "A file named '@@' already exists. Do you want to replace it?"},
 };
 
 const char* FindText(const LanguageString* prgStrings, int cStrings, int iId)

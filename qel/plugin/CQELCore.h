@@ -221,7 +221,22 @@ private:
     // the process and the channel managers, and a plug-in's stay within its
     // format's maxima.
     void AssertChannelCounts() const;
-    void FinishSave(const juce::File& file, bool bIsBank, bool bWritten);
+    // What a save writes, copied from the program store in one go: the store
+    // is unlocked while the dialog is open and while the file is written, as
+    // a MIDI program change on the audio thread takes its lock.
+    struct SaveCopy
+    {
+        bool bBank = false;
+        int iProgram = -1;
+        // The current program's values as a program chunk.
+        juce::MemoryBlock program;
+        // A bank's slots as the store holds them.
+        juce::MemoryBlock bank;
+    };
+    // Call with the program store locked.
+    bool CopyForSave(SaveCopy& copy);
+    static bool MakeSaveText(const SaveCopy& copy, juce::String& strText);
+    void FinishSave(const SaveCopy& copy, bool bCopied, const juce::File& file);
     // Selects and applies the program iStep slots away; nothing beyond either end.
     void StepProgram(int iStep);
     // Asks the attached editor to redraw a widget; call inside the editor-use
@@ -246,6 +261,9 @@ private:
     std::unique_ptr<CPreferencesFile> m_pPropertiesFile;
     juce::RecentlyOpenedFilesList m_RecentFiles;
     juce::String m_strLastOpenedBank;
+    // The program file this core last opened or saved: Save Program starts in
+    // its folder.
+    juce::File m_LastProgramFile;
     CMidiControlManager m_MidiControlManager;
     CPendingMessage m_PendingMessage;
     float m_fTempo = 120.0f;

@@ -18,6 +18,8 @@
 #include "qel/state/ProgramFiles.h"
 #include "qel/state/XmlText.h"
 
+#include <cstdlib>
+
 #if QEL_STANDALONE
 #include "StandaloneFilterWindow.h"
 #endif
@@ -34,11 +36,24 @@ juce::String Text(int iId)
     return juce::String::fromUTF8(GetLanguageString(iId));
 }
 
-// A name typed without an extension gets the one the open dialog lists, so
-// the saved file shows there; any other extension is kept as typed.
-juce::File WithFileExtension(const juce::File& chosen)
+// Where a file dialog starts: the folder of the file of its kind that was
+// last opened or saved, while that folder exists; else the fallback.
+juce::File FolderOf(const juce::File& lastFile, const juce::File& fallback)
 {
-    return chosen.getFileExtension().isEmpty() ? chosen.withFileExtension(kszFileExtension) : chosen;
+    const juce::File folder = lastFile.getParentDirectory();
+    return lastFile != juce::File() && folder.isDirectory() ? folder : fallback;
+}
+
+// Every slot of the store as it holds it.
+bool ReadBank(CProgramManager& programs, juce::MemoryBlock& destination)
+{
+    int cbData = 0;
+    void* pData = nullptr;
+    const bool bRead = programs.GetBankData(&cbData, &pData);
+    if (bRead)
+        destination.replaceAll(pData, static_cast<size_t>(cbData));
+    std::free(pData);
+    return bRead;
 }
 }
 
@@ -135,14 +150,13 @@ void CQELCore::StoreProgram()
 }
 
 // The edited sound is copied, with its name, into the chosen slot, which
-// becomes current; the slot being left keeps its stored name.
+// becomes current; the slot being left keeps its stored name (selecting
+// restores it).
 void CQELCore::StoreProgramTo(int iIndex)
 {
     m_ProgramManager.Lock();
     char szName[24] = {};
     m_ProgramManager.GetCurrentProgramName(szName);
-    if (iIndex != m_ProgramManager.GetCurrentProgram())
-        m_ProgramManager.RestoreCurrentProgramName();
     m_ProgramManager.SelectProgram(iIndex);
     m_ProgramManager.SetProgramName(iIndex, szName);
     m_ProgramManager.StoreCurrentProgram(true);
@@ -245,84 +259,113 @@ void CQELCore::StopMidiLearn()
 
 void CQELCore::OpenFile()
 {
+    const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
     juce::File chosen;
-    if (ChooseFileToOpen(Text(CoreIds::kiTextOpenTitle),
-                         juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), kszFilePattern, chosen)
+    if (ChooseFileToOpen(Text(CoreIds::kiTextOpenTitle), FolderOf(m_RecentFiles.getFile(0), documents),
+                         kszFilePattern, chosen)
         && LoadFile(chosen))
         NotifyProgramChanged();
 }
 
-// The store stays locked from the proposal until the file is written, so the
-// file holds the program the user saw.
+// A program's own file is proposed; else a file named after the program.
 void CQELCore::SaveProgramFile()
 {
-    m_ProgramManager.Lock();
+    SaveCopy copy;
+    copy.bBank = false;
     char szPath[256] = {};
-    m_ProgramManager.GetProgramFileName(szPath);
     char szName[24] = {};
+    m_ProgramManager.Lock();
+    const bool bCopied = CopyForSave(copy);
+    m_ProgramManager.GetProgramFileName(szPath);
     m_ProgramManager.GetCurrentProgramName(szName);
-    const juce::File home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    juce::File proposal = home;
+    m_ProgramManager.Unlock();
+    const juce::File folder =
+        FolderOf(m_LastProgramFile, juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+    juce::File proposal = folder;
     if (szPath[0] != '\0')
         proposal = juce::File(juce::String::fromUTF8(szPath));
     else if (szName[0] != '\0')
-        // A name read from a bank is not a path: it names a file in the home folder.
-        proposal = home.getChildFile(juce::File::createLegalFileName(juce::String::fromUTF8(szName) + kszFileExtension));
+        // A name read from a bank is not a path: it names a file in the folder.
+        proposal = folder.getChildFile(juce::File::createLegalFileName(juce::String::fromUTF8(szName) + kszFileExtension));
     juce::File chosen;
-    if (!ChooseFileToSave(Text(CoreIds::kiTextSaveProgramTitle), proposal, kszFilePattern, chosen))
-    {
-        m_ProgramManager.Unlock();
-        return;
-    }
-    chosen = WithFileExtension(chosen);
-    m_ProgramManager.StoreCurrentProgram(true);
-    juce::MemoryBlock chunk;
-    std::unique_ptr<juce::XmlElement> pProgram;
-    if (GetProgramState(chunk))
-        pProgram = XmlFromBinary(chunk.getData(), chunk.getSize());
-    const bool bWritten = pProgram != nullptr && SaveTextFile(chosen, XmlToOneLineText(*pProgram));
-    if (bWritten)
-        m_ProgramManager.SetProgramFileName(chosen.getFullPathName().toRawUTF8());
-    m_ProgramManager.Unlock();
-    FinishSave(chosen, false, bWritten);
+    if (ChooseFileToSave(Text(CoreIds::kiTextSaveProgramTitle), proposal, kszFilePattern, kszFileExtension, chosen))
+        FinishSave(copy, bCopied, chosen);
 }
 
+// A bank's own file is proposed; else the folder of the last bank.
 void CQELCore::SaveBankFile()
 {
-    m_ProgramManager.Lock();
+    SaveCopy copy;
+    copy.bBank = true;
     char szPath[256] = {};
+    m_ProgramManager.Lock();
+    const bool bCopied = CopyForSave(copy);
     m_ProgramManager.GetBankFileName(szPath);
-    const juce::File proposal = szPath[0] != '\0' ? juce::File(juce::String::fromUTF8(szPath))
-                                                  : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    juce::File chosen;
-    if (!ChooseFileToSave(Text(CoreIds::kiTextSaveBankTitle), proposal, kszFilePattern, chosen))
-    {
-        m_ProgramManager.Unlock();
-        return;
-    }
-    chosen = WithFileExtension(chosen);
-    juce::MemoryBlock chunk;
-    std::unique_ptr<juce::XmlElement> pBank;
-    if (GetBankState(chunk))
-        pBank = XmlFromBinary(chunk.getData(), chunk.getSize());
-    const bool bWritten = pBank != nullptr && SaveTextFile(chosen, XmlToOneLineText(*pBank));
-    if (bWritten)
-        m_ProgramManager.SetBankFileName(chosen.getFullPathName().toRawUTF8());
     m_ProgramManager.Unlock();
-    FinishSave(chosen, true, bWritten);
+    const juce::File lastBank = m_strLastOpenedBank.isEmpty() ? juce::File() : juce::File(m_strLastOpenedBank);
+    const juce::File proposal = szPath[0] != '\0'
+                                    ? juce::File(juce::String::fromUTF8(szPath))
+                                    : FolderOf(lastBank, juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+    juce::File chosen;
+    if (ChooseFileToSave(Text(CoreIds::kiTextSaveBankTitle), proposal, kszFilePattern, kszFileExtension, chosen))
+        FinishSave(copy, bCopied, chosen);
 }
 
-// A saved file becomes a recent file (a bank also the next start's bank);
-// a failed save changes nothing and says so.
-void CQELCore::FinishSave(const juce::File& file, bool bIsBank, bool bWritten)
+bool CQELCore::CopyForSave(SaveCopy& copy)
 {
+    copy.iProgram = m_ProgramManager.GetCurrentProgram();
+    return GetProgramState(copy.program) && (!copy.bBank || ReadBank(m_ProgramManager, copy.bank));
+}
+
+// The program as copied; a bank with the current program in its slot as it
+// sounds, as the host's bank chunk stores it first.
+bool CQELCore::MakeSaveText(const SaveCopy& copy, juce::String& strText)
+{
+    auto pProgram = XmlFromBinary(copy.program.getData(), copy.program.getSize());
+    if (pProgram == nullptr)
+        return false;
+    if (!copy.bBank)
+    {
+        strText = XmlToOneLineText(*pProgram);
+        return true;
+    }
+    const auto pBank = XmlFromBinary(copy.bank.getData(), copy.bank.getSize());
+    juce::XmlElement* pStored = pBank != nullptr ? pBank->getChildElement(copy.iProgram) : nullptr;
+    if (pStored == nullptr || !pBank->replaceChildElement(pStored, pProgram.release()))
+        return false;
+    strText = XmlToOneLineText(*pBank);
+    return true;
+}
+
+// The file gets what was copied. The store takes the save (the program is
+// stored and, once written, the file named) only when it still holds what
+// was copied: a program change, automation or a new bank while the dialog
+// was open leave it as they made it. A written file becomes a recent file (a
+// bank also the next start's bank); a failed write says so.
+void CQELCore::FinishSave(const SaveCopy& copy, bool bCopied, const juce::File& file)
+{
+    juce::String strText;
+    const bool bWritten = bCopied && MakeSaveText(copy, strText) && SaveTextFile(file, strText);
+    const juce::String strPath = file.getFullPathName();
+    m_ProgramManager.Lock();
+    SaveCopy now;
+    now.bBank = copy.bBank;
+    if (CopyForSave(now) && now.iProgram == copy.iProgram && now.program == copy.program && now.bank == copy.bank)
+    {
+        m_ProgramManager.StoreCurrentProgram(true);
+        if (bWritten && copy.bBank)
+            m_ProgramManager.SetBankFileName(strPath.toRawUTF8());
+        else if (bWritten)
+            m_ProgramManager.SetProgramFileName(strPath.toRawUTF8());
+    }
+    m_ProgramManager.Unlock();
     if (!bWritten)
     {
         m_PendingMessage.Post(CoreIds::kiMessageCannotWrite);
         ReportPending();
         return;
     }
-    AddRecentFile(file, bIsBank);
+    AddRecentFile(file, copy.bBank);
     BeginEditorUse();
     PostRedraw(CoreIds::kiWidgetProgramName);
     EndEditorUse();

@@ -176,6 +176,8 @@ bool CQELCore::AddRecentFile(const juce::File& file, bool bIsBank)
     m_RecentFiles.addFile(file);
     if (bIsBank)
         m_strLastOpenedBank = strPath;
+    else
+        m_LastProgramFile = file;
     SavePreferences();
     return true;
 }

@@ -195,6 +195,10 @@ bool CProgramManager::SelectProgram(int iIndex)
     if (iIndex < 0 || iIndex >= m_cPrograms)
         return false;
     ForgetPreviousCurrentData();
+    // A rename is an edit of the program, as its values are: left without
+    // being stored, the program keeps the name it was stored under.
+    if (iIndex != m_iCurrentProgram)
+        RestoreCurrentProgramName();
     m_iCurrentProgram = iIndex;
     m_szProgramFileName[0] = '\0';
     return true;
@@ -229,11 +233,12 @@ bool CProgramManager::RestoreCurrentProgramName()
     const juce::ScopedLock lock(m_Lock);
     if (m_cPrograms == 0)
         return false;
+    // The name as read when the slot's program was set: nothing is parsed, so
+    // a program change on the audio thread restores it too.
     ProgramSlot& slot = m_vSlots[static_cast<size_t>(m_iCurrentProgram)];
-    const auto program = XmlFromBinary(slot.data.getData(), slot.data.getSize());
-    if (program == nullptr || !IsOurApplication(*program))
+    if (slot.pDecoded == nullptr || !slot.pDecoded->bOurs)
         return false;
-    CopyText(slot.szName, program->getStringAttribute("Name"), 24);
+    SafeStringCopy(slot.szName, slot.pDecoded->szName, 24);
     return true;
 }
 

@@ -37,10 +37,13 @@ public:
 
     int GetProgramCount() const;
     int GetCurrentProgram() const;
+    // The slot being left takes back its stored name (RestoreCurrentProgramName).
     bool SelectProgram(int iIndex);
     void GetProgramName(int iIndex, char szName[24]);
     void GetCurrentProgramName(char szName[24]);
     bool SetProgramName(int iIndex, const char* szName);
+    // The current slot's name becomes the one its stored program holds; false,
+    // with nothing changed, when the slot holds no program of this product.
     bool RestoreCurrentProgramName();
 
     bool SetCurrentProgramData(int cbData, const void* pData);

@@ -4,10 +4,12 @@
 
 #include "qel/log/qel_filechooser.h"
 #include "qel/log/qel_language.h"
+#include "support/ScriptedModal.h"
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace
@@ -148,11 +150,128 @@ TEST_F(FilesFixture, SavedNamesWithoutExtensionGetXml)
     EXPECT_TRUE(s_vShown.empty());
 }
 
-// A save through a link writes the file the link names and keeps the link;
-// a FIFO is no file to save into and stays as it is.
-TEST_F(FilesFixture, SavesFollowLinksAndRefuseWhatIsNoFile)
+// The question before a file is replaced names the file the save writes, its
+// extension added. Declined, the chooser opens again on that file and nothing
+// is written; accepted, the file is replaced; a new name asks nothing, and a
+// name typed with its extension is asked about once.
+TEST_F(FilesFixture, ASaveAsksBeforeReplacingTheFileItWrites)
+{
+    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+        << "this test opens windows: run it under xvfb-run";
+    auto pCore = MakeCore();
+    const juce::File existing = m_Home.getChildFile("mybank.xml");
+    ASSERT_TRUE(existing.replaceWithText("old"));
+    std::vector<juce::String> vAsked;
+    int iAnswer = 0;
+    CScriptedModal modal;
+    modal.m_ModalLoop = [&](juce::Component& box) {
+        auto* pBox = dynamic_cast<juce::AlertWindow*>(&box);
+        vAsked.push_back(pBox != nullptr ? pBox->getDescription() : "(no question)");
+        return iAnswer;
+    };
+
+    std::vector<juce::File> vStarts;
+    g_Script.answer = m_Home.getChildFile("mybank");
+    g_Script.whileOpen = [&] {
+        vStarts.push_back(g_Script.initial);
+        g_Script.bChoose = vStarts.size() == 1;
+    };
+    pCore->HandleCommand(100011, 0);
+    ASSERT_EQ(1u, vAsked.size());
+    EXPECT_TRUE(vAsked[0].contains("mybank.xml")) << vAsked[0];
+    ASSERT_EQ(2u, vStarts.size());
+    EXPECT_EQ(existing, vStarts[1]);
+    EXPECT_EQ(juce::String("old"), existing.loadFileAsString());
+    EXPECT_EQ(0, pCore->GetRecentFiles().getNumFiles());
+
+    iAnswer = 1;
+    for (const char* szTyped : {"mybank", "mybank.xml"})
+    {
+        SCOPED_TRACE(szTyped);
+        vAsked.clear();
+        existing.replaceWithText("old");
+        g_Script = ChooserScript();
+        g_Script.answer = m_Home.getChildFile(szTyped);
+        pCore->HandleCommand(100011, 0);
+        EXPECT_EQ(1u, vAsked.size());
+        EXPECT_TRUE(existing.loadFileAsString().startsWith("<Bank "));
+    }
+
+    vAsked.clear();
+    g_Script = ChooserScript();
+    g_Script.answer = m_Home.getChildFile("new");
+    pCore->HandleCommand(100012, 0);
+    EXPECT_TRUE(vAsked.empty());
+    EXPECT_TRUE(m_Home.getChildFile("new.xml").loadFileAsString().startsWith("<Program "));
+    EXPECT_TRUE(s_vShown.empty());
+}
+
+// Each dialog starts where the user last opened or saved a file of its kind:
+// Save Program in the last program file's folder (under the program's name),
+// Save Bank in the last bank file's, Open in the last file's of either kind.
+// A program's or bank's own file is still what a save proposes, and a folder
+// that is gone gives the home folder again.
+TEST_F(FilesFixture, DialogsStartWhereAFileOfTheirKindWasLastOpenedOrSaved)
 {
     auto pCore = MakeCore();
+    const juce::File programs = m_Home.getChildFile("programs");
+    const juce::File banks = m_Home.getChildFile("banks");
+    const juce::File other = m_Home.getChildFile("other");
+    for (const juce::File& folder : {programs, banks, other})
+        ASSERT_TRUE(folder.createDirectory());
+    const auto startOf = [&](int iCommand) {
+        g_Script = ChooserScript();
+        g_Script.bChoose = false;
+        pCore->HandleCommand(iCommand, 0);
+        return g_Script.initial.getFullPathName();
+    };
+    const auto choose = [&](int iCommand, const juce::File& file) {
+        g_Script = ChooserScript();
+        g_Script.answer = file;
+        pCore->HandleCommand(iCommand, 0);
+    };
+
+    pCore->setCurrentProgram(0);
+    EXPECT_EQ(m_Home.getChildFile("Quiet.xml").getFullPathName(), startOf(100012));
+    EXPECT_EQ(m_Home.getFullPathName(), startOf(100011));
+    choose(100012, programs.getChildFile("p.xml"));
+    choose(100011, banks.getChildFile("b.xml"));
+    EXPECT_EQ(programs.getChildFile("p.xml").getFullPathName(), startOf(100012));
+    EXPECT_EQ(banks.getChildFile("b.xml").getFullPathName(), startOf(100011));
+    EXPECT_EQ(banks.getFullPathName(), startOf(100010));
+
+    // A new bank has no file, nor has any of its programs.
+    pCore->HandleCommand(100014, 0);
+    EXPECT_EQ(programs.getChildFile("initial.xml").getFullPathName(), startOf(100012));
+    EXPECT_EQ(banks.getFullPathName(), startOf(100011));
+
+    // Opening a program elsewhere moves Open and Save Program there, not Save Bank.
+    ASSERT_TRUE(programs.getChildFile("p.xml").copyFileTo(other.getChildFile("o.xml")));
+    choose(100010, other.getChildFile("o.xml"));
+    EXPECT_EQ(other.getFullPathName(), startOf(100010));
+    pCore->setCurrentProgram(1);
+    EXPECT_EQ(other.getChildFile("initial.xml").getFullPathName(), startOf(100012));
+    EXPECT_EQ(banks.getFullPathName(), startOf(100011));
+
+    ASSERT_TRUE(other.deleteRecursively());
+    EXPECT_EQ(m_Home.getChildFile("initial.xml").getFullPathName(), startOf(100012));
+    EXPECT_TRUE(s_vShown.empty());
+}
+
+// A save through a link writes the file the link names and keeps the link,
+// once the user agrees to replace that file; a FIFO is no file to save into
+// and stays as it is, without a question.
+TEST_F(FilesFixture, SavesFollowLinksAndRefuseWhatIsNoFile)
+{
+    ASSERT_TRUE(juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isNotEmpty())
+        << "the question before a file is replaced is a window: run this test under xvfb-run";
+    auto pCore = MakeCore();
+    int cAsked = 0;
+    CScriptedModal modal;
+    modal.m_ModalLoop = [&](juce::Component&) {
+        ++cAsked;
+        return 1;
+    };
     const juce::File banks = m_Home.getChildFile("banks");
     ASSERT_TRUE(banks.createDirectory());
     const juce::File named = banks.getChildFile("live.xml");
@@ -164,6 +283,7 @@ TEST_F(FilesFixture, SavesFollowLinksAndRefuseWhatIsNoFile)
     EXPECT_TRUE(link.isSymbolicLink());
     EXPECT_TRUE(named.loadFileAsString().startsWith("<Bank "));
     EXPECT_EQ(1, banks.getNumberOfChildFiles(juce::File::findFilesAndDirectories));
+    EXPECT_EQ(1, cAsked);
 
     const juce::File fifo = m_Home.getChildFile("fifo.xml");
     ASSERT_EQ(0, mkfifo(fifo.getFullPathName().toRawUTF8(), 0600));
@@ -174,25 +294,43 @@ TEST_F(FilesFixture, SavesFollowLinksAndRefuseWhatIsNoFile)
     struct stat status = {};
     ASSERT_EQ(0, lstat(fifo.getFullPathName().toRawUTF8(), &status));
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(1, cAsked);
 }
 
-// Next reads the current program under the store's lock: a program selected
-// while the lock is held elsewhere (here by the open Save dialog) is where
-// Next starts from.
-TEST_F(FilesFixture, NextProgramStartsWhereTheStoreWasLeft)
+// The save dialog holds no lock of the program store: a program change goes on
+// at once while it is open. The file holds the edited program as the save
+// found it; the store, which no longer holds that program, stays as the
+// change left it: nothing stored, no file named.
+TEST_F(FilesFixture, AProgramChangedWhileTheSaveDialogIsOpenIsSavedAsItWas)
 {
     auto pCore = MakeCore();
     pCore->setCurrentProgram(0);
-    std::thread next;
-    g_Script.bChoose = false;
+    pCore->SetParameterNotifyingHost(tp_gain, 0.125f);
+    const juce::File program = m_Home.getChildFile("edited.xml");
+    g_Script.answer = program;
+    std::future<void> next;
+    bool bNextReturned = false;
     g_Script.whileOpen = [&] {
-        next = std::thread([&] { pCore->NextProgram(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        pCore->setCurrentProgram(1);
+        next = std::async(std::launch::async, [&] { pCore->NextProgram(); });
+        bNextReturned = next.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
     };
     pCore->HandleCommand(100012, 0);
-    next.join();
-    EXPECT_EQ(2, pCore->getCurrentProgram());
+    next.wait();
+    EXPECT_TRUE(bNextReturned);
+    EXPECT_EQ(1, pCore->getCurrentProgram());
+    const auto pSaved = juce::parseXML(program);
+    ASSERT_NE(nullptr, pSaved);
+    EXPECT_EQ(juce::String("Quiet"), pSaved->getStringAttribute("Name"));
+    ASSERT_NE(nullptr, pSaved->getChildByName("Parameters"));
+    EXPECT_EQ(juce::String("0.125"), pSaved->getChildByName("Parameters")->getStringAttribute("Gain"));
+    EXPECT_EQ(program, pCore->GetRecentFiles().getFile(0));
+
+    pCore->setCurrentProgram(0);
+    EXPECT_FLOAT_EQ(0.25f, pCore->GetParameterValue(tp_gain));
+    g_Script = ChooserScript();
+    g_Script.bChoose = false;
+    pCore->HandleCommand(100012, 0);
+    EXPECT_EQ(m_Home.getChildFile("Quiet.xml"), g_Script.initial);
     EXPECT_TRUE(s_vShown.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "qel/state/BinaryXml.h"
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -271,6 +272,58 @@ TEST_F(CoreFixture, RenamingMarksTheProgramModifiedEvenWhenUnchanged)
     EXPECT_FALSE(pCore->IsCurrentProgramModified());
     pCore->SetCurrentProgramName("Second");
     EXPECT_TRUE(pCore->IsCurrentProgramModified());
+}
+
+// A rename is an edit of the program, as its values are: left without Store,
+// however it is left, the program keeps its stored name, so the list, a saved
+// bank and selecting it again all show that name; a stored rename stays.
+TEST_F(CoreFixture, AProgramLeftWithoutStoreKeepsItsStoredName)
+{
+    auto pCore = MakeCore();
+    pCore->prepareToPlay(48000.0, 64);
+    const struct
+    {
+        const char* szWhat;
+        std::function<void()> leave;
+    } rgWays[] = {
+        {"next", [&] { pCore->HandleCommand(100006, 0); }},
+        {"the list", [&] { pCore->SelectProgram(2); }},
+        {"the host", [&] { pCore->setCurrentProgram(1); }},
+        {"MIDI",
+         [&] {
+             juce::AudioBuffer<float> buffer(2, 64);
+             buffer.clear();
+             juce::MidiBuffer midi;
+             midi.addEvent(juce::MidiMessage::programChange(1, 2), 0);
+             Process(*pCore, buffer, midi);
+         }},
+        {"storing a copy elsewhere", [&] { pCore->HandleCommand(100004, 3); }},
+    };
+    // What each place says program 1 is called.
+    const auto names = [&] {
+        juce::MemoryBlock bank;
+        pCore->getStateInformation(bank);
+        const auto pBank = ChunkElement(bank);
+        const juce::String strSaved = pBank != nullptr ? pBank->getChildElement(0)->getStringAttribute("Name") : "";
+        const juce::String strListed = pCore->getProgramName(0);
+        pCore->setCurrentProgram(0);
+        char szSelected[24] = {};
+        pCore->GetCurrentProgramName(szSelected);
+        return std::vector<juce::String>{strListed, strSaved, juce::String::fromUTF8(szSelected)};
+    };
+    for (const auto& way : rgWays)
+    {
+        SCOPED_TRACE(way.szWhat);
+        pCore->setCurrentProgram(0);
+        pCore->SetCurrentProgramName("Zed");
+        way.leave();
+        EXPECT_NE(0, pCore->getCurrentProgram());
+        EXPECT_EQ(std::vector<juce::String>(3, "Quiet"), names());
+    }
+    pCore->SetCurrentProgramName("Zed");
+    pCore->HandleCommand(100003, 0);
+    pCore->HandleCommand(100006, 0);
+    EXPECT_EQ(std::vector<juce::String>(3, "Zed"), names());
 }
 
 TEST_F(CoreFixture, UpgradesOnlyWhatTheProcessAccepts)
