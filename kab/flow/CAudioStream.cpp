@@ -364,11 +364,11 @@ void CAudioStream::MarkGraph()
     }
     for (const ModuleListEntry& entry : m_vAlwaysRunModules)
         entry.pModule->Reach();
-    m_PreChain.UpdateMarks();
+    m_PreChain.MarkReached();
     const int cDynamic = m_DynamicChains.GetCount();
     for (int i = 0; i < cDynamic; ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->UpdateMarks();
-    m_PostChain.UpdateMarks();
+        m_DynamicChains.GetChain(ct_dynamic + i)->MarkReached();
+    m_PostChain.MarkReached();
 }
 
 void CAudioStream::CopyHostInputs(float** prgpInputs, int iPosition, int cLength)

@@ -49,35 +49,35 @@ bool CChain::Init(int iChain, CAudioStream* pStream)
 
 bool CChain::AddModule(CModule* pModule, int iKey)
 {
-    const int iModule = static_cast<int>(m_vModules.size());
-    if (iModule >= kcMaxModules)
+    const int iIndex = static_cast<int>(m_vModules.size());
+    if (iIndex >= kcMaxModules)
         return false;
     auto it = std::lower_bound(m_vKeyIndex.begin(), m_vKeyIndex.end(), iKey,
                                [](const KeyEntry& entry, int iKey) { return entry.iKey < iKey; });
     // A key already taken keeps naming its first module.
     if (it == m_vKeyIndex.end() || it->iKey != iKey)
-        it = m_vKeyIndex.insert(it, {iKey, iModule});
+        it = m_vKeyIndex.insert(it, {iKey, iIndex});
     else
         m_bSharedKeys = true;
-    m_vModules.push_back({pModule, iKey, it->iModule});
-    pModule->SetChainIndex(iModule);
-    const uint64_t uBit = uint64_t{1} << (iModule & 63);
+    m_vModules.push_back({pModule, iKey, it->iIndex});
+    pModule->SetChainIndex(iIndex);
+    const uint64_t uBit = uint64_t{1} << (iIndex & 63);
     if (pModule->IsMarked())
-        m_rguMarked[iModule >> 6] |= uBit;
-    m_rguMarkPending[iModule >> 6] |= uBit;
+        m_rguMarked[iIndex >> 6] |= uBit;
+    m_rguMarkPending[iIndex >> 6] |= uBit;
     FillKeyTable();
-    m_prgiFirstSource[iModule + 1] = m_prgiFirstSource[iModule] + pModule->GetInputCount();
-    m_vSources.resize(static_cast<size_t>(m_prgiFirstSource[iModule + 1]));
+    m_prgiFirstSource[iIndex + 1] = m_prgiFirstSource[iIndex] + pModule->GetInputCount();
+    m_vSources.resize(static_cast<size_t>(m_prgiFirstSource[iIndex + 1]));
     m_viReachSources.resize(m_vSources.size());
     m_vRunInputs.resize(m_vSources.size());
     const size_t cModules = m_vModules.size();
     m_vUpstream.resize(cModules * ((cModules + 63) / 64));
-    RememberedKeys& keys = m_RememberedKeys;
-    keys.uLayoutHash = Mix(keys.uLayoutHash ^ (static_cast<uint64_t>(it->iModule) << 32 |
+    RememberedSignatures& signatures = m_Signatures;
+    signatures.uLayoutHash = Mix(signatures.uLayoutHash ^ (static_cast<uint64_t>(it->iIndex) << 32 |
                                                static_cast<uint32_t>(pModule->GetInputCount())));
-    keys.cModules = static_cast<int32_t>(cModules);
-    keys.uValid = 0;
-    keys.uLayoutTwins = 0;
+    signatures.cModules = static_cast<int32_t>(cModules);
+    signatures.uValid = 0;
+    signatures.uLayoutTwins = 0;
     for (RememberedOrder& order : m_rgRemembered)
     {
         order.viSources.resize(m_vSources.size());
@@ -97,7 +97,7 @@ void CChain::FillKeyTable()
     m_iKeyTableBase = m_vKeyIndex.front().iKey;
     m_viKeyTable.assign(static_cast<size_t>(iSpan), -1);
     for (const KeyEntry& entry : m_vKeyIndex)
-        m_viKeyTable[static_cast<size_t>(entry.iKey - m_iKeyTableBase)] = static_cast<int16_t>(entry.iModule);
+        m_viKeyTable[static_cast<size_t>(entry.iKey - m_iKeyTableBase)] = static_cast<int16_t>(entry.iIndex);
 }
 
 int CChain::FindIndex(int iKey) const
@@ -114,13 +114,13 @@ int CChain::FindIndex(int iKey) const
     }
     const auto it = std::lower_bound(m_vKeyIndex.begin(), m_vKeyIndex.end(), iKey,
                                      [](const KeyEntry& entry, int iKey) { return entry.iKey < iKey; });
-    return it != m_vKeyIndex.end() && it->iKey == iKey ? it->iModule : -1;
+    return it != m_vKeyIndex.end() && it->iKey == iKey ? it->iIndex : -1;
 }
 
 CModule* CChain::FindModule(int iKey) const
 {
-    const int iModule = FindIndex(iKey);
-    return iModule >= 0 ? m_vModules[static_cast<size_t>(iModule)].pModule : nullptr;
+    const int iIndex = FindIndex(iKey);
+    return iIndex >= 0 ? m_vModules[static_cast<size_t>(iIndex)].pModule : nullptr;
 }
 
 void CChain::SetEnabled(bool bEnabled)
@@ -154,7 +154,7 @@ bool CChain::HandleEvent(const CEvent& event)
     return pModule->TakeEvent(event);
 }
 
-void CChain::ReachModule(int iIndex)
+void CChain::Reach(int iIndex)
 {
     if (!m_bSourcesListed)
         ListSources();
@@ -168,24 +168,13 @@ void CChain::ReachModule(int iIndex)
         const int iSource = *pi & (kcMaxModules - 1);
         CChain* pChain = iChain == 0 ? this : m_pStream->GetChainHeld(iChain);
         if ((pChain->m_rguReached[iSource >> 6] >> (iSource & 63) & 1u) == 0)
-            pChain->ReachModule(iSource);
+            pChain->Reach(iSource);
     }
 }
 
-void CChain::MarkChanged(int iIndex, bool bMarked)
-{
-    const uint64_t uBit = uint64_t{1} << (iIndex & 63);
-    if (bMarked)
-        m_rguMarked[iIndex >> 6] |= uBit;
-    else
-        m_rguMarked[iIndex >> 6] &= ~uBit;
-    m_rguMarkPending[iIndex >> 6] |= uBit;
-}
-
-// The chain holds each module's mark as a bit (MarkChanged keeps it when a
-// mark changes from outside), so the modules whose mark changes are found
-// and marked here, without asking them back through SetMarked.
-void CChain::UpdateMarks()
+// The chain holds each module's mark as a bit, so the modules whose mark
+// changes are found and marked here, without asking them back.
+void CChain::MarkReached()
 {
     const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
     for (int w = 0; w < cWords; ++w)
@@ -415,22 +404,22 @@ void CChain::SearchOrder(RebuildScratch& scratch, int cWords)
     }
 }
 
-uint64_t CChain::CurrentKey() const
+uint64_t CChain::CurrentSignature() const
 {
-    uint64_t uKey = m_uSourcesHash;
+    uint64_t uSignature = m_uSourcesHash;
     const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
     for (int w = 0; w < cWords; ++w)
-        uKey = Mix(uKey ^ m_rguMarked[w]);
-    return uKey;
+        uSignature = Mix(uSignature ^ m_rguMarked[w]);
+    return uSignature;
 }
 
-const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain, uint64_t uKey) const
+const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain, uint64_t uSignature) const
 {
     const int cWords = (static_cast<int>(m_vModules.size()) + 63) / 64;
-    const RememberedKeys& keys = chain.m_RememberedKeys;
+    const RememberedSignatures& signatures = chain.m_Signatures;
     for (int i = 0; i < kcRememberedOrders; ++i)
     {
-        if ((keys.uValid >> i & 1u) == 0 || keys.rguKey[i] != uKey)
+        if ((signatures.uValid >> i & 1u) == 0 || signatures.rguSignature[i] != uSignature)
             continue;
         const RememberedOrder& order = chain.m_rgRemembered[i];
         if (std::equal(m_rguMarked, m_rguMarked + cWords, order.rguMarked) &&
@@ -443,7 +432,7 @@ const CChain::RememberedOrder* CChain::FindRememberedIn(const CChain& chain, uin
 bool CChain::HasLayoutOf(const CChain& chain) const
 {
     if (chain.m_vModules.size() != m_vModules.size() ||
-        chain.m_RememberedKeys.uLayoutHash != m_RememberedKeys.uLayoutHash)
+        chain.m_Signatures.uLayoutHash != m_Signatures.uLayoutHash)
         return false;
     for (size_t i = 0; i < m_vModules.size(); ++i)
         if (chain.m_vModules[i].iFirstOfKey != m_vModules[i].iFirstOfKey ||
@@ -456,18 +445,18 @@ bool CChain::IsLayoutTwin(const CChain& chain)
 {
     const int k = chain.m_iChain - ct_dynamic;
     const uint64_t uBit = k >= 0 && k < 64 ? uint64_t{1} << k : 0;
-    if ((m_RememberedKeys.uLayoutTwins & uBit) != 0)
+    if ((m_Signatures.uLayoutTwins & uBit) != 0)
         return true;
     if (!HasLayoutOf(chain))
         return false;
-    m_RememberedKeys.uLayoutTwins |= uBit;
+    m_Signatures.uLayoutTwins |= uBit;
     return true;
 }
 
 const CChain::RememberedOrder* CChain::FindRemembered()
 {
-    const uint64_t uKey = CurrentKey();
-    if (const RememberedOrder* pOrder = FindRememberedIn(*this, uKey))
+    const uint64_t uSignature = CurrentSignature();
+    if (const RememberedOrder* pOrder = FindRememberedIn(*this, uSignature))
         return pOrder;
     if (m_pStream == nullptr || m_iChain < ct_dynamic)
         return nullptr;
@@ -476,10 +465,10 @@ const CChain::RememberedOrder* CChain::FindRemembered()
     {
         const CChain* pChain = m_pStream->GetChainHeld(ct_dynamic + i);
         if (pChain == nullptr || pChain == this ||
-            pChain->m_RememberedKeys.cModules != m_RememberedKeys.cModules ||
-            pChain->m_RememberedKeys.uLayoutHash != m_RememberedKeys.uLayoutHash)
+            pChain->m_Signatures.cModules != m_Signatures.cModules ||
+            pChain->m_Signatures.uLayoutHash != m_Signatures.uLayoutHash)
             continue;
-        const RememberedOrder* pOrder = FindRememberedIn(*pChain, uKey);
+        const RememberedOrder* pOrder = FindRememberedIn(*pChain, uSignature);
         if (pOrder != nullptr && IsLayoutTwin(*pChain))
             return pOrder;
     }
@@ -489,15 +478,15 @@ const CChain::RememberedOrder* CChain::FindRemembered()
 void CChain::Remember()
 {
     RememberedOrder& order = m_rgRemembered[m_iNextRemembered];
-    m_RememberedKeys.rguKey[m_iNextRemembered] = CurrentKey();
-    m_RememberedKeys.uValid |= 1u << m_iNextRemembered;
+    m_Signatures.rguSignature[m_iNextRemembered] = CurrentSignature();
+    m_Signatures.uValid |= 1u << m_iNextRemembered;
     m_iNextRemembered = (m_iNextRemembered + 1) % kcRememberedOrders;
     std::copy(m_rguMarked, m_rguMarked + kcMarkWords, order.rguMarked);
     std::fill(order.rguZMode, order.rguZMode + kcMarkWords, uint64_t{0});
     order.cOrder = m_cOrder;
     for (int i = 0; i < m_cOrder; ++i)
     {
-        order.viOrder[static_cast<size_t>(i)] = static_cast<uint8_t>(m_prgOrder[i].iModule);
+        order.viOrder[static_cast<size_t>(i)] = static_cast<uint8_t>(m_prgOrder[i].iIndex);
         if (m_prgOrder[i].bZMode)
             order.rguZMode[i >> 6] |= uint64_t{1} << (i & 63);
     }
@@ -528,7 +517,7 @@ bool CChain::RebuildOrder()
     std::fill(scratch.rgPlaces, scratch.rgPlaces + cModules, RebuildPlaces{-1, -1});
     // The places before the rebuild, from the order that the pass reads.
     for (int i = 0; i < m_cOrder; ++i)
-        scratch.rgPlaces[m_prgOrder[i].iModule].iOld = static_cast<int16_t>(i);
+        scratch.rgPlaces[m_prgOrder[i].iIndex].iOld = static_cast<int16_t>(i);
     const RememberedOrder* pRemembered = FindRemembered();
     if (pRemembered != nullptr)
     {
@@ -552,12 +541,12 @@ bool CChain::RebuildOrder()
     for (int i = 0; i < m_cOrder; ++i)
     {
         OrderEntry& entry = m_prgOrder[i];
-        entry.iModule = scratch.rgiOrder[i];
+        entry.iIndex = scratch.rgiOrder[i];
         entry.bActive = false;
-        entry.pModule = m_vModules[entry.iModule].pModule;
+        entry.pModule = m_vModules[entry.iIndex].pModule;
         entry.pModule->SetOrder(i);
         entry.bZMode = entry.pModule->GetZMode();
-        InvalidateReordered(scratch, entry.iModule);
+        InvalidateReordered(scratch, entry.iIndex);
         m_bZMode = m_bZMode || entry.bZMode;
     }
     m_bRebuild = false;

@@ -37,15 +37,12 @@ public:
     // Marking (CModule::Reach): flags the module at the position, and through
     // the listed sources every module upstream of it, in any chain, that is
     // not flagged yet.
-    void ReachModule(int iIndex);
-    // A module's mark changed (CModule::SetMarked): the chain's copy follows,
-    // and the next UpdateMarks tells the module.
-    void MarkChanged(int iIndex, bool bMarked);
+    void Reach(int iIndex);
     // Marks each module by whether the stream's marking reached it, and tells
     // every module whose mark changed since it last heard. Only the modules
     // whose flag differs from their mark, or whose mark changed otherwise, are
     // touched: the flags and marks are held here, a bit for each module.
-    void UpdateMarks();
+    void MarkReached();
     void InvalidateInputs();
     bool AllVoiceModulesFinished() const;
 
@@ -79,7 +76,7 @@ public:
 private:
     struct OrderEntry
     {
-        int32_t iModule;
+        int32_t iIndex;
         bool bActive;
         // The module's zmode, kept here by RebuildOrder for the run.
         bool bZMode;
@@ -99,7 +96,7 @@ private:
     struct KeyEntry
     {
         int32_t iKey;
-        int32_t iModule;
+        int32_t iIndex;
     };
 
     // The position in m_vModules of the first module added under the key, or
@@ -182,7 +179,7 @@ private:
     // holds, by module position, a bit each for reached by the marking under
     // way, and the sources marking walks (m_viReachSources, see ListSources);
     // the second a bit each for marked (the module's IsMarked) and for to be
-    // told of its mark by the next UpdateMarks whatever it was reached by
+    // told of its mark by the next MarkReached whatever it was reached by
     // (added, or marked from outside).
     alignas(64) uint64_t m_rguReached[kcMarkWords];
     std::vector<int32_t> m_viReachSources;
@@ -252,21 +249,21 @@ private:
     };
     static constexpr int kcRememberedOrders = 4;
     // What a search for a remembered order reads of a chain before it compares
-    // one in full, in one line: the layout's hash and size, and a key of the
+    // one in full, in one line: the layout's hash and size, and a signature of the
     // sources and marks of each remembered order (valid by its bit). And the
     // voice chains (bit k for chain ct_dynamic + k, the first 64) whose
     // layout was found to be this one's since this chain last added a module:
     // a chain whose size is still this one's has added none since either.
-    struct alignas(64) RememberedKeys
+    struct alignas(64) RememberedSignatures
     {
         uint64_t uLayoutHash = 0;
         int32_t cModules = 0;
         uint32_t uValid = 0;
-        uint64_t rguKey[kcRememberedOrders] = {};
+        uint64_t rguSignature[kcRememberedOrders] = {};
         uint64_t uLayoutTwins = 0;
     };
-    // The key of the chain's sources and marks as they are now.
-    uint64_t CurrentKey() const;
+    // The signature of the chain's sources and marks as they are now.
+    uint64_t CurrentSignature() const;
     // The remembered order this chain's sources and marks were made for,
     // here or in a voice chain of the same layout, or null.
     const RememberedOrder* FindRemembered();
@@ -274,7 +271,7 @@ private:
     bool HasLayoutOf(const CChain& chain) const;
     bool IsLayoutTwin(const CChain& chain);
     void Remember();
-    RememberedKeys m_RememberedKeys;
+    RememberedSignatures m_Signatures;
     RememberedOrder m_rgRemembered[kcRememberedOrders];
     int32_t m_iNextRemembered = 0;
     // XOR over the source slots of a mix of slot and source, kept as sources

@@ -16,8 +16,8 @@ CModule::CModule()
       m_iChain(0),
       m_iKey(0),
       m_pResults(nullptr),
-      m_bEnabled(false),
-      m_bEnabledNotified(false),
+      m_bMarked(false),
+      m_bMarkNotified(false),
       m_bVoiceControl(false),
       m_bFinished(false),
       m_bWantsBlockStart(false),
@@ -150,11 +150,6 @@ float* CModule::GetOutputBuffer(int iOutput) const
     return m_OutputPorts.GetBuffer(iOutput);
 }
 
-float* CModule::GetOutputLastSample(int iOutput) const
-{
-    return m_OutputPorts.GetLastSample(iOutput);
-}
-
 const OutputPort& CModule::GetOutputPort(int iOutput) const
 {
     return m_OutputPorts.GetPort(iOutput);
@@ -197,27 +192,13 @@ CChain* CModule::FindSourceChain(int iChain) const
 void CModule::Reach()
 {
     if (m_pChain != nullptr && m_iChainIndex >= 0)
-        m_pChain->ReachModule(m_iChainIndex);
-}
-
-void CModule::SetMarked(bool bMarked)
-{
-    if (bMarked == m_bEnabled)
-        return;
-    m_bEnabled = bMarked;
-    m_OutputPorts.Hold(!bMarked);
-    if (m_pChain != nullptr)
-    {
-        if (m_iChainIndex >= 0)
-            m_pChain->MarkChanged(m_iChainIndex, bMarked);
-        m_pChain->RequestRebuild();
-    }
+        m_pChain->Reach(m_iChainIndex);
 }
 
 void CModule::UpdateActivity()
 {
-    if (m_bEnabled == m_bEnabledNotified)
+    if (m_bMarked == m_bMarkNotified)
         return;
-    m_bEnabledNotified = m_bEnabled;
-    ActivityChanged(m_bEnabled ? ar_marked : ar_unmarked);
+    m_bMarkNotified = m_bMarked;
+    ActivityChanged(m_bMarked ? ar_marked : ar_unmarked);
 }
