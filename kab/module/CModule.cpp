@@ -115,13 +115,7 @@ bool CModule::Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey
 
 bool CModule::Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput)
 {
-    if (!m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput))
-        return false;
-    if (m_pChain != nullptr && m_iChainIndex >= 0)
-        m_pChain->SourceChanged(m_iChainIndex, iInput);
-    else if (m_pChain != nullptr)
-        m_pChain->ConnectionChanged();
-    return true;
+    return m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput);
 }
 
 bool CModule::GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const

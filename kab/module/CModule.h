@@ -61,6 +61,8 @@ public:
     virtual uint32_t WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs);
 
     bool Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey);
+    // The input's port alone: a chain's module connects through CChain::Connect,
+    // which keeps what the chain derives from its ports in step.
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
     void InvalidateInputs();

@@ -64,15 +64,15 @@ public:
             {
                 const double dDraw = share(m_Rng);
                 if (dDraw >= dConnected)
-                    ASSERT_TRUE(pModule->Connect(iInput, 0, 0, 0));
+                    ASSERT_TRUE(m_pChain->Connect(static_cast<int>(i), iInput, 0, 0, 0));
                 else if (dDraw >= 0.9 * dConnected)
-                    ASSERT_TRUE(pModule->Connect(iInput, OtherChain(), 3 * Pick((m_cKeys + 2) / 3), 0));
+                    ASSERT_TRUE(m_pChain->Connect(static_cast<int>(i), iInput, OtherChain(), 3 * Pick((m_cKeys + 2) / 3), 0));
                 else
                 {
                     const int iSource = share(m_Rng) < dForward ? Pick(static_cast<int>(i) + 1)
                                                                 : Pick(static_cast<int>(m_vModules.size()));
                     const int iKey = m_vModules[static_cast<size_t>(iSource)]->GetKey();
-                    ASSERT_TRUE(pModule->Connect(iInput, m_iChain, iKey, 0));
+                    ASSERT_TRUE(m_pChain->Connect(static_cast<int>(i), iInput, m_iChain, iKey, 0));
                 }
             }
         }
@@ -318,8 +318,8 @@ TEST(ChainOrderAgainstReference, RememberedOrderStaysWithItsLayout)
             vModules[static_cast<size_t>(k)].push_back(pModule);
         }
         // The second and third modules read the first.
-        ASSERT_TRUE(vModules[static_cast<size_t>(k)][1]->Connect(0, iChain, 10, 0));
-        ASSERT_TRUE(vModules[static_cast<size_t>(k)][2]->Connect(0, iChain, 10, 0));
+        ASSERT_TRUE(pChain->Connect(1, 0, iChain, 10, 0));
+        ASSERT_TRUE(pChain->Connect(2, 0, iChain, 10, 0));
         for (CModule* pModule : vModules[static_cast<size_t>(k)])
             pModule->Reach();
         pChain->MarkReached();
