@@ -72,7 +72,6 @@ public:
     void InvalidateInputs();
     bool AllVoiceModulesFinished() const;
 
-    void RequestRebuild() { m_bRebuild = true; }
     bool RebuildOrder();
     // Binds and prepares the ordered modules before a sub-block, counting in
     // uFlagsVersion the changes of their outputs' flags (CModule::PrepareBlock).

@@ -92,10 +92,11 @@ public:
         m_pChain->MarkReached();
     }
 
-    // Rebuilds the order over stale zmodes and orders, and checks it against
+    // Rebuilds the order when the edits ask for one, and checks it against
     // the plain form's: the order, and the zmode and place of every marked
-    // module, while the unmarked keep theirs.
-    void RebuildAndCompare(int* pcLoopModules, int* pcMarked, int* pcUnmarkedUpstream = nullptr)
+    // module, while the unmarked keep theirs (made stale here). Counts the
+    // rebuilds in pcRebuilt.
+    void RebuildAndCompare(int* pcLoopModules, int* pcMarked, int* pcRebuilt, int* pcUnmarkedUpstream = nullptr)
     {
         const ChainOrderInput input = Input();
         const ChainOrderResult expected = ChainOrderReference::Build(input);
@@ -105,11 +106,12 @@ public:
         for (CModule* pModule : m_vModules)
         {
             vStaleZMode.push_back(Pick(2) == 1);
+            if (pModule->IsMarked())
+                continue;
             pModule->SetZMode(vStaleZMode.back());
             pModule->SetOrder(-7);
         }
-        m_pChain->RequestRebuild();
-        ASSERT_TRUE(m_pChain->RebuildOrder());
+        *pcRebuilt += m_pChain->RebuildOrder() ? 1 : 0;
         ASSERT_EQ(m_pChain->GetOrderCount(), static_cast<int>(expected.vOrder.size()));
         bool bAnyZMode = false;
         for (int i = 0; i < m_pChain->GetOrderCount(); ++i)
@@ -213,6 +215,7 @@ TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
     int cLoopModules = 0;
     int cMarked = 0;
     int cUnmarkedUpstream = 0;
+    int cRebuilt = 0;
     for (int cModules : rgcSizes)
     {
         for (int iCase = 0; iCase < 6; ++iCase)
@@ -227,7 +230,7 @@ TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
                 if (iRound != 2)
                     chain.Rewire(rgdConnected[(iCase + iRound) % 3], rgdForward[(iCase / 2 + iRound) % 3]);
                 chain.Remark(iRound == 0 ? 1.0 : iRound == 1 ? 0.3 : 0.05);
-                chain.RebuildAndCompare(&cLoopModules, &cMarked, &cUnmarkedUpstream);
+                chain.RebuildAndCompare(&cLoopModules, &cMarked, &cRebuilt, &cUnmarkedUpstream);
                 if (HasFatalFailure())
                     return;
             }
@@ -238,6 +241,7 @@ TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
     EXPECT_GT(cLoopModules, 0);
     EXPECT_GT(cMarked - cLoopModules, 0);
     EXPECT_GT(cUnmarkedUpstream, 0);
+    EXPECT_GT(cRebuilt, 300);
 }
 
 // Voice chains built alike, each wired and marked in turn as one of a few
@@ -254,6 +258,7 @@ TEST(ChainOrderAgainstReference, RememberedOrdersAsThePlainWalks)
     std::mt19937 choices(20261216);
     int cLoopModules = 0;
     int cMarked = 0;
+    int cRebuilt = 0;
     for (int cModules : rgcSizes)
     {
         for (int iCase = 0; iCase < 2; ++iCase)
@@ -283,7 +288,7 @@ TEST(ChainOrderAgainstReference, RememberedOrdersAsThePlainWalks)
                     pChain->Rewire(rgdConnected[iWiring], rgdForward[(iWiring + iCase) % 3]);
                     rng.seed(200 + iMarks);
                     pChain->Remark(iMarks == 0 ? 1.0 : 0.1);
-                    pChain->RebuildAndCompare(&cLoopModules, &cMarked);
+                    pChain->RebuildAndCompare(&cLoopModules, &cMarked, &cRebuilt);
                     if (HasFatalFailure())
                         return;
                 }
@@ -292,6 +297,7 @@ TEST(ChainOrderAgainstReference, RememberedOrdersAsThePlainWalks)
     }
     EXPECT_GT(cLoopModules, 0);
     EXPECT_GT(cMarked - cLoopModules, 0);
+    EXPECT_GT(cRebuilt, 200) << cRebuilt;
 }
 
 // Two voice chains whose sources and marks are the same, but whose second
