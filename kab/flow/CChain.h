@@ -91,6 +91,7 @@ public:
     const CSourceList& GetSourceList() const { return m_Sources; }
     const CMarkBits& GetMarkBits() const { return m_Marks; }
     const CRememberedOrders& GetRememberedOrders() const { return m_Remembered; }
+    const CFeedbackRuns& GetFeedbackRuns() const { return m_Runs; }
 
 private:
     void ReachUnreached(int iIndex);

@@ -15,39 +15,6 @@
 class CFeedbackRuns
 {
 public:
-    CFeedbackRuns();
-
-    // Room for the inputs of a module added to the chain.
-    void AddInputs(int cInputs);
-    // The plans no longer hold: the order was rebuilt, or a module resolves
-    // its inputs again and may bind other sources.
-    void Forget() { m_bPlanned = false; }
-    bool IsPlanned() const { return m_bPlanned; }
-    // Finds the plans of the ordered modules, once their inputs are bound.
-    void Plan(const OrderEntry* prgOrder, int cOrder);
-    // The cRest samples after the first of the run iFirst .. iLast.
-    void TickRest(const OrderEntry* prgOrder, int iFirst, int iLast, int cRest);
-
-private:
-    struct RunSchedule;
-
-    // The search for the order in which the modules of the schedule's run
-    // compute in a row or write ahead, from position iFrom of a pass that has
-    // (bProgress) or has not yet let a module go; the steps from cSteps on are
-    // written to the schedule. The number of steps the schedule then holds,
-    // -1 when they did not fit.
-    int SearchRun(const OrderEntry* prgOrder, const RunSchedule& schedule, int cRest, int iFrom, bool bProgress,
-                  int cSteps);
-    // The run's steps as its schedule holds them, until a module writes
-    // ahead other outputs than it did when they were found: from there on,
-    // the search.
-    void ReplayRun(const OrderEntry* prgOrder, RunSchedule& schedule, int cRest);
-    // The schedule of the run iFirst .. iLast, or null; a new one, with room
-    // for its steps.
-    RunSchedule* FindSchedule(int iFirst, int iLast);
-    RunSchedule& AddSchedule(int iFirst, int iLast);
-    uint32_t CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const;
-
     // What the runs by block need of the ordered modules, found once their
     // inputs are bound: by order position of a module on a loop (the others'
     // is never read), whether it may compute in a row (TicksByBlock, at most
@@ -70,6 +37,42 @@ private:
         uint8_t cInputs;
         bool bByBlock;
     };
+
+    CFeedbackRuns();
+
+    // Room for the inputs of a module added to the chain.
+    void AddInputs(int cInputs);
+    // The plans no longer hold: the order was rebuilt, or a module resolves
+    // its inputs again and may bind other sources.
+    void Forget() { m_bPlanned = false; }
+    bool IsPlanned() const { return m_bPlanned; }
+    // Finds the plans of the ordered modules, once their inputs are bound.
+    void Plan(const OrderEntry* prgOrder, int cOrder);
+    // The cRest samples after the first of the run iFirst .. iLast.
+    void TickRest(const OrderEntry* prgOrder, int iFirst, int iLast, int cRest);
+    const RunPlan& GetPlan(int iPosition) const { return m_prgPlans[iPosition]; }
+    const RunInput* GetRunInputs(const RunPlan& plan) const { return m_vRunInputs.data() + plan.iFirstInput; }
+
+private:
+    struct RunSchedule;
+
+    // The search for the order in which the modules of the schedule's run
+    // compute in a row or write ahead, from position iFrom of a pass that has
+    // (bProgress) or has not yet let a module go; the steps from cSteps on are
+    // written to the schedule. The number of steps the schedule then holds,
+    // -1 when they did not fit.
+    int SearchRun(const OrderEntry* prgOrder, const RunSchedule& schedule, int cRest, int iFrom, bool bProgress,
+                  int cSteps);
+    // The run's steps as its schedule holds them, until a module writes
+    // ahead other outputs than it did when they were found: from there on,
+    // the search.
+    void ReplayRun(const OrderEntry* prgOrder, RunSchedule& schedule, int cRest);
+    // The schedule of the run iFirst .. iLast, or null; a new one, with room
+    // for its steps.
+    RunSchedule* FindSchedule(int iFirst, int iLast);
+    RunSchedule& AddSchedule(int iFirst, int iLast);
+    uint32_t CompleteInputs(int iPosition, int iFirst, int iLast, uint32_t uAll) const;
+
     bool m_bPlanned = false;
     RunPlan m_prgPlans[kcMaxChainModules];
     // Sized for every input as modules are added.

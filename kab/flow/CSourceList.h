@@ -46,7 +46,6 @@ public:
     const int32_t* InChainEnd(int iIndex) const { return m_viInChain.data() + m_prgiFirstSlot[iIndex + 1]; }
     const int32_t* ReachOf(int iIndex) const { return m_viReach.data() + m_prgiFirstSlot[iIndex]; }
     const int32_t* ReachEnd(int iIndex) const { return m_viReach.data() + m_prgiFirstSlot[iIndex + 1]; }
-    int32_t GetReach(int iSlot) const { return m_viReach[static_cast<size_t>(iSlot)]; }
     // A hash of the sources in the chain: XOR over the slots of a mix of slot
     // and source, kept as slots are listed.
     uint64_t GetHash() const { return m_uHash; }

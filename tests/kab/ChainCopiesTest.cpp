@@ -1,13 +1,14 @@
 // What a chain derives from its modules' ports and marks (the source list and
-// its hash, the mark bits, the order and zmodes) must follow every edit of a
-// running stream: after random edits it must be what the ports and marks say
-// now.
+// its hash, the mark bits, the order and zmodes, the feedback runs' plans)
+// must follow every edit of a running stream: after random edits it must be
+// what the ports and marks say now.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "ChainOrderReference.h"
+#include "support/LoopAdds.h"
 #include "support/StreamRig.h"
 
 namespace
@@ -28,16 +29,18 @@ public:
     explicit CEditedStream(std::mt19937& rng) : m_Rig(0, 1), m_Rng(rng)
     {
         CAudioStream& stream = m_Rig.Stream();
+        RegisterLoopAdds(stream);
         EXPECT_TRUE(stream.SetDynamicChainCount(kcVoices));
-        const int rgiTypes[] = {tm_constant, tm_copy, tm_add, tm_add};
+        // Adds that compute feedback runs in a row, and adds that tick them.
+        const int rgiTypes[] = {tm_constant, tm_copy, tm_add, tm_countingAdd, tm_countingAdd, tm_tickedAdd};
         for (int i = 0; i < 12; ++i)
-            Add({ct_pre, 10 + i, rgiTypes[Pick(4)]});
+            Add({ct_pre, 10 + i, rgiTypes[Pick(6)]});
         // A key shared by a later module: the first one's connections order it.
         Add({ct_pre, 12, tm_add});
         for (int i = 0; i < 8; ++i)
-            Add({ct_post, i, i == 0 ? tm_add : rgiTypes[Pick(4)]});
+            Add({ct_post, i, i == 0 ? tm_add : rgiTypes[Pick(6)]});
         for (int i = 0; i < 10; ++i)
-            Add({ct_allDynamic, 100 + i, rgiTypes[Pick(4)]});
+            Add({ct_allDynamic, 100 + i, rgiTypes[Pick(6)]});
         // Always run: each chain is marked where its probes reach.
         for (int iChain : {ct_pre, ct_post, ct_allDynamic})
             for (int i = 0; i < 3; ++i)
@@ -89,7 +92,7 @@ public:
     }
 
     // Checks every chain's derived copies against the ports and marks.
-    void Check(int* pcListed, int* pcOrdered, int* pcLoop)
+    void Check(int* pcListed, int* pcOrdered, int* pcLoop, int* pcPlanned)
     {
         CAudioStream& stream = m_Rig.Stream();
         std::vector<int> viChains = {ct_pre, ct_post};
@@ -150,11 +153,51 @@ public:
                 *pcLoop += expected.vZMode[static_cast<size_t>(iIndex)] ? 1 : 0;
             }
             *pcOrdered += chain.GetOrderCount();
+            CheckRunPlans(chain, pcPlanned);
+            if (testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+
+    // The feedback runs' plans, once the pass made them: for each module on a
+    // loop whether it may compute in a row, and for one that may, its bound
+    // inputs fed from an ordered module of the chain.
+    static void CheckRunPlans(const CChain& chain, int* pcPlanned)
+    {
+        const CFeedbackRuns& runs = chain.GetFeedbackRuns();
+        if (!runs.IsPlanned())
+            return;
+        for (int iPosition = 0; iPosition < chain.GetOrderCount(); ++iPosition)
+        {
+            const CModule* pModule = chain.GetOrderedModule(iPosition);
+            if (!pModule->GetZMode())
+                continue;
+            SCOPED_TRACE(testing::Message() << "position " << iPosition);
+            const CFeedbackRuns::RunPlan& plan = runs.GetPlan(iPosition);
+            ASSERT_EQ(plan.bByBlock, pModule->TicksByBlock());
+            std::vector<int> vExpected;
+            for (int iInput = 0; plan.bByBlock && iInput < pModule->GetInputCount(); ++iInput)
+            {
+                const InputPort& port = pModule->GetInputPort(iInput);
+                const CModule* pSource = port.brRule != br_unconnected ? port.pSourceModule : nullptr;
+                if (pSource == nullptr || pSource->GetChainId() != chain.GetId() || !pSource->IsMarked())
+                    continue;
+                vExpected.insert(vExpected.end(), {iInput, pSource->GetOrder(), port.iSourceOutput});
+            }
+            std::vector<int> vPlanned;
+            const CFeedbackRuns::RunInput* pInputs = runs.GetRunInputs(plan);
+            for (int i = 0; i < plan.cInputs; ++i)
+                vPlanned.insert(vPlanned.end(), {pInputs[i].iInput, pInputs[i].iSource, pInputs[i].iOutput});
+            ASSERT_EQ(vPlanned, vExpected);
+            *pcPlanned += plan.cInputs;
         }
     }
 
 private:
-    static int InputCount(int iType) { return iType == tm_add ? 2 : iType == tm_constant ? 0 : 1; }
+    static int InputCount(int iType)
+    {
+        return iType == tm_add || iType == tm_countingAdd || iType == tm_tickedAdd ? 2 : iType == tm_constant ? 0 : 1;
+    }
     int Pick(int cChoices) { return std::uniform_int_distribution<int>(0, cChoices - 1)(m_Rng); }
 
     StreamRig m_Rig;
@@ -171,6 +214,7 @@ TEST(ChainCopies, FollowThePortsAndMarksAfterRandomEdits)
     int cListed = 0;
     int cOrdered = 0;
     int cLoop = 0;
+    int cPlanned = 0;
     for (int iStream = 0; iStream < 6; ++iStream)
     {
         CEditedStream stream(rng);
@@ -185,13 +229,15 @@ TEST(ChainCopies, FollowThePortsAndMarksAfterRandomEdits)
             }
             const double rgdChances[] = {0.02, 0.2, 0.7};
             stream.Edit(rgdChances[iRound % 3]);
-            stream.Check(&cListed, &cOrdered, &cLoop);
+            stream.Check(&cListed, &cOrdered, &cLoop, &cPlanned);
             if (HasFatalFailure())
                 return;
         }
     }
-    // The checks met listed sources, ordered modules and loops.
+    // The checks met listed sources, ordered modules, loops and planned
+    // inputs.
     EXPECT_GT(cListed, 100);
     EXPECT_GT(cOrdered, 3000);
     EXPECT_GT(cLoop, 100);
+    EXPECT_GT(cPlanned, 100) << cListed << " " << cOrdered << " " << cLoop << " " << cPlanned;
 }
