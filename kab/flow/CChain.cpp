@@ -6,14 +6,6 @@
 #include "kab/flow/CEvent.h"
 #include "kab/module/CModule.h"
 
-namespace
-{
-bool HasBit(const uint64_t* puSet, int iBit)
-{
-    return (puSet[iBit >> 6] >> (iBit & 63) & 1u) != 0;
-}
-}
-
 CChain::CChain()
     : m_pStream(nullptr), m_cOrder(0), m_prgOrder(), m_bEnabled(false), m_iChain(0), m_iLayer(0), m_bRebuild(false),
       m_bZMode(false)
@@ -214,7 +206,7 @@ bool CChain::RebuildOrder()
         std::fill(scratch.rguZMode, scratch.rguZMode + kcChainWords, uint64_t{0});
         for (int i = 0; i < scratch.cOrder; ++i)
             if (HasBit(rguZModeByIndex, scratch.rgiOrder[i]))
-                scratch.rguZMode[i >> 6] |= uint64_t{1} << (i & 63);
+                SetBit(scratch.rguZMode, i);
     }
     const uint64_t* puZMode = pRemembered != nullptr ? pRemembered->rguZMode : scratch.rguZMode;
     m_cOrder = scratch.cOrder;
@@ -228,7 +220,7 @@ bool CChain::RebuildOrder()
         CModule* pModule = m_vpModules[static_cast<size_t>(iIndex)];
         const bool bZMode = HasBit(puZMode, i);
         if (bZMode != pModule->GetZMode())
-            scratch.rguZModeChanged[iIndex >> 6] |= uint64_t{1} << (iIndex & 63);
+            SetBit(scratch.rguZModeChanged, iIndex);
         pModule->SetZMode(bZMode);
     }
     m_bZMode = false;

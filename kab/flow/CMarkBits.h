@@ -13,16 +13,16 @@ class CMarkBits
 public:
     CMarkBits() : m_rguReached(), m_rguMarked(), m_rguPending() {}
 
-    bool IsReached(int iIndex) const { return (m_rguReached[iIndex >> 6] >> (iIndex & 63) & 1u) != 0; }
-    void SetReached(int iIndex) { m_rguReached[iIndex >> 6] |= Bit(iIndex); }
-    bool IsMarked(int iIndex) const { return (m_rguMarked[iIndex >> 6] >> (iIndex & 63) & 1u) != 0; }
+    bool IsReached(int iIndex) const { return HasBit(m_rguReached, iIndex); }
+    void SetReached(int iIndex) { SetBit(m_rguReached, iIndex); }
+    bool IsMarked(int iIndex) const { return HasBit(m_rguMarked, iIndex); }
     const uint64_t* GetMarked() const { return m_rguMarked; }
     // A module added with its mark, to be told of it.
     void Add(int iIndex, bool bMarked)
     {
         if (bMarked)
-            m_rguMarked[iIndex >> 6] |= Bit(iIndex);
-        m_rguPending[iIndex >> 6] |= Bit(iIndex);
+            SetBit(m_rguMarked, iIndex);
+        SetBit(m_rguPending, iIndex);
     }
     // Marks each of the first cWords * 64 modules by whether it was reached,
     // and clears the reached bits: calls fnTell(iIndex, bMarked) for each
@@ -50,8 +50,6 @@ public:
     }
 
 private:
-    static uint64_t Bit(int iIndex) { return uint64_t{1} << (iIndex & 63); }
-
     alignas(64) uint64_t m_rguReached[kcChainWords];
     alignas(64) uint64_t m_rguMarked[kcChainWords];
     uint64_t m_rguPending[kcChainWords];

@@ -15,14 +15,6 @@ void COrderSearch::AddModule(int cModules)
     m_bUpstreamFound = false;
 }
 
-namespace
-{
-bool HasBit(const uint64_t* puSet, int iBit)
-{
-    return (puSet[iBit >> 6] >> (iBit & 63) & 1u) != 0;
-}
-}
-
 // Fills the upstream sets of the modules that iRoot reaches through the
 // sources (and of iRoot), by a depth-first search for the strongly connected
 // components (Tarjan's): a component completes only after every component it
@@ -87,7 +79,7 @@ void COrderSearch::CloseComponent(const CSourceList& sources, int iRoot, int cWo
         {
             if (*pi < 0)
                 continue;
-            puSet[*pi >> 6] |= uint64_t{1} << (*pi & 63);
+            SetBit(puSet, *pi);
             // A source inside the component brings only itself: its set is
             // the one being made.
             if (m_prgbOnStack[*pi])
@@ -141,7 +133,7 @@ int COrderSearch::Search(const CSourceList& sources, const int32_t* piFirstOfKey
             const uint64_t* puUpstream = Upstream(iFirstOfKey, cWords);
             // On a loop when it feeds itself.
             if (HasBit(puUpstream, iFirstOfKey))
-                puZMode[iIndex >> 6] |= uint64_t{1} << (iIndex & 63);
+                SetBit(puZMode, iIndex);
             // Right after the last module already ordered that feeds this one; a
             // module fed by none of them goes to the front, found without a walk.
             bool bFed = false;
@@ -159,7 +151,7 @@ int COrderSearch::Search(const CSourceList& sources, const int32_t* piFirstOfKey
             std::copy_backward(prgiOrder + iInsert, prgiOrder + cOrder, prgiOrder + cOrder + 1);
             prgiOrder[iInsert] = static_cast<uint8_t>(iIndex);
             ++cOrder;
-            rguOrdered[iFirstOfKey >> 6] |= uint64_t{1} << (iFirstOfKey & 63);
+            SetBit(rguOrdered, iFirstOfKey);
         }
     }
     return cOrder;

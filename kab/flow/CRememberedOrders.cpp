@@ -75,7 +75,7 @@ void CRememberedOrders::Remember(uint64_t uSignature, const uint64_t* puMarked, 
     {
         order.viOrder[static_cast<size_t>(i)] = static_cast<uint8_t>(prgOrder[i].iIndex);
         if (prgOrder[i].bZMode)
-            order.rguZMode[i >> 6] |= uint64_t{1} << (i & 63);
+            SetBit(order.rguZMode, i);
     }
     std::transform(viSources.begin(), viSources.end(), order.viSources.begin(),
                    [](int32_t iSource) { return static_cast<int16_t>(iSource); });
