@@ -113,6 +113,7 @@ alignas(64) constexpr ModeWiring krgModeWirings[3] = {
       {gk_repeatFeedback, 0, ws_sameChain, gk_repeatDelay, 0}},
      10},
 };
+static_assert(sizeof(krgModeWirings) <= 6 * 64, "the mode wirings take six cache lines");
 
 // A run of graph calls that stops at the first one the engine refuses.
 class CGraphCalls

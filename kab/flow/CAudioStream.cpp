@@ -145,9 +145,10 @@ bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceO
                                   int iKey, int iInput)
 {
     CChain* pChain = GetChainHeld(iChain);
-    CModule* pModule = pChain != nullptr ? pChain->FindModule(iKey) : nullptr;
-    if (pModule == nullptr)
+    const int iIndex = pChain != nullptr ? pChain->FindIndex(iKey) : -1;
+    if (iIndex < 0)
         return false;
+    CModule* pModule = pChain->GetModule(iIndex);
     int iOldChain = 0;
     int iOldKey = 0;
     int iOldOutput = 0;
@@ -157,7 +158,7 @@ bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceO
         iSourceChain = iChain;
     if (iSourceChain != iOldChain || iSourceKey != iOldKey || iSourceOutput != iOldOutput)
     {
-        if (!pModule->Connect(iInput, iSourceChain, iSourceKey, iSourceOutput))
+        if (!pChain->Connect(iIndex, iInput, iSourceChain, iSourceKey, iSourceOutput))
             return false;
         if (!m_bTopologyChanged && pModule->IsMarked())
         {
@@ -171,11 +172,6 @@ bool CAudioStream::ConnectInChain(int iSourceChain, int iSourceKey, int iSourceO
                 (pOld != nullptr && pOld->IsMarked()))
                 m_bTopologyChanged = true;
         }
-        // The connections of the marked modules order their chain, and so do
-        // those of an unmarked module whose key later modules share. Marks
-        // that change ask for their own rebuilds.
-        if (pModule->IsMarked() || pChain->HasSharedKeys())
-            pChain->RequestRebuild();
     }
     pModule->InvalidateInputs();
     return true;
@@ -364,11 +360,11 @@ void CAudioStream::MarkGraph()
     }
     for (const ModuleListEntry& entry : m_vAlwaysRunModules)
         entry.pModule->Reach();
-    m_PreChain.UpdateMarks();
+    m_PreChain.MarkReached();
     const int cDynamic = m_DynamicChains.GetCount();
     for (int i = 0; i < cDynamic; ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->UpdateMarks();
-    m_PostChain.UpdateMarks();
+        m_DynamicChains.GetChain(ct_dynamic + i)->MarkReached();
+    m_PostChain.MarkReached();
 }
 
 void CAudioStream::CopyHostInputs(float** prgpInputs, int iPosition, int cLength)
@@ -422,10 +418,10 @@ void CAudioStream::CopyHostOutputs(float** prgpOutputs, int iPosition, int cLeng
 
 void CAudioStream::ListSourcesAgain()
 {
-    m_PreChain.ConnectionChanged();
-    m_PostChain.ConnectionChanged();
+    m_PreChain.SourcesMoved();
+    m_PostChain.SourcesMoved();
     for (int i = 0; i < m_DynamicChains.GetCount(); ++i)
-        m_DynamicChains.GetChain(ct_dynamic + i)->ConnectionChanged();
+        m_DynamicChains.GetChain(ct_dynamic + i)->SourcesMoved();
 }
 
 bool CAudioStream::OrderChains()

@@ -197,7 +197,7 @@ private:
     void TakeCommittedEvents();
     // Applies the events due at iPosition, a few dozen at a time.
     void ApplyDueEvents(int iPosition);
-    // The chains list their modules' sources again (CChain::ConnectionChanged).
+    // The chains list their modules' sources again (CChain::SourcesMoved).
     void ListSourcesAgain();
     void CopyHostInputs(float** prgpInputs, int iPosition, int cLength);
     void CopyHostOutputs(float** prgpOutputs, int iPosition, int cLength, bool bAccumulate);

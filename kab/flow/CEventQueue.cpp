@@ -119,12 +119,6 @@ int CEventQueue::TakeDue(int iPosition, CEvent* prgOut, int cMax)
     return cTaken;
 }
 
-int CEventQueue::DropReplaced(const CEvent& event)
-{
-    CScopedLock lock(m_Lock);
-    return DropReplacedLocked(event);
-}
-
 int CEventQueue::DropReplacedBy(const CEventQueue& newer)
 {
     // The queue that events come from first, as when they move.
@@ -175,15 +169,6 @@ bool CEventQueue::Peek(CEvent& out)
     if (m_iRead >= static_cast<int>(m_vEvents.size()))
         return false;
     out = m_vEvents[m_iRead];
-    return true;
-}
-
-bool CEventQueue::Pop()
-{
-    CScopedLock lock(m_Lock);
-    if (m_iRead >= static_cast<int>(m_vEvents.size()))
-        return false;
-    ++m_iRead;
     return true;
 }
 

@@ -29,18 +29,14 @@ public:
     // cMax of them: copies them to prgOut and marks them read, under one lock.
     // Returns how many.
     int TakeDue(int iPosition, CEvent* prgOut, int cMax);
-    // Drops the unread events that the event makes void, as applying it after
-    // them at the same sample would: those of the same type, target, voice and
-    // sample offset, and for a connection the same input. Returns how many.
-    int DropReplaced(const CEvent& event);
-    // DropReplaced for every unread event of another queue, in its order;
-    // each queue is locked once.
+    // Drops the unread events that the unread events of another queue make
+    // void, as applying each after them at the same sample would: those of
+    // the same type, target, voice and sample offset, and for a connection the
+    // same input. Each queue is locked once. Returns how many.
     int DropReplacedBy(const CEventQueue& newer);
     int GetUnreadCount() const;
     // Copies the next unread event; false when none is left.
     bool Peek(CEvent& out);
-    // Marks the next unread event as read; false when none is left.
-    bool Pop();
     // Drops the read events.
     bool Compact();
     // Moves every event due at or after cSamples that many samples earlier.

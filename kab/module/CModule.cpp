@@ -16,8 +16,8 @@ CModule::CModule()
       m_iChain(0),
       m_iKey(0),
       m_pResults(nullptr),
-      m_bEnabled(false),
-      m_bEnabledNotified(false),
+      m_bMarked(false),
+      m_bMarkNotified(false),
       m_bVoiceControl(false),
       m_bFinished(false),
       m_bWantsBlockStart(false),
@@ -115,13 +115,7 @@ bool CModule::Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey
 
 bool CModule::Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput)
 {
-    if (!m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput))
-        return false;
-    if (m_pChain != nullptr && m_iChainIndex >= 0)
-        m_pChain->SourceChanged(m_iChainIndex, iInput);
-    else if (m_pChain != nullptr)
-        m_pChain->ConnectionChanged();
-    return true;
+    return m_InputPorts.Connect(iInput, iSourceChain, iSourceKey, iSourceOutput);
 }
 
 bool CModule::GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const
@@ -148,11 +142,6 @@ void CModule::RebindFeedbackInputs()
 float* CModule::GetOutputBuffer(int iOutput) const
 {
     return m_OutputPorts.GetBuffer(iOutput);
-}
-
-float* CModule::GetOutputLastSample(int iOutput) const
-{
-    return m_OutputPorts.GetLastSample(iOutput);
 }
 
 const OutputPort& CModule::GetOutputPort(int iOutput) const
@@ -197,27 +186,13 @@ CChain* CModule::FindSourceChain(int iChain) const
 void CModule::Reach()
 {
     if (m_pChain != nullptr && m_iChainIndex >= 0)
-        m_pChain->ReachModule(m_iChainIndex);
-}
-
-void CModule::SetMarked(bool bMarked)
-{
-    if (bMarked == m_bEnabled)
-        return;
-    m_bEnabled = bMarked;
-    m_OutputPorts.Hold(!bMarked);
-    if (m_pChain != nullptr)
-    {
-        if (m_iChainIndex >= 0)
-            m_pChain->MarkChanged(m_iChainIndex, bMarked);
-        m_pChain->RequestRebuild();
-    }
+        m_pChain->Reach(m_iChainIndex);
 }
 
 void CModule::UpdateActivity()
 {
-    if (m_bEnabled == m_bEnabledNotified)
+    if (m_bMarked == m_bMarkNotified)
         return;
-    m_bEnabledNotified = m_bEnabled;
-    ActivityChanged(m_bEnabled ? ar_marked : ar_unmarked);
+    m_bMarkNotified = m_bMarked;
+    ActivityChanged(m_bMarked ? ar_marked : ar_unmarked);
 }

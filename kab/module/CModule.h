@@ -61,6 +61,8 @@ public:
     virtual uint32_t WriteRunOutputsAhead(int cCount, uint32_t uCompleteInputs);
 
     bool Create(CAudioStream* pStream, CChain* pChain, int iChain, int iKey);
+    // The input's port alone: a chain's module connects through CChain::Connect,
+    // which keeps what the chain derives from its ports in step.
     bool Connect(int iInput, int iSourceChain, int iSourceKey, int iSourceOutput);
     bool GetConnection(int iInput, int* piChain, int* piKey, int* piOutput) const;
     void InvalidateInputs();
@@ -97,7 +99,6 @@ public:
     void RebindFeedbackInputs();
 
     float* GetOutputBuffer(int iOutput) const;
-    float* GetOutputLastSample(int iOutput) const;
     const OutputPort& GetOutputPort(int iOutput) const;
     const InputPort& GetInputPort(int iInput) const { return m_InputPorts.GetPort(iInput); }
     // Silences the outputs, of which only the first cWritten samples can
@@ -110,7 +111,7 @@ public:
     // Marking: a module is marked when it feeds a mapped host output or an
     // always-run module; only marked modules are ordered and run. The stream
     // reaches the modules upstream of those (Reach flags a module and its
-    // sources in their chains, CChain::ReachModule), then each chain marks its
+    // sources in their chains, CChain::Reach), then each chain marks its
     // modules by their flags: a module whose mark stays is left as it is, with
     // its inputs bound.
     void Reach();
@@ -119,22 +120,18 @@ public:
     // post chain; else the caller holds that lock, as the stream's pass does
     // when it marks.
     CChain* FindSourceChain(int iChain) const;
-    // A change asks the chain for a new order, which binds a module newly
-    // marked anew (CChain::RebuildOrder).
-    void SetMarked(bool bMarked);
-    // The chain's marking (CChain::UpdateMarks), which holds the marks and
+    // The chain's marking (CChain::MarkReached), which holds the marks and
     // asks for its own rebuild: takes the mark, and tells the module's
     // ActivityChanged when it differs from the one the module last heard of.
-    // Outputs are held exactly while the module is unmarked, as SetMarked
-    // holds them.
+    // Outputs are held exactly while the module is unmarked.
     void TakeMark(bool bMarked)
     {
-        m_bEnabled = bMarked;
+        m_bMarked = bMarked;
         m_OutputPorts.Hold(!bMarked);
         UpdateActivity();
     }
     void UpdateActivity();
-    bool IsMarked() const { return m_bEnabled; }
+    bool IsMarked() const { return m_bMarked; }
 
     void SetZMode(bool bZMode) { m_bZMode = bZMode; }
     bool GetZMode() const { return m_bZMode; }
@@ -213,8 +210,8 @@ protected:
     int32_t m_iChain;
     int32_t m_iKey;
     CResults* m_pResults;
-    bool m_bEnabled;
-    bool m_bEnabledNotified;
+    bool m_bMarked;
+    bool m_bMarkNotified;
     bool m_bVoiceControl;
     bool m_bFinished;
     bool m_bWantsBlockStart;

@@ -49,7 +49,7 @@ CModule_DbgDump::CModule_DbgDump()
 {
     m_cInputs = 1;
     m_cOutputs = 0;
-    m_bEnabled = true;
+    m_bMarked = true;
     m_bWantsBlockStart = true;
     m_bAlwaysRun = true;
 }

@@ -82,6 +82,8 @@ private:
 // parameter, and neighbours share cache lines.
 void CQELCore::AddHostParameters()
 {
+    // The allocator's blocks: the size with an 8-byte header, in steps of 16.
+    static_assert((sizeof(CHostParameter) + 8 + 15) / 16 * 16 == 112, "a host parameter takes 112 bytes");
     const int cExposed = m_ParameterManager.GetExposedParameterCount();
     std::vector<std::unique_ptr<CHostParameter>> vParameters;
     vParameters.reserve(static_cast<size_t>(cExposed));

@@ -102,7 +102,6 @@ private:
         float fDisplayMin = 0.0f;
         float fDisplayMax = 0.0f;
         int cDecimals = 0;
-        bool bValueSet = false;
         float fDefault = 0.0f;
         // Internal parameters.
         std::vector<unsigned char> vData;

@@ -64,49 +64,54 @@ public:
             {
                 const double dDraw = share(m_Rng);
                 if (dDraw >= dConnected)
-                    ASSERT_TRUE(pModule->Connect(iInput, 0, 0, 0));
+                    ASSERT_TRUE(m_pChain->Connect(static_cast<int>(i), iInput, 0, 0, 0));
                 else if (dDraw >= 0.9 * dConnected)
-                    ASSERT_TRUE(pModule->Connect(iInput, OtherChain(), 3 * Pick((m_cKeys + 2) / 3), 0));
+                    ASSERT_TRUE(m_pChain->Connect(static_cast<int>(i), iInput, OtherChain(), 3 * Pick((m_cKeys + 2) / 3), 0));
                 else
                 {
                     const int iSource = share(m_Rng) < dForward ? Pick(static_cast<int>(i) + 1)
                                                                 : Pick(static_cast<int>(m_vModules.size()));
                     const int iKey = m_vModules[static_cast<size_t>(iSource)]->GetKey();
-                    ASSERT_TRUE(pModule->Connect(iInput, m_iChain, iKey, 0));
+                    ASSERT_TRUE(m_pChain->Connect(static_cast<int>(i), iInput, m_iChain, iKey, 0));
                 }
             }
         }
     }
 
-    // Marks some modules (and so everything upstream of them), then unmarks
-    // others, which leaves unmarked modules between marked ones.
-    void Remark(double dMarked, double dUnmarked)
+    // Marks as the stream does: reaches some modules (and so everything
+    // upstream of them), as the stream reaches its always-run modules, then
+    // the chain marks what was reached. A reached module that shares its key
+    // with an earlier, unreached one is ordered by that module's sources,
+    // which leaves unmarked modules between marked ones.
+    void Remark(double dReached)
     {
         std::uniform_real_distribution<double> share(0.0, 1.0);
         for (CModule* pModule : m_vModules)
-            if (share(m_Rng) < dMarked)
+            if (share(m_Rng) < dReached)
                 pModule->Reach();
-        m_pChain->UpdateMarks();
-        for (CModule* pModule : m_vModules)
-            if (share(m_Rng) < dUnmarked)
-                pModule->SetMarked(false);
+        m_pChain->MarkReached();
     }
 
-    // Rebuilds the order over stale zmodes and orders, and checks it against
+    // Rebuilds the order when the edits ask for one, and checks it against
     // the plain form's: the order, and the zmode and place of every marked
-    // module, while the unmarked keep theirs.
-    void RebuildAndCompare(int* pcLoopModules, int* pcMarked)
+    // module, while the unmarked keep theirs (made stale here). Counts the
+    // rebuilds in pcRebuilt.
+    void RebuildAndCompare(int* pcLoopModules, int* pcMarked, int* pcRebuilt, int* pcUnmarkedUpstream = nullptr)
     {
-        const ChainOrderResult expected = ChainOrderReference::Build(Input());
+        const ChainOrderInput input = Input();
+        const ChainOrderResult expected = ChainOrderReference::Build(input);
+        if (pcUnmarkedUpstream != nullptr)
+            *pcUnmarkedUpstream += CountUnmarkedUpstream(input);
         std::vector<bool> vStaleZMode;
         for (CModule* pModule : m_vModules)
         {
             vStaleZMode.push_back(Pick(2) == 1);
+            if (pModule->IsMarked())
+                continue;
             pModule->SetZMode(vStaleZMode.back());
             pModule->SetOrder(-7);
         }
-        m_pChain->RequestRebuild();
-        ASSERT_TRUE(m_pChain->RebuildOrder());
+        *pcRebuilt += m_pChain->RebuildOrder() ? 1 : 0;
         ASSERT_EQ(m_pChain->GetOrderCount(), static_cast<int>(expected.vOrder.size()));
         bool bAnyZMode = false;
         for (int i = 0; i < m_pChain->GetOrderCount(); ++i)
@@ -160,6 +165,28 @@ public:
     }
 
 private:
+    // The marked modules whose order follows an unmarked module.
+    static int CountUnmarkedUpstream(const ChainOrderInput& input)
+    {
+        int cFound = 0;
+        for (size_t i = 0; i < input.vMarked.size(); ++i)
+        {
+            if (!input.vMarked[i])
+                continue;
+            std::vector<bool> vUpstream(input.vMarked.size(), false);
+            ChainOrderReference::CollectUpstream(input, input.vFirstOfKey[i], vUpstream);
+            for (size_t k = 0; k < vUpstream.size(); ++k)
+            {
+                if (vUpstream[k] && !input.vMarked[k])
+                {
+                    ++cFound;
+                    break;
+                }
+            }
+        }
+        return cFound;
+    }
+
     int Pick(int cChoices) { return std::uniform_int_distribution<int>(0, cChoices - 1)(m_Rng); }
 
     std::mt19937& m_Rng;
@@ -187,6 +214,8 @@ TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
     const double rgdForward[] = {0.97, 0.8, 0.3};
     int cLoopModules = 0;
     int cMarked = 0;
+    int cUnmarkedUpstream = 0;
+    int cRebuilt = 0;
     for (int cModules : rgcSizes)
     {
         for (int iCase = 0; iCase < 6; ++iCase)
@@ -200,16 +229,19 @@ TEST(ChainOrderAgainstReference, RandomChainsOrderAndZModeAsThePlainWalks)
             {
                 if (iRound != 2)
                     chain.Rewire(rgdConnected[(iCase + iRound) % 3], rgdForward[(iCase / 2 + iRound) % 3]);
-                chain.Remark(iRound == 0 ? 1.0 : 0.3, iRound >= 2 ? 0.3 : 0.0);
-                chain.RebuildAndCompare(&cLoopModules, &cMarked);
+                chain.Remark(iRound == 0 ? 1.0 : iRound == 1 ? 0.3 : 0.05);
+                chain.RebuildAndCompare(&cLoopModules, &cMarked, &cRebuilt, &cUnmarkedUpstream);
                 if (HasFatalFailure())
                     return;
             }
         }
     }
-    // The cases hold modules on loops and modules off them.
+    // The cases hold modules on loops and modules off them, and modules
+    // ordered after unmarked ones.
     EXPECT_GT(cLoopModules, 0);
     EXPECT_GT(cMarked - cLoopModules, 0);
+    EXPECT_GT(cUnmarkedUpstream, 0);
+    EXPECT_GT(cRebuilt, 300);
 }
 
 // Voice chains built alike, each wired and marked in turn as one of a few
@@ -226,6 +258,7 @@ TEST(ChainOrderAgainstReference, RememberedOrdersAsThePlainWalks)
     std::mt19937 choices(20261216);
     int cLoopModules = 0;
     int cMarked = 0;
+    int cRebuilt = 0;
     for (int cModules : rgcSizes)
     {
         for (int iCase = 0; iCase < 2; ++iCase)
@@ -254,8 +287,8 @@ TEST(ChainOrderAgainstReference, RememberedOrdersAsThePlainWalks)
                     rng.seed(100 + iWiring);
                     pChain->Rewire(rgdConnected[iWiring], rgdForward[(iWiring + iCase) % 3]);
                     rng.seed(200 + iMarks);
-                    pChain->Remark(iMarks == 0 ? 1.0 : 0.3, 0.3 * iMarks);
-                    pChain->RebuildAndCompare(&cLoopModules, &cMarked);
+                    pChain->Remark(iMarks == 0 ? 1.0 : 0.1);
+                    pChain->RebuildAndCompare(&cLoopModules, &cMarked, &cRebuilt);
                     if (HasFatalFailure())
                         return;
                 }
@@ -264,6 +297,7 @@ TEST(ChainOrderAgainstReference, RememberedOrdersAsThePlainWalks)
     }
     EXPECT_GT(cLoopModules, 0);
     EXPECT_GT(cMarked - cLoopModules, 0);
+    EXPECT_GT(cRebuilt, 200) << cRebuilt;
 }
 
 // Two voice chains whose sources and marks are the same, but whose second
@@ -290,11 +324,11 @@ TEST(ChainOrderAgainstReference, RememberedOrderStaysWithItsLayout)
             vModules[static_cast<size_t>(k)].push_back(pModule);
         }
         // The second and third modules read the first.
-        ASSERT_TRUE(vModules[static_cast<size_t>(k)][1]->Connect(0, iChain, 10, 0));
-        ASSERT_TRUE(vModules[static_cast<size_t>(k)][2]->Connect(0, iChain, 10, 0));
+        ASSERT_TRUE(pChain->Connect(1, 0, iChain, 10, 0));
+        ASSERT_TRUE(pChain->Connect(2, 0, iChain, 10, 0));
         for (CModule* pModule : vModules[static_cast<size_t>(k)])
             pModule->Reach();
-        pChain->UpdateMarks();
+        pChain->MarkReached();
     }
     // By the rule: the first module, then the third after it, ahead of the
     // second, which follows its key's first module, fed by nothing there.

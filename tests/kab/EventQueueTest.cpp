@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -10,6 +11,23 @@
 #include "kab/flow/CEventQueue.h"
 #include "support/StreamRig.h"
 
+// Reads the next unread event, as a pass takes its due events; false when
+// none is left.
+static bool ReadNext(CEventQueue& queue)
+{
+    CEvent event;
+    return queue.TakeDue(INT32_MAX, &event, 1) == 1;
+}
+
+// The unread events that one event makes void go, as when a batch of that one
+// event is committed.
+static int DropReplacedByOne(CEventQueue& queue, const CEvent& event)
+{
+    CEventQueue newer;
+    newer.Insert(event);
+    return queue.DropReplacedBy(newer);
+}
+
 static std::vector<int> DrainTags(CEventQueue& queue)
 {
     std::vector<int> vTags;
@@ -17,7 +35,7 @@ static std::vector<int> DrainTags(CEventQueue& queue)
     while (queue.Peek(event))
     {
         vTags.push_back(event.iValue);
-        queue.Pop();
+        ReadNext(queue);
     }
     return vTags;
 }
@@ -48,7 +66,7 @@ TEST(EventQueue, SortsByOffsetAndKeepsInsertionOrderForEqualOffsets)
     EXPECT_EQ(DrainTags(queue), (std::vector<int>{5, 2, 4, 6, 1, 3}));
     CEvent event;
     EXPECT_FALSE(queue.Peek(event));
-    EXPECT_FALSE(queue.Pop());
+    EXPECT_FALSE(ReadNext(queue));
 }
 
 // Taken a few at a time, as a pass does: in order, never more than asked,
@@ -76,7 +94,7 @@ TEST(EventQueue, NewEventsNeverLandAmongReadOnes)
     CEventQueue queue;
     queue.Insert(Tagged(10, 1));
     queue.Insert(Tagged(20, 2));
-    queue.Pop();
+    ReadNext(queue);
     queue.Insert(Tagged(0, 3));
     EXPECT_EQ(DrainTags(queue), (std::vector<int>{3, 2}));
 }
@@ -87,7 +105,7 @@ TEST(EventQueue, CompactDropsReadEventsAndRetimeMovesOnlyLaterOnes)
     queue.Insert(Tagged(100, 1));
     queue.Insert(Tagged(256, 2));
     queue.Insert(Tagged(300, 3));
-    queue.Pop();
+    ReadNext(queue);
     queue.Compact();
     queue.Insert(Tagged(-5, 4));
     queue.Retime(256);
@@ -96,7 +114,7 @@ TEST(EventQueue, CompactDropsReadEventsAndRetimeMovesOnlyLaterOnes)
     while (queue.Peek(event))
     {
         vDeltas.push_back(event.iDelta);
-        queue.Pop();
+        ReadNext(queue);
     }
     EXPECT_EQ(vDeltas, (std::vector<int>{-5, 0, 44}));
 }
@@ -131,7 +149,7 @@ TEST(EventQueue, SourceChainBitsSurviveAThreadThatFlushesDenormals)
         while (queue.Peek(event))
         {
             vRead.push_back(event.GetSourceChain());
-            queue.Pop();
+            ReadNext(queue);
         }
     });
     worker.join();
@@ -141,7 +159,7 @@ TEST(EventQueue, SourceChainBitsSurviveAThreadThatFlushesDenormals)
 // An event voids the unread events it would overwrite at the same sample: the
 // same type, target and voice, and for a connection the same input; any other
 // difference keeps them, and events already read stay.
-TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
+TEST(EventQueue, AnEventDropsOnlyUnreadEventsOfTheSameKind)
 {
     const CEvent kNew = MakeEvent(4, ct_post, 7, et_setValue, 0.5f, 100);
     struct Case
@@ -168,9 +186,9 @@ TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
     {
         CEventQueue queue;
         queue.Insert(Tagged(0, 1));
-        queue.Pop();
+        ReadNext(queue);
         queue.Insert(c.queued);
-        EXPECT_EQ(queue.DropReplaced(kNew), c.bDropped ? 1 : 0) << c.szName;
+        EXPECT_EQ(DropReplacedByOne(queue, kNew), c.bDropped ? 1 : 0) << c.szName;
         EXPECT_EQ(queue.GetUnreadCount(), c.bDropped ? 0 : 1) << c.szName;
     }
 
@@ -181,7 +199,7 @@ TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
         later.iDelta = 10;
         queue.Insert(later);
         queue.Retime(6);
-        EXPECT_EQ(queue.DropReplaced(kNew), 1);
+        EXPECT_EQ(DropReplacedByOne(queue, kNew), 1);
     }
 
     // A connection replaces the one into the same input only.
@@ -193,7 +211,7 @@ TEST(EventQueue, DropReplacedTakesOnlyUnreadEventsOfTheSameKind)
         queue.Insert(connect);
     }
     connect.iExtra1 = 0;
-    EXPECT_EQ(queue.DropReplaced(connect), 2);
+    EXPECT_EQ(DropReplacedByOne(queue, connect), 2);
     ASSERT_EQ(queue.GetUnreadCount(), 1);
     CEvent kept;
     ASSERT_TRUE(queue.Peek(kept));
@@ -216,7 +234,7 @@ void Build(CEventQueue& queue, const QueueScript& script)
     for (const CEvent& event : script.vRead)
         queue.Insert(event);
     for (size_t i = 0; i < script.vRead.size(); ++i)
-        queue.Pop();
+        ReadNext(queue);
     if (script.bCompact)
         queue.Compact();
     for (const CEvent& event : script.vUnread)
@@ -230,7 +248,7 @@ std::vector<CEvent> Drain(CEventQueue& queue)
     while (queue.Peek(event))
     {
         vEvents.push_back(event);
-        queue.Pop();
+        ReadNext(queue);
     }
     return vEvents;
 }
@@ -242,7 +260,7 @@ bool SameEvents(const std::vector<CEvent>& vA, const std::vector<CEvent>& vB)
 }
 
 // A committed batch voids the queued events it replaces and then moves in, as
-// the batch's events would one by one: DropReplaced for each newer event, then
+// the batch's events would one by one: a batch of each newer event alone, then
 // Insert for each. Random queues of few kinds and offsets, so that events
 // replace each other, the smaller side varies and the batch sometimes starts
 // before the queue's last offset or finds nothing unread there (then the
@@ -301,7 +319,7 @@ TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
 
         int cPlainDropped = 0;
         for (const CEvent& event : vNewer)
-            cPlainDropped += plain.DropReplaced(event);
+            cPlainDropped += DropReplacedByOne(plain, event);
         EXPECT_EQ(batched.DropReplacedBy(batch), cPlainDropped) << iCase;
         cDropped += cPlainDropped;
         batch.MoveUnreadTo(batched);
@@ -314,7 +332,7 @@ TEST(EventQueue, ABatchMovesInAsItsEventsWouldOneByOne)
         batch.Insert(later);
         EXPECT_TRUE(SameEvents(Drain(batch), {later})) << iCase;
         for (const CEvent& probe : vProbes)
-            EXPECT_EQ(batched.DropReplaced(probe), plain.DropReplaced(probe)) << iCase;
+            EXPECT_EQ(DropReplacedByOne(batched, probe), DropReplacedByOne(plain, probe)) << iCase;
         EXPECT_TRUE(SameEvents(Drain(batched), Drain(plain))) << iCase;
     }
     // The cases reach both ways of moving and of dropping.
