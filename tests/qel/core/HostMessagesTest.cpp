@@ -1,6 +1,6 @@
 // What the core says never crashes or holds up the host: without a display
 // the construction messages go to standard error, and a message raised inside
-// a host's call is shown after the call has returned.
+// a host's call is shown after the call has returned, one box at a time.
 #include "CoreFixture.h"
 
 #include "CQELEditor.h"
