@@ -20,6 +20,7 @@
 #include "qel/guievent/CGuiEventListener.h"
 #include "qel/guievent/CGuiEventQueue.h"
 #include "qel/guievent/IGuiEventHandler.h"
+#include "qel/log/qel_messagebox.h"
 #include "qel/widget/CWidgetFactory.h"
 #include "qel/widget/CWidgetManager.h"
 
@@ -157,6 +158,10 @@ protected:
     juce::CriticalSection m_DispatchLock;
 
 private:
+    // While an editor is open its host pumps the message loop: messages kept
+    // until a box may be shown are shown then.
+    CMessageBoxPlace m_MessageBoxPlace;
+
     void RegisterWidgetKinds();
     // Runs the menu on the button with the id through the popup hook: the
     // chosen item, 0 when dismissed or when the button is missing, and

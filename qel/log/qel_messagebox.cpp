@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -16,18 +17,36 @@ const char kszOkButton[] = "OK";
 // How many host calls the thread is inside.
 thread_local int t_cHostCalls = 0;
 
-// Written as data: a path in the text may hold '%'.
+// How many places for boxes exist.
+std::atomic<int> g_cPlaces{0};
+
+// A box asked for and not yet shown, with the function that was installed
+// when it was asked for.
+struct SWaitingBox
+{
+    MessageBoxFunction pfnShow = nullptr;
+    juce::String strText;
+};
+
+// Guards the waiting boxes and the text of the box that is up; held only to
+// read or change them, never while a box is shown.
+juce::CriticalSection g_BoxLock;
+std::vector<SWaitingBox> g_vWaiting;
+juce::String g_strShowing;
+// Set on the message thread while a box is up.
+std::atomic<bool> g_bBoxUp{false};
+
+// Written as data in one piece (a path in the text may hold '%'), so that
+// lines printed from several threads do not mix.
 void PrintLine(std::FILE* pStream, const juce::String& strText)
 {
-    std::fputs(strText.toRawUTF8(), pStream);
-    std::fputc('\n', pStream);
+    std::fputs((strText + "\n").toRawUTF8(), pStream);
     std::fflush(pStream);
 }
 
-// What the framework's box shows, where no box can be shown.
-void PrintInsteadOfBox(const juce::String& strTitle, const juce::String& strText)
+juce::String Title()
 {
-    PrintLine(stderr, strTitle + ": " + strText);
+    return juce::String::fromUTF8(g_ProductIdentity.szName);
 }
 
 // JUCE's alert window needs a message loop and a screen to place itself on;
@@ -41,10 +60,7 @@ bool CanShowBox()
 void ShowFrameworkBox(const juce::String& strTitle, const juce::String& strText)
 {
     if (!CanShowBox())
-    {
-        PrintInsteadOfBox(strTitle, strText);
         return;
-    }
     const std::unique_ptr<juce::AlertWindow> pBox(juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow(
         strTitle, strText, kszOkButton, {}, {}, juce::MessageBoxIconType::NoIcon, 1, nullptr));
     RunModalLoop(*pBox);
@@ -52,20 +68,74 @@ void ShowFrameworkBox(const juce::String& strTitle, const juce::String& strText)
 
 std::atomic<MessageBoxFunction> g_pfnShowMessageBox{&ShowFrameworkBox};
 
+// Without a message manager there is no message loop at all, and the
+// caller's thread is the only one.
+bool IsMessageThread()
+{
+    auto* pMessageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return pMessageManager == nullptr || pMessageManager->isThisTheMessageThread();
+}
+
+// Takes the next waiting box and marks its text as up; false when none waits.
+bool TakeWaiting(SWaitingBox& box)
+{
+    const juce::ScopedLock lock(g_BoxLock);
+    g_strShowing.clear();
+    if (g_vWaiting.empty())
+        return false;
+    box = g_vWaiting.front();
+    g_vWaiting.erase(g_vWaiting.begin());
+    g_strShowing = box.strText;
+    return true;
+}
+
+// Message thread: shows the waiting boxes one after the other while they may
+// be shown. A box's modal loop runs posted messages, among them this
+// function again: that call returns at once, and what it would have shown
+// waits for the box that is up.
+void ShowWaiting()
+{
+    if (g_bBoxUp.exchange(true))
+        return;
+    SWaitingBox box;
+    while (t_cHostCalls == 0 && g_cPlaces.load() > 0 && TakeWaiting(box))
+        box.pfnShow(Title(), box.strText);
+    {
+        const juce::ScopedLock lock(g_BoxLock);
+        g_strShowing.clear();
+    }
+    g_bBoxUp = false;
+}
+
+// Asks the message loop to show what waits; false when no loop takes it.
+bool PostShowWaiting()
+{
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && juce::MessageManager::callAsync(&ShowWaiting);
+}
+
+bool AnyWaiting()
+{
+    const juce::ScopedLock lock(g_BoxLock);
+    return !g_vWaiting.empty();
+}
+
 void Show(const juce::String& strText)
 {
-    const juce::String strTitle = juce::String::fromUTF8(g_ProductIdentity.szName);
-    // Taken now: a box posted for later is shown by the function that was
-    // installed when it was asked for.
-    const MessageBoxFunction pfnShow = g_pfnShowMessageBox.load();
-    auto* pMessageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (pMessageManager == nullptr || (t_cHostCalls == 0 && pMessageManager->isThisTheMessageThread()))
+    PrintLine(stderr, Title() + ": " + strText);
     {
-        pfnShow(strTitle, strText);
-        return;
+        const juce::ScopedLock lock(g_BoxLock);
+        if (strText == g_strShowing)
+            return;
+        for (const SWaitingBox& waiting : g_vWaiting)
+            if (waiting.strText == strText)
+                return;
+        g_vWaiting.push_back({g_pfnShowMessageBox.load(), strText});
     }
-    if (!juce::MessageManager::callAsync([pfnShow, strTitle, strText] { pfnShow(strTitle, strText); }))
-        PrintInsteadOfBox(strTitle, strText);
+    if (t_cHostCalls == 0 && IsMessageThread())
+        ShowWaiting();
+    else
+        PostShowWaiting();
 }
 }
 
@@ -103,7 +173,23 @@ CHostCallScope::CHostCallScope()
     ++t_cHostCalls;
 }
 
+// A call on the message thread may have run the loop, which then met the
+// boxes asked for during the call and left them waiting: it is asked again.
+// Boxes asked for on other threads were posted for the loop already.
 CHostCallScope::~CHostCallScope()
 {
-    --t_cHostCalls;
+    if (--t_cHostCalls == 0 && g_cPlaces.load() > 0 && IsMessageThread() && AnyWaiting())
+        PostShowWaiting();
+}
+
+CMessageBoxPlace::CMessageBoxPlace()
+{
+    ++g_cPlaces;
+    if (AnyWaiting())
+        PostShowWaiting();
+}
+
+CMessageBoxPlace::~CMessageBoxPlace()
+{
+    --g_cPlaces;
 }

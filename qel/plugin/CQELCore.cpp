@@ -37,6 +37,9 @@ CQELCore::CQELCore()
                              .withInput("Input", juce::AudioChannelSet::stereo(), true)
                              .withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // A host builds the core inside its call (a scanner in a process with no
+    // message loop): what the construction says waits for a place to show it.
+    const CHostCallScope construction;
     // JUCE deletes it at shutdown; the core built last gives the default.
     juce::LookAndFeel::setDefaultLookAndFeel(new AutoDeletedLookAndFeel());
     g_bModalPopupDialogs = false;

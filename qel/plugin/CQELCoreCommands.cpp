@@ -387,22 +387,14 @@ bool CQELCore::LoadFile(const juce::File& file)
     std::unique_ptr<juce::XmlElement> pElement;
     if (text.getSize() > 0)
         pElement = XmlFromText(static_cast<const char*>(text.getData()), text.getSize());
-    if (pElement == nullptr)
+    const bool bIsBank = pElement != nullptr && pElement->hasTagName("Bank");
+    juce::MemoryBlock block;
+    if (pElement == nullptr || (!bIsBank && !pElement->hasTagName("Program")) || !XmlToBinary(*pElement, block))
     {
         m_PendingMessage.Post(CoreIds::kiMessageNoProgramData);
         ReportPending();
         return false;
     }
-    const bool bIsBank = pElement->hasTagName("Bank");
-    if (!bIsBank && !pElement->hasTagName("Program"))
-    {
-        // Shown with the next report.
-        m_PendingMessage.Post(CoreIds::kiMessageNoProgramData);
-        return false;
-    }
-    juce::MemoryBlock block;
-    if (!XmlToBinary(*pElement, block))
-        return false;
     const int cbBlock = static_cast<int>(block.getSize());
     const juce::String strPath = file.getFullPathName();
     if (bIsBank)

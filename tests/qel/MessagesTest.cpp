@@ -3,9 +3,13 @@
 #include "qel/log/qel_messagebox.h"
 
 #include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +19,18 @@ namespace
 std::vector<std::pair<std::string, std::string>> g_vBoxes;
 CPendingMessage* g_pPostFromBox = nullptr;
 bool g_bPostFromBoxReturned = false;
+// Runs while a box is up, as the user's time with a real box would.
+std::function<void()> g_WhileUp;
+int g_cUp = 0;
+int g_cMostUp = 0;
 
 void RecordBox(const juce::String& strTitle, const juce::String& strText)
 {
     g_vBoxes.emplace_back(strTitle.toStdString(), strText.toStdString());
+    g_cMostUp = std::max(g_cMostUp, ++g_cUp);
+    if (g_WhileUp)
+        g_WhileUp();
+    --g_cUp;
     // While a box is shown another thread may post: the holder must not be
     // locked meanwhile.
     if (g_pPostFromBox != nullptr)
@@ -36,12 +48,34 @@ protected:
         g_vBoxes.clear();
         g_pPostFromBox = nullptr;
         g_bPostFromBoxReturned = false;
+        g_WhileUp = nullptr;
+        g_cMostUp = 0;
         m_pfnPrevious = SetMessageBoxFunction(&RecordBox);
+        m_Place.emplace();
     }
-    void TearDown() override { SetMessageBoxFunction(m_pfnPrevious); }
+    void TearDown() override
+    {
+        // Boxes still waiting go to this test's recorder, not to the next test's.
+        m_Place.emplace();
+        RunLoop();
+        m_Place.reset();
+        SetMessageBoxFunction(m_pfnPrevious);
+    }
 
+    // What the message loop was asked to run, as a host's idle call runs it.
+    static void RunLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
+
+    // The test thread is the message thread; boxes may be shown while the
+    // place lives.
+    juce::ScopedJuceInitialiser_GUI m_Juce;
+    std::optional<CMessageBoxPlace> m_Place;
     MessageBoxFunction m_pfnPrevious = nullptr;
 };
+
+std::string Line(int iId)
+{
+    return std::string("Velto: ") + GetLanguageString(iId) + "\n";
+}
 
 std::string Printed(CPendingMessage& pending)
 {
@@ -155,4 +189,71 @@ TEST_F(MessagesTest, PostsFromManyThreadsKeepOneMessage)
     const std::string strPrinted = Printed(pending);
     EXPECT_EQ(strPrinted.rfind("Program could not be loaded because the specified file '", 0), 0u);
     EXPECT_EQ(strPrinted.size(), std::string(GetLanguageString(10009)).size() - 2 + 1 + 1);
+}
+
+// Every text reaches standard error when it is asked for; its box waits while
+// there is no place for boxes or the thread is inside a host's call, and
+// comes once both are over and the loop runs.
+TEST_F(MessagesTest, ABoxWaitsForAPlaceAndOutsideHostCalls)
+{
+    m_Place.reset();
+    testing::internal::CaptureStderr();
+    ShowMessage(10007);
+    EXPECT_EQ(Line(10007), testing::internal::GetCapturedStderr());
+    RunLoop();
+    EXPECT_TRUE(g_vBoxes.empty());
+
+    m_Place.emplace();
+    EXPECT_TRUE(g_vBoxes.empty());
+    RunLoop();
+    ASSERT_EQ(1u, g_vBoxes.size());
+    EXPECT_EQ(GetLanguageString(10007), g_vBoxes[0].second);
+
+    g_vBoxes.clear();
+    {
+        const CHostCallScope hostCall;
+        ShowMessage(10008);
+        RunLoop();
+        EXPECT_TRUE(g_vBoxes.empty());
+    }
+    RunLoop();
+    ASSERT_EQ(1u, g_vBoxes.size());
+    EXPECT_EQ(GetLanguageString(10008), g_vBoxes[0].second);
+}
+
+// While a box is up, the loop it runs meets what other threads and the
+// message thread asked for meanwhile: nothing is shown inside it; a text that
+// is up already is merged into it, others follow it in order, and every one
+// of them is on standard error.
+TEST_F(MessagesTest, OneBoxAtATime)
+{
+    g_WhileUp = [] {
+        g_WhileUp = nullptr;
+        std::thread other([] {
+            for (int i = 0; i < 10; ++i)
+                ShowMessage(10008);
+        });
+        other.join();
+        ShowMessage(10007);
+        ShowMessageWithArgument(10009, "a.xml");
+        ShowMessage(10010);
+        RunLoop();
+    };
+    testing::internal::CaptureStderr();
+    ShowMessage(10007);
+    const std::string strPrinted = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, g_cMostUp);
+    std::vector<std::string> vTexts;
+    for (const auto& box : g_vBoxes)
+        vTexts.push_back(box.second);
+    std::string strNamed = GetLanguageString(10009);
+    strNamed.replace(strNamed.find("@@"), 2, "a.xml");
+    EXPECT_EQ((std::vector<std::string>{GetLanguageString(10007), GetLanguageString(10008), strNamed,
+                                        GetLanguageString(10010)}),
+              vTexts);
+    std::string strExpected = Line(10007);
+    for (int i = 0; i < 10; ++i)
+        strExpected += Line(10008);
+    strExpected += Line(10007) + "Velto: " + strNamed + "\n" + Line(10010);
+    EXPECT_EQ(strExpected, strPrinted);
 }

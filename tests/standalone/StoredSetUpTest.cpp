@@ -86,8 +86,10 @@ TEST_F(StoredSetUpTest, ASetUpThatDoesNotReadOpensTheDefaultDevices)
         g_vMessages.clear();
         StandaloneFilterWindow window("Velto", juce::Colour(255, 128, 64));
         ASSERT_NE(window.GetFilter(), nullptr) << c.szName;
-        // A file that does not read is set aside with a message; a set-up
-        // that does not read is none, so nothing failed to open.
+        // A file that does not read is set aside with a message, shown once
+        // the window is up and the loop runs; a set-up that does not read is
+        // none, so nothing failed to open.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         EXPECT_EQ(c.cMessages, g_vMessages.size()) << c.szName;
         EXPECT_TRUE(g_vNotices.empty()) << c.szName;
         EXPECT_EQ(window.getName(), StandaloneFilterWindow::NoDeviceTitle("Velto")) << c.szName;

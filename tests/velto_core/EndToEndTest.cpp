@@ -290,6 +290,8 @@ TEST_F(EndToEnd, CommandFailuresReportAndChangeNothing)
     const juce::File missing = m_Home.getChildFile("gone").getChildFile("missing.xml");
     const juce::File notXml = m_Home.getChildFile("notxml.xml");
     notXml.replaceWithText("no markup here");
+    const juce::File otherXml = m_Home.getChildFile("other.xml");
+    otherXml.replaceWithText("<foo bar=\"1\"/>");
     m_pCore->AddRecentFile(missing, false);
 
     std::string strMissing = GetLanguageString(10009);
@@ -312,6 +314,7 @@ TEST_F(EndToEnd, CommandFailuresReportAndChangeNothing)
         {"open a file that is gone", 4, 100010, 0, missing, true, strMissing},
         {"recent file that is gone", 4, 100013, 0, {}, true, strMissing},
         {"open text that is not XML", 4, 100010, 0, notXml, true, GetLanguageString(10007)},
+        {"open XML that is neither a program nor a bank", 4, 100010, 0, otherXml, true, GetLanguageString(10007)},
         {"save program where no file can be", 4, 100012, 0, m_Home.getChildFile("kept.xml").getChildFile("x.xml"),
          true, GetLanguageString(10010)},
         {"save bank where no file can be", 4, 100011, 0, m_Home.getChildFile("kept.xml").getChildFile("x.xml"), true,

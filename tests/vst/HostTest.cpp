@@ -1,7 +1,7 @@
 // The built plug-in loaded the way a JUCE host loads it (JUCE's VST hosting):
 // its parameters, its audio, its state and programs, bypassing, automation
 // from another thread while audio runs, and a refused chunk with its editor
-// open.
+// open, and a message from its loading kept until its editor opens.
 #include "Velto/process/ParameterIndex.h"
 #include "support/Watchdog.h"
 #include "vst/PluginUnderTest.h"
@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -19,9 +20,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -319,11 +323,30 @@ TEST_F(HostedPlugin, LeavesBypassingToTheHost)
 
 namespace
 {
-// Waits for a shown top-level window of that title, on a display connection
-// of its own, and answers it with Return as a user at the keyboard does;
-// says whether one was found in time. (With no window manager the window's
-// close request means nothing to JUCE: it knows the atom only when a window
-// manager made it.)
+// Whether the window belongs to this process: test programs run side by side
+// on one display, and each answers only its own boxes.
+bool IsOwnWindow(Display* pDisplay, Window window)
+{
+    const Atom pidAtom = XInternAtom(pDisplay, "_NET_WM_PID", False);
+    Atom type = 0;
+    int iFormat = 0;
+    unsigned long cItems = 0, cbAfter = 0;
+    unsigned char* pData = nullptr;
+    const bool bRead = XGetWindowProperty(pDisplay, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &iFormat,
+                                          &cItems, &cbAfter, &pData)
+                           == Success
+                    && pData != nullptr && cItems == 1 && iFormat == 32;
+    const bool bOwn = bRead && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(pData)) == getpid();
+    if (pData != nullptr)
+        XFree(pData);
+    return bOwn;
+}
+
+// Waits for a shown top-level window of this process with that title, on a
+// display connection of its own, and answers it with Return as a user at the
+// keyboard does; says whether one was found in time. (With no window manager
+// the window's close request means nothing to JUCE: it knows the atom only
+// when a window manager made it.)
 bool AnswerWindowTitled(const char* szTitle, std::chrono::seconds limit)
 {
     Display* pDisplay = XOpenDisplay(nullptr);
@@ -344,7 +367,8 @@ bool AnswerWindowTitled(const char* szTitle, std::chrono::seconds limit)
             if (XGetWindowAttributes(pDisplay, pChildren[i], &attributes) == 0 || attributes.map_state != IsViewable
                 || XGetWMName(pDisplay, pChildren[i], &name) == 0)
                 continue;
-            bFound = name.value != nullptr && std::strcmp(reinterpret_cast<const char*>(name.value), szTitle) == 0;
+            bFound = name.value != nullptr && std::strcmp(reinterpret_cast<const char*>(name.value), szTitle) == 0
+                  && IsOwnWindow(pDisplay, pChildren[i]);
             XFree(name.value);
             if (!bFound)
                 continue;
@@ -398,4 +422,57 @@ TEST_F(HostedPlugin, ARefusedChunkWithTheEditorOpenReturnsAtOnceAndIsToldAfterwa
     // The plug-in still answers once its box has gone.
     EXPECT_GT(State().getSize(), 8u);
     pEditor.reset();
+}
+
+// A host that scans and loads the plug-in over preferences that do not read:
+// no box comes while it loads (the host's thread would wait in it), the text
+// is kept, and the box comes once the editor is open and its host runs the
+// idle calls; Return closes it.
+TEST(HostedPluginOverUnreadablePreferences, TheMessageWaitsForTheEditor)
+{
+    const ScopedHome home;
+    const std::filesystem::path preferences = std::filesystem::path(home.Path()) / ".Harlun" / "Velto.xml";
+    std::filesystem::create_directories(preferences.parent_path());
+    const char szUnreadable[] = "<PROPERTIES><VALUE name=\"x\"";
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<juce::AudioPluginInstance> pPlugin;
+    {
+        const CWatchdog watchdog(std::chrono::seconds(30), "Loading over unreadable preferences");
+        juce::VSTPluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        std::ofstream(preferences) << szUnreadable;
+        format.findAllTypesForFile(found, VELTO_PLUGIN_PATH);
+        ASSERT_EQ(found.size(), 1);
+        // The scan unloads the module, and what its instance kept goes with
+        // it: the loaded instance meets preferences that do not read too.
+        std::ofstream(preferences) << szUnreadable;
+        juce::String error;
+        pPlugin = format.createInstanceFromDescription(*found[0], kfSampleRate, kcBlock, error);
+        ASSERT_NE(pPlugin, nullptr) << error;
+    }
+    // A box nobody answers would hold the loop below in its modal loop.
+    const CWatchdog watchdog(std::chrono::seconds(60), "A box over unreadable preferences");
+    auto answerWhilePumping = [](std::chrono::seconds limit) {
+        std::atomic<bool> bDone{false};
+        std::atomic<bool> bAnswered{false};
+        std::thread answerer([&] {
+            bAnswered = AnswerWindowTitled("Velto", limit);
+            bDone = true;
+        });
+        while (!bDone)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        answerer.join();
+        return bAnswered.load();
+    };
+    EXPECT_FALSE(answerWhilePumping(std::chrono::seconds(1)));
+
+    std::unique_ptr<juce::AudioProcessorEditor> pEditor(pPlugin->createEditorIfNeeded());
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->setName("Host window");
+    pEditor->addToDesktop(0);
+    pEditor->setVisible(true);
+    EXPECT_TRUE(answerWhilePumping(std::chrono::seconds(20)));
+    EXPECT_FALSE(answerWhilePumping(std::chrono::seconds(1)));
+    pEditor.reset();
+    pPlugin.reset();
 }

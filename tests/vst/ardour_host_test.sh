@@ -42,6 +42,25 @@ for expected in "id=\"$id\"" 'name="Velto"' 'creator="Harlun"' 'category="Effect
   fi
 done
 
+echo "== scanner, over preferences that do not read"
+# The scanner has the display the tests run on and no message loop: what the
+# plug-in says while it is made goes to standard error, no window is made, and
+# the scanner still lists it.
+scan_home=$work/scan-home
+mkdir -p "$scan_home/.Harlun"
+printf '<PROPERTIES><VALUE name="x"' >"$scan_home/.Harlun/Velto.xml"
+HOME=$scan_home LD_LIBRARY_PATH=$ardour_libs "$ardour_libs/ardour-vst-scanner" "$work/plugins/Velto.so" \
+  2>"$work/scan.err" || { cat "$work/scan.err" >&2; echo "FAIL: the scanner ended with an error" >&2; exit 1; }
+cat "$work/scan.err"
+if ! grep -q '<VST2Info' "$scan_home"/.cache/ardour7/vst/*.v2i 2>/dev/null; then
+  echo "FAIL: the scanner lists no plug-in over preferences that do not read" >&2
+  exit 1
+fi
+if ! grep -q '^Velto: Velto could not read its preferences file' "$work/scan.err"; then
+  echo "FAIL: the set-aside preferences were not reported on standard error" >&2
+  exit 1
+fi
+
 # Runs one phase of the Lua session on a fresh JACK server; the log goes to
 # $work/<phase>.log.
 run_phase() {

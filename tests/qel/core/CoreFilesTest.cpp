@@ -354,7 +354,7 @@ TEST_F(FilesFixture, OpenedFileIsAppliedAndTellsTheProcess)
 }
 
 // A recent file that is gone is named without its folder; a file with another
-// root element says nothing until the next report.
+// root element says so at once, and the next failure gives its own reason.
 TEST_F(FilesFixture, UnloadableFilesReportTheirReason)
 {
     auto pCore = MakeCore();
@@ -376,11 +376,11 @@ TEST_F(FilesFixture, UnloadableFilesReportTheirReason)
     EXPECT_EQ(strExpected + "\n", ::testing::internal::GetCapturedStdout());
 
     const juce::File other = m_Home.getChildFile("other.xml");
-    other.replaceWithText("<Preset/>");
+    other.replaceWithText("<foo bar=\"1\"/>");
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(pCore->LoadFile(other));
-    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(Text(10007) + "\n", ::testing::internal::GetCapturedStdout());
     ::testing::internal::CaptureStdout();
     pCore->setCurrentProgram(42);
-    EXPECT_EQ(Text(10007) + "\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(Text(10008) + "\n", ::testing::internal::GetCapturedStdout());
 }

@@ -44,6 +44,8 @@ CoreFixture::CoreFixture()
 
 CoreFixture::~CoreFixture()
 {
+    // Boxes still waiting go to this test's recorder, not to the next test's.
+    RunPostedMessages();
     SetMessageBoxFunction(nullptr);
     SetLaunchFunction(nullptr);
     SetAllUsersPreferencesFile(juce::File());

@@ -4,6 +4,7 @@
 // create, so only the test's own home folder is ever read or written.
 #pragma once
 
+#include "qel/log/qel_messagebox.h"
 #include "qel/plugin/CQELCore.h"
 #include "qel/plugin/qel_preferences.h"
 
@@ -39,6 +40,8 @@ protected:
     static void RunPostedMessages();
 
     juce::ScopedJuceInitialiser_GUI m_Juce;
+    // The test stands for a host whose loop may show boxes (RunPostedMessages).
+    CMessageBoxPlace m_MessageBoxPlace;
     juce::File m_Home;
     std::string m_strOldHome;
 };

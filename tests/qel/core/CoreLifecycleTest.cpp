@@ -49,12 +49,15 @@ TEST_F(CoreFixture, FirstStartLoadsTheFactoryBankAndWritesPreferencesOnDeletion)
     EXPECT_FALSE(written.containsKey("LastOpenedBank"));
 }
 
-// F1/F3: a core without preferences fails to build, says so twice, and
-// survives everything a host may still do with it.
+// F1/F3: a core without preferences fails to build, says so twice (once the
+// construction is over and the loop runs), and survives everything a host may
+// still do with it.
 TEST_F(CoreFixture, FailedCoreReportsAndToleratesEveryHostCall)
 {
     MakeHomeUnwritable();
     auto pCore = MakeCore();
+    EXPECT_TRUE(s_vShown.empty());
+    RunPostedMessages();
     ASSERT_EQ((std::vector<std::string>{Text(10003), Text(10002)}), s_vShown);
     EXPECT_EQ(0, pCore->GetProgramCount());
     EXPECT_TRUE(pCore->getParameters().isEmpty());

@@ -1,6 +1,6 @@
 // What the core says never crashes or holds up the host: without a display
 // the construction messages go to standard error, and a message raised inside
-// a host's call is shown after the call has returned.
+// a host's call is shown after the call has returned, one box at a time.
 #include "CoreFixture.h"
 
 #include "CQELEditor.h"
@@ -9,9 +9,11 @@
 #include "qel/log/qel_messagebox.h"
 #include "support/ScriptedModal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -160,4 +162,39 @@ TEST_F(HostCallFixture, APostedBoxOutlivesItsCore)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     ASSERT_EQ(1u, m_vBoxes.size());
     EXPECT_EQ(GetLanguageString(10008), m_vBoxes[0].strText);
+}
+
+// Ten refused bank chunks from a host's second thread while the editor is
+// open: the host's idle call shows one box, whose modal loop (which runs the
+// posted messages, as a real one does) meets the other nine merged into it;
+// each of the ten is on standard error.
+TEST_F(HostCallFixture, RefusedChunksFromAnotherThreadPutUpOneBox)
+{
+    int cUp = 0;
+    int cMostUp = 0;
+    const auto record = m_Modal.m_ModalLoop;
+    m_Modal.m_ModalLoop = [&](juce::Component& box) {
+        cMostUp = std::max(cMostUp, ++cUp);
+        const int iResult = record(box);
+        RunPostedMessages();
+        --cUp;
+        return iResult;
+    };
+    const char szNotAChunk[] = "not a chunk";
+    testing::internal::CaptureStderr();
+    std::thread host([&] {
+        for (int i = 0; i < 10; ++i)
+            m_pCore->setStateInformation(szNotAChunk, sizeof szNotAChunk);
+    });
+    host.join();
+    RunPostedMessages();
+    const std::string strPrinted = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(1, cMostUp);
+    ASSERT_EQ(1u, m_vBoxes.size());
+    EXPECT_EQ(GetLanguageString(10008), m_vBoxes[0].strText);
+    std::string strExpected;
+    for (int i = 0; i < 10; ++i)
+        strExpected += std::string("Velto: ") + GetLanguageString(10008) + "\n";
+    EXPECT_EQ(strExpected, strPrinted);
 }

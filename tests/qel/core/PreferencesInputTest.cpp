@@ -69,6 +69,7 @@ TEST_F(PreferencesInput, AFileThatDoesNotReadIsSetAsideAndTheUserToldOnce)
         {
             auto pCore = MakeCoreWatched(c.szName);
             EXPECT_EQ(4, pCore->GetProgramCount()) << c.szName;
+            RunPostedMessages();
             EXPECT_EQ(std::vector<std::string>{WithArgument(10039, SetAside().getFullPathName().toStdString())},
                       s_vShown)
                 << c.szName;
@@ -85,6 +86,7 @@ TEST_F(PreferencesInput, AFileThatDoesNotReadIsSetAsideAndTheUserToldOnce)
 
         s_vShown.clear();
         MakeCoreWatched(c.szName).reset();
+        RunPostedMessages();
         EXPECT_TRUE(s_vShown.empty()) << c.szName;
         juce::PropertiesFile written(PreferencesFile(), PreferencesOptions());
         EXPECT_EQ(-100, written.getIntValue("WindowX")) << c.szName;
@@ -104,6 +106,7 @@ TEST_F(PreferencesInput, NoRegularFileIsNeverRead)
         ASSERT_EQ(0, bFifo ? mkfifo(strPath.c_str(), 0600) : symlink("/dev/zero", strPath.c_str())) << szKind;
         s_vShown.clear();
         MakeCoreWatched(szKind).reset();
+        RunPostedMessages();
         EXPECT_EQ(1u, s_vShown.size()) << szKind;
         struct stat info = {};
         ASSERT_EQ(0, lstat(SetAside().getFullPathName().toRawUTF8(), &info)) << szKind;

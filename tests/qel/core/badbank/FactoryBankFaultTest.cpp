@@ -10,6 +10,7 @@ TEST_F(CoreFixture, FactoryBankWhoseRootIsNotABankFailsTheConstruction)
     ::testing::internal::CaptureStdout();
     auto pCore = MakeCore();
     EXPECT_EQ(std::string(GetLanguageString(10007)) + "\n", ::testing::internal::GetCapturedStdout());
+    RunPostedMessages();
     EXPECT_EQ(std::vector<std::string>{GetLanguageString(10002)}, s_vShown);
     ASSERT_EQ(4, pCore->GetProgramCount());
     for (int i = 0; i < 4; ++i)
