@@ -1,7 +1,7 @@
 #include "Velto/dsp/CGrainTransposer.h"
 
 #include "kab/flow/CAudioStream.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/TrackedMalloc.h"
 #include "kab/module/SampleLoops.h"
 
 #include <algorithm>

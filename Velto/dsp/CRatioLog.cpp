@@ -4,7 +4,7 @@
 #include <cmath>
 #include <immintrin.h>
 
-#include "kab/flow/ProcessorFeatures.h"
+#include "kab/platform/ProcessorFeatures.h"
 
 namespace
 {

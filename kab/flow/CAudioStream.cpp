@@ -5,9 +5,9 @@
 #include <cmath>
 #include <new>
 
-#include "kab/flow/CScopedLock.h"
-#include "kab/flow/FastCopy.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/CScopedLock.h"
+#include "kab/platform/FastCopy.h"
+#include "kab/platform/TrackedMalloc.h"
 #include "kab/module/CModule.h"
 #include "kab/module/EngineModules.h"
 #include "kab/voice/CTuner.h"

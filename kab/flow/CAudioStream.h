@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kab/flow/CChain.h"
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 #include "kab/flow/CEvent.h"
 #include "kab/flow/CEventQueue.h"
 #include "kab/flow/CLoadMeter.h"

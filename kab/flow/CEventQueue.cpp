@@ -1,6 +1,6 @@
 #include "kab/flow/CEventQueue.h"
 
-#include "kab/flow/CScopedLock.h"
+#include "kab/platform/CScopedLock.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 #include "kab/flow/CEvent.h"
 
 // A queue of events kept sorted by sample offset; events of equal offset keep

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kab/flow/CMicrosecondTimer.h"
+#include "kab/platform/CMicrosecondTimer.h"
 
 #include <atomic>
 

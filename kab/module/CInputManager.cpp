@@ -4,7 +4,7 @@
 
 #include "kab/flow/CAudioStream.h"
 #include "kab/flow/CChain.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/TrackedMalloc.h"
 #include "kab/module/CModule.h"
 
 const OutputPort CInputManager::kSilentSource = {nullptr, nullptr, 1, 1, 0, 1, 0.0f, 0, 3, nullptr};

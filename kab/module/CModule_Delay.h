@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kab/flow/CSamplePages.h"
+#include "kab/platform/CSamplePages.h"
 #include "kab/module/CDelayLine.h"
 #include "kab/module/CModule.h"
 

@@ -4,7 +4,7 @@
 
 #include "kab/flow/CAudioStream.h"
 #include "kab/flow/CEvent.h"
-#include "kab/flow/FastCopy.h"
+#include "kab/platform/FastCopy.h"
 
 namespace
 {

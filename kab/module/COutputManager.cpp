@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "kab/flow/FastCopy.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/FastCopy.h"
+#include "kab/platform/TrackedMalloc.h"
 
 COutputManager::~COutputManager()
 {

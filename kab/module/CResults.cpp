@@ -1,8 +1,8 @@
 #include "kab/module/CResults.h"
 
-#include "kab/flow/CScopedLock.h"
-#include "kab/flow/FastCopy.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/CScopedLock.h"
+#include "kab/platform/FastCopy.h"
+#include "kab/platform/TrackedMalloc.h"
 #include "kab/module/IResultsFinishedCallback.h"
 
 CResults::CResults()

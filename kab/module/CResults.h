@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 
 class IResultsFinishedCallback;
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "kab/flow/FastCopy.h"
-#include "kab/flow/ProcessorFeatures.h"
+#include "kab/platform/FastCopy.h"
+#include "kab/platform/ProcessorFeatures.h"
 #include "kab/module/COutputManager.h"
 
 // Tests and sample loops shared by the stateless arithmetic and routing

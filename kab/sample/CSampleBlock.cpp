@@ -1,7 +1,7 @@
 #include "kab/sample/CSampleBlock.h"
 
-#include "kab/flow/CScopedLock.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/CScopedLock.h"
+#include "kab/platform/TrackedMalloc.h"
 
 CSampleBlock::~CSampleBlock()
 {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 
 // One cached stretch of a pooled sample: 2^18 samples from block index × 2^18
 // on, with 8 guard samples on each side that hold the neighbouring samples

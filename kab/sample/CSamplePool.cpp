@@ -10,8 +10,8 @@
 #include <time.h>
 
 #include "kab/flow/CAudioStream.h"
-#include "kab/flow/CScopedLock.h"
-#include "kab/flow/FastCopy.h"
+#include "kab/platform/CScopedLock.h"
+#include "kab/platform/FastCopy.h"
 #include "kab/sample/CSampleBlock.h"
 #include "kab/sample/IStreamCallback.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 #include "kab/sample/CWorkerThread.h"
 #include "kab/sample/StreamInfo.h"
 

@@ -4,7 +4,7 @@
 
 #include "kab/flow/CChain.h"
 #include "kab/flow/CEvent.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/TrackedMalloc.h"
 
 CDynamicChainManager::~CDynamicChainManager()
 {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "kab/flow/CEvent.h"
-#include "kab/flow/CScopedLock.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/CScopedLock.h"
+#include "kab/platform/TrackedMalloc.h"
 #include "kab/voice/CVoiceManager_PolyphonicID.h"
 #include "kab/voice/CVoiceManager_Unmanaged.h"
 

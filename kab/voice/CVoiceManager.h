@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 
 // One voice record per dynamic chain; record k serves chain 5 + k. A freed
 // record has every field but the state at -1.

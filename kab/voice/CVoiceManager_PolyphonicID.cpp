@@ -1,7 +1,7 @@
 #include "kab/voice/CVoiceManager_PolyphonicID.h"
 
 #include "kab/flow/CEvent.h"
-#include "kab/flow/CScopedLock.h"
+#include "kab/platform/CScopedLock.h"
 
 int CVoiceManager_PolyphonicID::ChooseRecord(int cRecords, int iVoiceKey, int iLayer) const
 {

@@ -7,7 +7,7 @@
 
 #include <emmintrin.h>
 
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/TrackedMalloc.h"
 #include "tavo/pitch/DifferenceKernels.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include <immintrin.h>
 
-#include "kab/flow/ProcessorFeatures.h"
+#include "kab/platform/ProcessorFeatures.h"
 
 // The AVX kernels are compiled for AVX alone (the rest of the build targets
 // the x86-64 baseline) and are only called once the processor is known to

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "kab/flow/ProcessorFeatures.h"
+#include "kab/platform/ProcessorFeatures.h"
 #include "kab/sample/CInterpolator.h"
 #include "kab/sample/CInterpolator_4SampleCubic.h"
 #include "kab/voice/CTuner.h"

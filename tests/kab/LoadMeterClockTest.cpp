@@ -1,5 +1,5 @@
 #include "kab/flow/CLoadMeter.h"
-#include "kab/flow/CMicrosecondTimer.h"
+#include "kab/platform/CMicrosecondTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "kab/flow/CSamplePages.h"
+#include "kab/platform/CSamplePages.h"
 
 // Pages are kept while they hold what is asked, and touched from their start:
 // ahead of the writes at first, a page at a time after, up to the samples in

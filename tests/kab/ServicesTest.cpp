@@ -7,13 +7,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 #include "kab/flow/CLoadMeter.h"
 #include "kab/flow/CModuleRegistry.h"
-#include "kab/flow/CScopedLock.h"
-#include "kab/flow/FastCopy.h"
+#include "kab/platform/CScopedLock.h"
+#include "kab/platform/FastCopy.h"
 #include "kab/flow/ModuleType.h"
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/TrackedMalloc.h"
 #include "kab/module/CModule_ADSR.h"
 #include "kab/module/CModule_DbgDump.h"
 #include "kab/module/CModule_FadeIn.h"

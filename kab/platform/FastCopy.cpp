@@ -1,4 +1,4 @@
-#include "kab/flow/FastCopy.h"
+#include "kab/platform/FastCopy.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 
 // Holds a CCriticalSection for the lifetime of the scope, so every return path
 // of a locked operation leaves it.

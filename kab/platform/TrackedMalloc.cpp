@@ -1,4 +1,4 @@
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/TrackedMalloc.h"
 
 #include <cstdlib>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "kab/flow/CCriticalSection.h"
+#include "kab/platform/CCriticalSection.h"
 
 void CCriticalSection::Enter()
 {

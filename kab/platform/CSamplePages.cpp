@@ -1,6 +1,6 @@
-#include "kab/flow/CSamplePages.h"
+#include "kab/platform/CSamplePages.h"
 
-#include "kab/flow/TrackedMalloc.h"
+#include "kab/platform/TrackedMalloc.h"
 
 // The bytes of pages one page table maps.
 static const uintptr_t kcbTableSpan = uintptr_t(1) << 21;

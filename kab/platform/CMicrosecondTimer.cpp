@@ -1,4 +1,4 @@
-#include "kab/flow/CMicrosecondTimer.h"
+#include "kab/platform/CMicrosecondTimer.h"
 
 #include <chrono>
 
