@@ -9,6 +9,7 @@
 #include "CQELProcess.h"
 
 #include "kab/flow/CAudioStreamHandle.h"
+#include "kab/flow/CEventGroup.h"
 #include "qel/channel/CChannelManager.h"
 #include "qel/core/CQELAudioProcessor.h"
 #include "qel/core/ICommandHandler.h"
@@ -193,6 +194,7 @@ public:
 
 private:
     class CHostParameter;
+    class CProgramChange;
 
     bool Construct();
     bool LoadInitialBank();
@@ -200,6 +202,8 @@ private:
     void AddHostParameters();
     void DispatchMidi(const juce::MidiMessage& message, int iSampleOffset);
     void ChangeProgramFromMidi(int iProgram);
+    // Tells the host of every exposed parameter's value, in index order.
+    void TellHostOfParameterValues();
     void MarkModifiedFromEditorChange(juce::AudioProcessorEditor* pEditor);
     void ReportPending();
     // Runs a load of a state chunk (load() gives whether it loaded) with
@@ -254,4 +258,40 @@ private:
     int m_iWindowY = 0;
     std::atomic<bool> m_bMidiLearnActive{false};
     std::atomic<int> m_iMidiLearnParameter{-1};
+    // While a program change runs (CProgramChange), the host hears no values:
+    // their notifications are held, and whether any were, written and read
+    // under the program store's lock.
+    bool m_bHoldHostNotifications = false;
+    bool m_bHostNotificationsHeld = false;
+};
+
+// A program change in progress, made with the program store locked: the
+// parameter manager stays locked from before the program's first value is
+// stored until its engine events, gathered in one event group, are committed,
+// so that a value set from another thread is stored and reaches the engine
+// wholly before the program or wholly after it, and what is shown and what
+// plays agree. The host hears no value meanwhile; once the caller has
+// unlocked the store it calls TellHostOfParameterValues when bTellHost says
+// values were held, so that what the host does on hearing them, setting a
+// parameter among others, comes after the change.
+class CQELCore::CProgramChange
+{
+public:
+    CProgramChange(CQELCore& core, bool& bTellHost);
+    ~CProgramChange();
+    CProgramChange(const CProgramChange&) = delete;
+    CProgramChange& operator=(const CProgramChange&) = delete;
+
+private:
+    struct CHeldParameters
+    {
+        explicit CHeldParameters(CParameterManager& parameters);
+        ~CHeldParameters();
+        CParameterManager& m_Parameters;
+    };
+
+    CQELCore& m_Core;
+    bool& m_bTellHost;
+    CHeldParameters m_HeldParameters;
+    CEventGroup m_Group;
 };

@@ -5,7 +5,6 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "kab/flow/CAudioStream.h"
-#include "kab/flow/CEventGroup.h"
 #include "qel/core/CoreIds.h"
 #include "qel/core/ISetTempo.h"
 #include "qel/guievent/qel_editorevents.h"
@@ -211,15 +210,17 @@ void CQELCore::ChangeProgramFromMidi(int iProgram)
     if (cPrograms <= 0)
         return;
     m_ProgramManager.Lock();
+    bool bTellHost = false;
     {
-        // Every parameter's events and the reset reach the engine as one
-        // batch, committed before the store is unlocked, so that the engine
-        // takes programs in the order the store selected them.
-        const CEventGroup group(m_AudioStream);
+        // The store stays locked until the change is committed, so that the
+        // engine takes programs in the order the store selected them.
+        const CProgramChange change(*this, bTellHost);
         m_ProgramManager.SelectProgram(iProgram % cPrograms);
         m_ProgramManager.ApplyCurrentProgram(true);
         NotifyProgramChanged();
     }
     m_ProgramManager.Unlock();
     m_AudioStream.RequestJump();
+    if (bTellHost)
+        TellHostOfParameterValues();
 }

@@ -2,7 +2,6 @@
 // change takes: from the parameter manager to the process, the editor and the
 // current program's modified mark.
 #include "qel/plugin/CQELCore.h"
-#include "kab/flow/CEventGroup.h"
 
 #include "qel/core/CoreIds.h"
 #include "qel/guievent/qel_editorevents.h"
@@ -110,24 +109,33 @@ void CQELCore::SetParameterNotifyingHost(int iIndex, float fNormalisedValue)
 }
 
 // A program's values: the parameter manager's lock is taken once for all of
-// them, and then the host hears each value in index order as
-// setValueNotifyingHost tells it. Telling takes each parameter's own lock,
-// whose locked instructions keep the next parameter's miss from starting
-// early; on the audio thread the parameters are seldom in the cache, so all
-// of them are asked for first, and arrive while the values are set.
+// them, and then the host hears each value in index order, at once or, during
+// a program change, once the change is done.
 void CQELCore::SetParametersNotifyingHost(const float* prgValues, int cValues)
 {
-    const auto& parameters = getParameters();
-    for (int i = 0; i < cValues && i < parameters.size(); ++i)
+    m_ParameterManager.SetParameterValues(0, prgValues, cValues);
+    if (m_bHoldHostNotifications)
     {
-        const char* pbParameter = reinterpret_cast<const char*>(parameters.getUnchecked(i));
+        m_bHostNotificationsHeld = true;
+        return;
+    }
+    TellHostOfParameterValues();
+}
+
+// Telling takes each parameter's own lock, whose locked instructions keep the
+// next parameter's miss from starting early; on the audio thread the
+// parameters are seldom in the cache, so all of them are asked for first.
+void CQELCore::TellHostOfParameterValues()
+{
+    const auto& parameters = getParameters();
+    for (auto* pParameter : parameters)
+    {
+        const char* pbParameter = reinterpret_cast<const char*>(pParameter);
         __builtin_prefetch(pbParameter, 1);
         __builtin_prefetch(pbParameter + kcbCacheLine, 1);
     }
-    m_ParameterManager.SetParameterValues(0, prgValues, cValues);
-    for (int i = 0; i < cValues; ++i)
-        if (auto* pParameter = parameters[i])
-            pParameter->sendValueChangedMessageToListeners(prgValues[i]);
+    for (auto* pParameter : parameters)
+        pParameter->sendValueChangedMessageToListeners(pParameter->getValue());
 }
 
 void CQELCore::BeginParameterChangeGesture(int iIndex)
@@ -266,21 +274,22 @@ void CQELCore::setCurrentProgram(int iIndex)
     const CHostCallScope hostCall;
     m_ProgramManager.Lock();
     bool bSelected = false;
+    bool bTellHost = false;
     {
-        // Every parameter's events and the reset reach the engine as one
-        // batch, committed before the store is unlocked, so that the engine
-        // takes programs in the order the store selected them.
-        const CEventGroup group(m_AudioStream);
+        // The store stays locked until the change is committed, so that the
+        // engine takes programs in the order the store selected them.
+        const CProgramChange change(*this, bTellHost);
         bSelected = m_ProgramManager.SelectProgram(iIndex) && m_ProgramManager.ApplyCurrentProgram(true);
         if (bSelected)
             NotifyProgramChanged();
     }
     m_ProgramManager.Unlock();
     if (bSelected)
-    {
         m_AudioStream.RequestJump();
+    if (bTellHost)
+        TellHostOfParameterValues();
+    if (bSelected)
         return;
-    }
     m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
     ReportPending();
 }
@@ -395,4 +404,27 @@ bool CQELCore::SetProgramState(const void* pData, int cbData)
 void CQELCore::NotifyProgramChanged()
 {
     UseEditor([this](juce::AudioProcessorEditor* pEditor) { m_Process.ProgramChanged(pEditor); });
+}
+
+CQELCore::CProgramChange::CHeldParameters::CHeldParameters(CParameterManager& parameters) : m_Parameters(parameters)
+{
+    m_Parameters.Lock();
+}
+
+CQELCore::CProgramChange::CHeldParameters::~CHeldParameters()
+{
+    m_Parameters.Unlock();
+}
+
+CQELCore::CProgramChange::CProgramChange(CQELCore& core, bool& bTellHost)
+    : m_Core(core), m_bTellHost(bTellHost), m_HeldParameters(core.m_ParameterManager), m_Group(core.m_AudioStream)
+{
+    m_Core.m_bHoldHostNotifications = true;
+}
+
+CQELCore::CProgramChange::~CProgramChange()
+{
+    m_Core.m_bHoldHostNotifications = false;
+    m_bTellHost = m_Core.m_bHostNotificationsHeld;
+    m_Core.m_bHostNotificationsHeld = false;
 }

@@ -420,6 +420,16 @@ float CParameterManager::FindValueShowing(int iIndex, float fValue, const char* 
     return fValue;
 }
 
+void CParameterManager::Lock()
+{
+    m_Lock.enter();
+}
+
+void CParameterManager::Unlock()
+{
+    m_Lock.exit();
+}
+
 void CParameterManager::SetParameterValue(int iSampleOffset, int iIndex, float fValue)
 {
     const juce::ScopedLock lock(m_Lock);

@@ -59,6 +59,11 @@ public:
     // displayed. False, and *pfValue untouched, for any other text.
     bool ReadValueText(int iIndex, const char* szText, float* pfValue);
 
+    // The manager's recursive lock, held by a caller around a compound change
+    // (a program change) that no value of another thread may come between.
+    void Lock();
+    void Unlock();
+
     void SetParameterValue(int iSampleOffset, int iIndex, float fValue);
     // The exposed parameters 0 to cValues - 1 set as SetParameterValue sets
     // them one after another, under one lock; the listener hears the changes

@@ -8,7 +8,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 TEST_F(CoreFixture, AudioRunsWhileOtherThreadsAutomateAndChangePrograms)
 {
@@ -64,4 +68,132 @@ TEST_F(CoreFixture, AudioRunsWhileOtherThreadsAutomateAndChangePrograms)
     automation.join();
     EXPECT_EQ(0, cNonFinite.load());
     EXPECT_TRUE(s_vShown.empty());
+}
+
+namespace
+{
+// A host whose automation thread sets one parameter while the plug-in tells
+// it of the first value of a program change: from a thread of its own, waited
+// for inside the notification (bOwnThread), or on the notifying thread itself.
+class CInterleavingHost : public juce::AudioProcessorListener
+{
+public:
+    CInterleavingHost(CQELCore& core, int iIndex, float fValue, bool bOwnThread)
+        : m_Core(core), m_iIndex(iIndex), m_fValue(fValue), m_bOwnThread(bOwnThread)
+    {
+    }
+    void Arm() { m_bArmed = true; }
+    bool HasSet() const { return m_bSet; }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+    {
+        if (!m_bArmed)
+            return;
+        m_bArmed = false;
+        auto set = [this] { m_Core.getParameters()[m_iIndex]->setValue(m_fValue); };
+        if (m_bOwnThread)
+            std::thread(set).join();
+        else
+            set();
+        m_bSet = true;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    CQELCore& m_Core;
+    int m_iIndex;
+    float m_fValue;
+    bool m_bOwnThread;
+    bool m_bArmed = false;
+    bool m_bSet = false;
+};
+
+struct InterleavedSet
+{
+    const char* szWhat;
+    int iIndex;
+    float fValue;
+    bool bByMidi;
+};
+
+// Program 4 plays, then program 0 is chosen (by the host between blocks or by
+// MIDI in a block) while the host sets a parameter; the left and right output
+// from the change on, and the value the parameter shows.
+struct Played
+{
+    std::vector<float> vOutput;
+    float fShown = 0.0f;
+    bool bSet = false;
+};
+
+Played PlayInterleaved(std::unique_ptr<CQELCore> pCore, const InterleavedSet& set, bool bOwnThread)
+{
+    const int kcFrames = 256;
+    std::srand(1);
+    CQELCore& core = *pCore;
+    core.setCurrentProgram(4);
+    core.prepareToPlay(48000.0, kcFrames);
+    CInterleavingHost host(core, set.iIndex, set.fValue, bOwnThread);
+    core.addListener(&host);
+    juce::AudioBuffer<float> buffer(2, kcFrames);
+    juce::MidiBuffer midi;
+    Played played;
+    for (int iBlock = 0; iBlock < 400; ++iBlock)
+    {
+        for (int iChannel = 0; iChannel < 2; ++iChannel)
+            for (int i = 0; i < kcFrames; ++i)
+                buffer.setSample(iChannel, i,
+                                 0.4f * std::sin(0.013f * static_cast<float>(iBlock * kcFrames + i + 50 * iChannel)));
+        midi.clear();
+        if (iBlock == 40)
+        {
+            host.Arm();
+            if (set.bByMidi)
+                midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
+            else
+                core.setCurrentProgram(0);
+        }
+        {
+            const juce::ScopedLock lock(core.getCallbackLock());
+            core.processBlock(buffer, midi);
+        }
+        if (iBlock >= 40)
+            for (int iChannel = 0; iChannel < 2; ++iChannel)
+                played.vOutput.insert(played.vOutput.end(), buffer.getReadPointer(iChannel),
+                                      buffer.getReadPointer(iChannel) + kcFrames);
+    }
+    core.removeListener(&host);
+    played.fShown = core.getParameters()[set.iIndex]->getValue();
+    played.bSet = host.HasSet();
+    return played;
+}
+} // namespace
+
+// A parameter the host sets from another thread while a program change tells
+// it of the program's values is set after the program: it shows the value set
+// and sounds, to the bit, as when set on the notifying thread; a line's mode
+// so set wires the line as that mode alone.
+TEST_F(CoreFixture, ParameterSetDuringAProgramChangeShowsAndSoundsAsSet)
+{
+    const int iTime = LineParameterIndex(0, lp_time);
+    const int iMode = LineParameterIndex(0, lp_mode);
+    const InterleavedSet krgSets[] = {
+        {"time, host", iTime, 0.9f, false},   {"time, MIDI", iTime, 0.9f, true},
+        {"mode 1, host", iMode, 0.5f, false}, {"mode 1, MIDI", iMode, 0.5f, true},
+        {"mode 2, host", iMode, 1.0f, false}, {"mode 2, MIDI", iMode, 1.0f, true},
+    };
+    for (const InterleavedSet& set : krgSets)
+    {
+        const Played reference = PlayInterleaved(MakeCore(), set, false);
+        const Played interleaved = PlayInterleaved(MakeCore(), set, true);
+        ASSERT_TRUE(reference.bSet && interleaved.bSet) << set.szWhat;
+        EXPECT_FLOAT_EQ(set.fValue, reference.fShown) << set.szWhat;
+        EXPECT_FLOAT_EQ(set.fValue, interleaved.fShown) << set.szWhat;
+        ASSERT_EQ(reference.vOutput.size(), interleaved.vOutput.size());
+        size_t cDiffering = 0;
+        for (size_t i = 0; i < reference.vOutput.size(); ++i)
+            if (std::memcmp(&reference.vOutput[i], &interleaved.vOutput[i], sizeof(float)) != 0)
+                ++cDiffering;
+        EXPECT_EQ(0u, cDiffering) << set.szWhat;
+    }
 }
