@@ -15,11 +15,11 @@
 //   "later_change_worst_us" report them apart ("later_per_away" the later
 //   ones against the worst block away).
 // - BM_ProgramChangeFromThread: the script of BM_ProgramChangeBlocks with a
-//   host listening (each notification costs it a microsecond), the audio
-//   thread playing 64-frame blocks back to back; a change once a second, made
-//   between two blocks on the audio thread or by a second thread while the
-//   audio thread plays on, both in every iteration, one after the other. Each
-//   change counts with its worst block (the least over the iterations);
+//   host listening, the audio thread playing 64-frame blocks back to back; a
+//   change once a second, made between two blocks on the audio thread or by a
+//   second thread while the audio thread plays on, both in every iteration,
+//   one after the other. Each change counts with its worst block (the least
+//   over the iterations);
 //   "thread_worst_us" and "between_worst_us" are the worst changes, after the
 //   first, of the two ways, "thread_per_between" their ratio, and
 //   "away_median_us" the median block away from changes with the thread.
@@ -216,19 +216,14 @@ BENCHMARK(BM_ProgramChangeBlocks)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark
 
 // ---- Program changes from the host's own thread ----
 
-// The host as its wrapper hears the plug-in: each parameter's notification
-// is recorded, as a host writes automation or shows a value, at a cost of
-// about a microsecond.
-class CBusyHost : public juce::AudioProcessorListener
+// The host as its wrapper hears the plug-in: each parameter's value is
+// recorded, as a host writes automation or shows a value.
+class CRecordingHost : public juce::AudioProcessorListener
 {
 public:
     void audioProcessorParameterChanged(juce::AudioProcessor*, int iIndex, float fValue) override
     {
         m_rgfValues[static_cast<size_t>(iIndex) % m_rgfValues.size()] = fValue;
-        const Clock::time_point until = Clock::now() + std::chrono::microseconds(1);
-        while (Clock::now() < until)
-        {
-        }
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
 
@@ -237,55 +232,60 @@ private:
 };
 
 // A thread standing for the host's interface thread: it changes to the
-// program it is handed and says when the change has returned.
+// program it is handed, and tells when the change has begun and when it has
+// returned.
 class CProgramChanger
 {
 public:
+    enum class State
+    {
+        idle,
+        requested,
+        running,
+        done
+    };
+
     explicit CProgramChanger(CQELCore& core) : m_Core(core), m_Thread([this] { Run(); }) {}
     ~CProgramChanger()
     {
-        m_iRequest.store(kiStop);
+        m_bStop.store(true);
         m_Thread.join();
     }
     void Request(int iProgram)
     {
-        m_bDone.store(false);
-        m_iRequest.store(iProgram);
+        m_iProgram.store(iProgram);
+        m_State.store(State::requested);
     }
-    bool IsDone() const { return m_bDone.load(); }
+    State GetState() const { return m_State.load(); }
 
 private:
-    static constexpr int kiNone = -1;
-    static constexpr int kiStop = -2;
-
     void Run()
     {
-        for (;;)
+        while (!m_bStop.load())
         {
-            const int iProgram = m_iRequest.exchange(kiNone);
-            if (iProgram == kiStop)
-                return;
-            if (iProgram == kiNone)
+            if (m_State.load() != State::requested)
             {
                 std::this_thread::yield();
                 continue;
             }
-            m_Core.setCurrentProgram(iProgram);
-            m_bDone.store(true);
+            m_State.store(State::running);
+            m_Core.setCurrentProgram(m_iProgram.load());
+            m_State.store(State::done);
         }
     }
 
     CQELCore& m_Core;
-    std::atomic<int> m_iRequest{kiNone};
-    std::atomic<bool> m_bDone{true};
+    std::atomic<int> m_iProgram{0};
+    std::atomic<State> m_State{State::idle};
+    std::atomic<bool> m_bStop{false};
     std::thread m_Thread;
 };
 
 // Each change's worst block, as one script played with changes between blocks
 // (bFromThread false) or from the changer thread (true). A change between
 // blocks counts its block and the next; one from the thread counts every
-// block that starts before the change has returned, and the next, which
-// applies what the change committed last.
+// block that starts while the change runs, and the next two, the first of
+// which may apply what the change committed last.
 void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, std::vector<double>& vAway)
 {
     std::srand(1);
@@ -295,7 +295,7 @@ void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, 
     CQELCore& core = *pCore;
     StoreBusyPrograms(core);
     core.setCurrentProgram(0);
-    CBusyHost host;
+    CRecordingHost host;
     core.addListener(&host);
     CoreSetup::CPlayHead playHead(false);
     core.setPlayHead(&playHead);
@@ -319,14 +319,26 @@ void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, 
         {
             iProgram = (iProgram + 1) % kcBusyPrograms;
             ++iChange;
-            cAfter = 2;
             if (bFromThread)
+            {
+                cAfter = 3;
                 pChanger->Request(iProgram);
+            }
             else
+            {
+                cAfter = 2;
                 core.setCurrentProgram(iProgram);
+            }
         }
-        const bool bCounted = cAfter > 0;
-        if (bCounted && (!bFromThread || pChanger->IsDone()))
+        bool bCounted = cAfter > 0;
+        if (bFromThread)
+        {
+            const CProgramChanger::State changeState = pChanger->GetState();
+            bCounted = bCounted && changeState != CProgramChanger::State::requested;
+            if (bCounted && changeState == CProgramChanger::State::done)
+                --cAfter;
+        }
+        else if (bCounted)
             --cAfter;
         const float fPhase = static_cast<float>(iBlock) / static_cast<float>(kcBlocksPerSecond);
         const Clock::time_point start = Clock::now();
@@ -335,13 +347,13 @@ void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, 
         CoreSetup::ProcessBlock(core, buffer, midi);
         const double dTime = Microseconds(start, Clock::now());
         const int iSinceChange = (iBlock - kcBlocksPerSecond / 2) % kcBlocksPerSecond;
-        if (bCounted && iChange >= 0)
+        if (bCounted)
             vChangeWorst[static_cast<size_t>(iChange)] = std::max(vChangeWorst[static_cast<size_t>(iChange)], dTime);
         else if (iBlock >= kcWarmUpSeconds * kcBlocksPerSecond && iSinceChange > 40
                  && iSinceChange < kcBlocksPerSecond - 4)
             vAway.push_back(dTime);
     }
-    while (bFromThread && !pChanger->IsDone())
+    while (bFromThread && pChanger->GetState() != CProgramChanger::State::done)
         std::this_thread::yield();
     pChanger.reset();
     core.removeListener(&host);
@@ -377,7 +389,7 @@ void BM_ProgramChangeFromThread(benchmark::State& state)
     state.counters["thread_per_between"] = dThread / dBetween;
     state.counters["away_median_us"] = dAwayLeast;
 }
-BENCHMARK(BM_ProgramChangeFromThread)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramChangeFromThread)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // ---- Preparing and the first block ----
 

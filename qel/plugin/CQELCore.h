@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // Whether popup dialogs run modally; one for the whole program.
@@ -263,6 +264,9 @@ private:
     // under the program store's lock.
     bool m_bHoldHostNotifications = false;
     bool m_bHostNotificationsHeld = false;
+    // The thread that runs the blocks: the host's automation on it never
+    // waits for the parameter manager's lock.
+    std::atomic<std::thread::id> m_AudioThread{};
 };
 
 // A program change in progress, made with the program store locked: the

@@ -61,6 +61,10 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 {
     if (!m_bPrepared)
         return;
+    m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    // What the host's automation on this thread handed over during another
+    // thread's change reaches this block.
+    m_ParameterManager.StoreHandedOverValues();
     AssertChannelCounts();
     const int cSamples = buffer.getNumSamples();
     const int cBufferChannels = buffer.getNumChannels();

@@ -18,17 +18,24 @@ const int kcbCacheLine = 64;
 
 // One exposed parameter as JUCE's hosts and wrappers see it. Values, names,
 // texts, ranges and steps all come from the parameter manager; setting a value
-// is host automation at sample offset 0. Its index is the one the processor
-// gives it, the exposed parameters being added in index order. It holds only
-// the core: with the allocator's header it takes 112 bytes rather than 128,
-// and a program change, which tells every parameter, touches fewer lines.
+// is host automation at sample offset 0, which on the audio thread waits for
+// no other thread. Its index is the one the processor gives it, the exposed
+// parameters being added in index order. It holds only the core: with the
+// allocator's header it takes 112 bytes rather than 128, and a program
+// change, which tells every parameter, touches fewer lines.
 class CQELCore::CHostParameter : public juce::AudioProcessorParameter
 {
 public:
     explicit CHostParameter(CQELCore& core) : m_Core(core) {}
 
     float getValue() const override { return Parameters().GetNormalisedValue(getParameterIndex()); }
-    void setValue(float fValue) override { Parameters().SetParameterValue(0, getParameterIndex(), fValue); }
+    void setValue(float fValue) override
+    {
+        if (std::this_thread::get_id() == m_Core.m_AudioThread.load(std::memory_order_relaxed))
+            Parameters().SetParameterValueWithoutWaiting(0, getParameterIndex(), fValue);
+        else
+            Parameters().SetParameterValue(0, getParameterIndex(), fValue);
+    }
     float getDefaultValue() const override { return Parameters().GetDefaultValue(getParameterIndex()); }
 
     juce::String getName(int cchMaximum) const override
