@@ -253,6 +253,10 @@ private:
     std::atomic<int> m_cHostOutputs{0};
     std::atomic<float> m_fSampleRate{1000.0f};
     bool m_bSustain = false;
+    // A MIDI program change that found the program store held by another
+    // thread, made at the start of the next block; -1 for none. The audio
+    // thread's own.
+    int m_iPendingMidiProgram = -1;
     StandaloneFilterWindow* m_pStandaloneWindow = nullptr;
     std::unique_ptr<juce::XmlElement> m_pAudioSetup;
     int m_iWindowX = 0;

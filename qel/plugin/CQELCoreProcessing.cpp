@@ -63,8 +63,11 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         return;
     m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     // What the host's automation on this thread handed over during another
-    // thread's change reaches this block.
+    // thread's change reaches this block, and so does a MIDI program change
+    // that found the store busy.
     m_ParameterManager.StoreHandedOverValues();
+    if (m_iPendingMidiProgram >= 0)
+        ChangeProgramFromMidi(m_iPendingMidiProgram);
     AssertChannelCounts();
     const int cSamples = buffer.getNumSamples();
     const int cBufferChannels = buffer.getNumChannels();
@@ -213,7 +216,15 @@ void CQELCore::ChangeProgramFromMidi(int iProgram)
     // A core whose construction failed has no slots to change to.
     if (cPrograms <= 0)
         return;
-    m_ProgramManager.Lock();
+    // The block does not wait for another thread's work on the store (a
+    // program change, a load): the change is kept, the latest one, for the
+    // next block.
+    if (!m_ProgramManager.TryLock())
+    {
+        m_iPendingMidiProgram = iProgram;
+        return;
+    }
+    m_iPendingMidiProgram = -1;
     bool bTellHost = false;
     {
         // The store stays locked until the change is committed, so that the

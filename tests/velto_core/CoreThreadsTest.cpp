@@ -7,10 +7,13 @@
 #include "Velto/process/ParameterIndex.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -196,4 +199,70 @@ TEST_F(CoreFixture, ParameterSetDuringAProgramChangeShowsAndSoundsAsSet)
                 ++cDiffering;
         EXPECT_EQ(0u, cDiffering) << set.szWhat;
     }
+}
+
+namespace
+{
+// A core whose next program change stops while it holds the program store and
+// the parameters, until released: a host thread's change caught midway.
+class CStallingCore : public CQELCore
+{
+public:
+    void SetParametersNotifyingHost(const float* prgValues, int cValues) override
+    {
+        if (m_bStallNext.exchange(false))
+        {
+            m_Stalled.set_value();
+            m_Released.wait();
+        }
+        CQELCore::SetParametersNotifyingHost(prgValues, cValues);
+    }
+
+    std::atomic<bool> m_bStallNext{false};
+    std::promise<void> m_Stalled;
+    std::promise<void> m_Release;
+    std::shared_future<void> m_Released{m_Release.get_future().share()};
+};
+} // namespace
+
+// While another thread's program change holds the store and the parameters,
+// a block with the host's automation and a MIDI program change returns at
+// once; the automation lands after that change and the MIDI change, kept,
+// at the next block after it.
+TEST_F(CoreFixture, BlocksDoNotWaitForAnotherThreadsProgramChange)
+{
+    CStallingCore core;
+    core.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    Process(core, buffer, midi);
+
+    const int iTime = LineParameterIndex(0, lp_time);
+    core.m_bStallNext = true;
+    std::thread host([&] { core.setCurrentProgram(3); });
+    core.m_Stalled.get_future().wait();
+    std::once_flag released;
+    const auto release = [&] { std::call_once(released, [&] { core.m_Release.set_value(); }); };
+    std::thread watchdog([&] {
+        if (core.m_Released.wait_for(std::chrono::seconds(5)) == std::future_status::timeout)
+            release();
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    core.getParameters()[iTime]->setValue(0.9f);
+    midi.addEvent(juce::MidiMessage::programChange(1, 7), 0);
+    Process(core, buffer, midi);
+    const auto msElapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    release();
+    host.join();
+    watchdog.join();
+    EXPECT_LT(msElapsed, 1000);
+    EXPECT_EQ(3, core.getCurrentProgram());
+    EXPECT_FLOAT_EQ(0.9f, core.getParameters()[iTime]->getValue());
+
+    midi.clear();
+    Process(core, buffer, midi);
+    EXPECT_EQ(7, core.getCurrentProgram());
+    EXPECT_NE(0.9f, core.getParameters()[iTime]->getValue());
 }
