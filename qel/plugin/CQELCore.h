@@ -278,10 +278,11 @@ private:
 // stored until its engine events, gathered in one event group, are committed,
 // so that a value set from another thread is stored and reaches the engine
 // wholly before the program or wholly after it, and what is shown and what
-// plays agree. The host hears no value meanwhile; once the caller has
-// unlocked the store it calls TellHostOfParameterValues when bTellHost says
-// values were held, so that what the host does on hearing them, setting a
-// parameter among others, comes after the change.
+// plays agree. The host hears no value meanwhile; when bTellHost says values
+// were held, the caller calls TellHostOfParameterValues once the change is
+// gone, the store still locked: what the host does on hearing them, setting
+// a parameter among others, comes after the change, and no other change
+// comes between.
 class CQELCore::CProgramChange
 {
 public:

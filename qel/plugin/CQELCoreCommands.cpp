@@ -213,9 +213,9 @@ void CQELCore::StepProgram(int iStep)
         m_AudioStream.RequestJump();
         updateHostDisplay();
     }
-    m_ProgramManager.Unlock();
     if (bTellHost)
         TellHostOfParameterValues();
+    m_ProgramManager.Unlock();
     if (!bSelected)
     {
         m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);

@@ -234,8 +234,8 @@ void CQELCore::ChangeProgramFromMidi(int iProgram)
         m_ProgramManager.ApplyCurrentProgram(true);
         NotifyProgramChanged();
     }
-    m_ProgramManager.Unlock();
-    m_AudioStream.RequestJump();
     if (bTellHost)
         TellHostOfParameterValues();
+    m_ProgramManager.Unlock();
+    m_AudioStream.RequestJump();
 }

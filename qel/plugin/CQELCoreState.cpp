@@ -290,13 +290,14 @@ void CQELCore::setCurrentProgram(int iIndex)
         if (bSelected)
             NotifyProgramChanged();
     }
-    m_ProgramManager.Unlock();
-    if (bSelected)
-        m_AudioStream.RequestJump();
     if (bTellHost)
         TellHostOfParameterValues();
+    m_ProgramManager.Unlock();
     if (bSelected)
+    {
+        m_AudioStream.RequestJump();
         return;
+    }
     m_PendingMessage.Post(CoreIds::kiMessageProgramNotLoaded);
     ReportPending();
 }
