@@ -111,17 +111,26 @@ private:
     bool m_bSet = false;
 };
 
+// How program 0 is chosen: by the host between blocks, by MIDI in a block, or
+// by stepping back from program 1 between blocks.
+enum class Choice
+{
+    host,
+    midi,
+    previous
+};
+
 struct InterleavedSet
 {
     const char* szWhat;
     int iIndex;
     float fValue;
-    bool bByMidi;
+    Choice choice;
 };
 
-// Program 4 plays, then program 0 is chosen (by the host between blocks or by
-// MIDI in a block) while the host sets a parameter; the left and right output
-// from the change on, and the value the parameter shows.
+// Program 4 (or 1) plays, then program 0 is chosen while the host sets a
+// parameter; the left and right output from the change on, and the value the
+// parameter shows.
 struct Played
 {
     std::vector<float> vOutput;
@@ -134,7 +143,7 @@ Played PlayInterleaved(std::unique_ptr<CQELCore> pCore, const InterleavedSet& se
     const int kcFrames = 256;
     std::srand(1);
     CQELCore& core = *pCore;
-    core.setCurrentProgram(4);
+    core.setCurrentProgram(set.choice == Choice::previous ? 1 : 4);
     core.prepareToPlay(48000.0, kcFrames);
     CInterleavingHost host(core, set.iIndex, set.fValue, bOwnThread);
     core.addListener(&host);
@@ -151,10 +160,12 @@ Played PlayInterleaved(std::unique_ptr<CQELCore> pCore, const InterleavedSet& se
         if (iBlock == 40)
         {
             host.Arm();
-            if (set.bByMidi)
+            if (set.choice == Choice::midi)
                 midi.addEvent(juce::MidiMessage::programChange(1, 0), 0);
-            else
+            else if (set.choice == Choice::host)
                 core.setCurrentProgram(0);
+            else
+                core.PreviousProgram();
         }
         {
             const juce::ScopedLock lock(core.getCallbackLock());
@@ -172,8 +183,9 @@ Played PlayInterleaved(std::unique_ptr<CQELCore> pCore, const InterleavedSet& se
 }
 } // namespace
 
-// A parameter the host sets from another thread while a program change tells
-// it of the program's values is set after the program: it shows the value set
+// A parameter the host sets from another thread while a program change (by the
+// host, by MIDI or by stepping) tells it of the program's values is set after
+// the program: it shows the value set
 // and sounds, to the bit, as when set on the notifying thread; a line's mode
 // so set wires the line as that mode alone.
 TEST_F(CoreFixture, ParameterSetDuringAProgramChangeShowsAndSoundsAsSet)
@@ -181,9 +193,10 @@ TEST_F(CoreFixture, ParameterSetDuringAProgramChangeShowsAndSoundsAsSet)
     const int iTime = LineParameterIndex(0, lp_time);
     const int iMode = LineParameterIndex(0, lp_mode);
     const InterleavedSet krgSets[] = {
-        {"time, host", iTime, 0.9f, false},   {"time, MIDI", iTime, 0.9f, true},
-        {"mode 1, host", iMode, 0.5f, false}, {"mode 1, MIDI", iMode, 0.5f, true},
-        {"mode 2, host", iMode, 1.0f, false}, {"mode 2, MIDI", iMode, 1.0f, true},
+        {"time, host", iTime, 0.9f, Choice::host},       {"time, MIDI", iTime, 0.9f, Choice::midi},
+        {"time, previous", iTime, 0.9f, Choice::previous}, {"mode 1, host", iMode, 0.5f, Choice::host},
+        {"mode 1, MIDI", iMode, 0.5f, Choice::midi},     {"mode 2, host", iMode, 1.0f, Choice::host},
+        {"mode 2, MIDI", iMode, 1.0f, Choice::midi},     {"mode 2, previous", iMode, 1.0f, Choice::previous},
     };
     for (const InterleavedSet& set : krgSets)
     {
