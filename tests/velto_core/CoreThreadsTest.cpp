@@ -1,7 +1,9 @@
 // The product's core processing audio, with MIDI controllers and program
 // changes, while one thread automates every parameter and another changes
-// programs and saves and restores the state, as hosts do. Run under
-// ThreadSanitizer it must report nothing.
+// programs and saves and restores the state, as hosts do; a value set by
+// another thread during a program change; blocks played while another
+// thread's change is midway. Run under ThreadSanitizer it must report
+// nothing.
 #include "qel/core/CoreFixture.h"
 
 #include "Velto/process/ParameterIndex.h"
