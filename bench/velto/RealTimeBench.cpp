@@ -14,6 +14,15 @@
 //   ones as the change a second before did: "first_change_us" and
 //   "later_change_worst_us" report them apart ("later_per_away" the later
 //   ones against the worst block away).
+// - BM_ProgramChangeFromThread: the script of BM_ProgramChangeBlocks with a
+//   host listening, the audio thread playing 64-frame blocks back to back; a
+//   change once a second, made between two blocks on the audio thread or by a
+//   second thread while the audio thread plays on, both in every iteration,
+//   one after the other. Each change counts with its worst block (the least
+//   over the iterations);
+//   "thread_worst_us" and "between_worst_us" are the worst changes, after the
+//   first, of the two ways, "thread_per_between" their ratio, and
+//   "away_median_us" the median block away from changes with the thread.
 // - BM_PrepareAndFirstBlock: preparing a new core and its first block of 256
 //   (or 64) frames against a steady block of the same core once its delay
 //   lines have been written through ("first_per_steady"), each the least over
@@ -33,10 +42,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -201,6 +213,183 @@ void BM_ProgramChangeBlocks(benchmark::State& state)
     state.counters["later_per_away"] = dLaterChange / dAway;
 }
 BENCHMARK(BM_ProgramChangeBlocks)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- Program changes from the host's own thread ----
+
+// The host as its wrapper hears the plug-in: each parameter's value is
+// recorded, as a host writes automation or shows a value.
+class CRecordingHost : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int iIndex, float fValue) override
+    {
+        m_rgfValues[static_cast<size_t>(iIndex) % m_rgfValues.size()] = fValue;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    std::array<float, kcParameters> m_rgfValues{};
+};
+
+// A thread standing for the host's interface thread: it changes to the
+// program it is handed, and tells when the change has begun and when it has
+// returned.
+class CProgramChanger
+{
+public:
+    enum class State
+    {
+        idle,
+        requested,
+        running,
+        done
+    };
+
+    explicit CProgramChanger(CQELCore& core) : m_Core(core), m_Thread([this] { Run(); }) {}
+    ~CProgramChanger()
+    {
+        m_bStop.store(true);
+        m_Thread.join();
+    }
+    void Request(int iProgram)
+    {
+        m_iProgram.store(iProgram);
+        m_State.store(State::requested);
+    }
+    State GetState() const { return m_State.load(); }
+
+private:
+    void Run()
+    {
+        while (!m_bStop.load())
+        {
+            if (m_State.load() != State::requested)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            m_State.store(State::running);
+            m_Core.setCurrentProgram(m_iProgram.load());
+            m_State.store(State::done);
+        }
+    }
+
+    CQELCore& m_Core;
+    std::atomic<int> m_iProgram{0};
+    std::atomic<State> m_State{State::idle};
+    std::atomic<bool> m_bStop{false};
+    std::thread m_Thread;
+};
+
+// Each change's worst block, as one script played with changes between blocks
+// (bFromThread false) or from the changer thread (true). A change between
+// blocks counts its block and the next; one from the thread counts every
+// block that starts while the change runs, and the next two, the first of
+// which may apply what the change committed last.
+void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, std::vector<double>& vAway)
+{
+    std::srand(1);
+    std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+    if (pCore == nullptr)
+        return;
+    CQELCore& core = *pCore;
+    StoreBusyPrograms(core);
+    core.setCurrentProgram(0);
+    CRecordingHost host;
+    core.addListener(&host);
+    CoreSetup::CPlayHead playHead(false);
+    core.setPlayHead(&playHead);
+    core.prepareToPlay(kfRate, kcChangeBlock);
+    CBlockSource source(kcChangeBlock);
+    juce::MidiBuffer midi;
+    juce::AudioProcessorParameter* pTime = core.getParameters()[LineParameterIndex(0, lp_time)];
+    juce::AudioProcessorParameter* pFeedback = core.getParameters()[LineParameterIndex(1, lp_feedback)];
+    std::unique_ptr<CProgramChanger> pChanger;
+    if (bFromThread)
+        pChanger = std::make_unique<CProgramChanger>(core);
+    const int cBlocks = (kcWarmUpSeconds + kcChangeSeconds) * kcBlocksPerSecond;
+    int iProgram = 0;
+    int iChange = -1;
+    // Blocks still to count for the current change once it has returned.
+    int cAfter = 0;
+    for (int iBlock = 0; iBlock < cBlocks; ++iBlock)
+    {
+        juce::AudioBuffer<float>& buffer = source.Next();
+        if (IsChangeBlock(iBlock))
+        {
+            iProgram = (iProgram + 1) % kcBusyPrograms;
+            ++iChange;
+            if (bFromThread)
+            {
+                cAfter = 3;
+                pChanger->Request(iProgram);
+            }
+            else
+            {
+                cAfter = 2;
+                core.setCurrentProgram(iProgram);
+            }
+        }
+        bool bCounted = cAfter > 0;
+        if (bFromThread)
+        {
+            const CProgramChanger::State changeState = pChanger->GetState();
+            bCounted = bCounted && changeState != CProgramChanger::State::requested;
+            if (bCounted && changeState == CProgramChanger::State::done)
+                --cAfter;
+        }
+        else if (bCounted)
+            --cAfter;
+        const float fPhase = static_cast<float>(iBlock) / static_cast<float>(kcBlocksPerSecond);
+        const Clock::time_point start = Clock::now();
+        pTime->setValue(0.5f + 0.3f * std::sin(fPhase));
+        pFeedback->setValue(0.5f + 0.2f * std::sin(1.3f * fPhase));
+        CoreSetup::ProcessBlock(core, buffer, midi);
+        const double dTime = Microseconds(start, Clock::now());
+        const int iSinceChange = (iBlock - kcBlocksPerSecond / 2) % kcBlocksPerSecond;
+        if (bCounted)
+            vChangeWorst[static_cast<size_t>(iChange)] = std::max(vChangeWorst[static_cast<size_t>(iChange)], dTime);
+        else if (iBlock >= kcWarmUpSeconds * kcBlocksPerSecond && iSinceChange > 40
+                 && iSinceChange < kcBlocksPerSecond - 4)
+            vAway.push_back(dTime);
+    }
+    while (bFromThread && pChanger->GetState() != CProgramChanger::State::done)
+        std::this_thread::yield();
+    pChanger.reset();
+    core.removeListener(&host);
+}
+
+void BM_ProgramChangeFromThread(benchmark::State& state)
+{
+    const size_t cChanges = static_cast<size_t>(kcChangeSeconds);
+    std::vector<double> vThreadLeast(cChanges, std::numeric_limits<double>::infinity());
+    std::vector<double> vBetweenLeast(cChanges, std::numeric_limits<double>::infinity());
+    double dAwayLeast = std::numeric_limits<double>::infinity();
+    for (auto _ : state)
+    {
+        for (const bool bFromThread : {false, true})
+        {
+            std::vector<double> vWorst(cChanges, 0.0);
+            std::vector<double> vAway;
+            PlayChangesFromThread(bFromThread, vWorst, vAway);
+            std::vector<double>& vLeast = bFromThread ? vThreadLeast : vBetweenLeast;
+            for (size_t i = 0; i < cChanges; ++i)
+                vLeast[i] = std::min(vLeast[i], vWorst[i]);
+            if (bFromThread && !vAway.empty())
+            {
+                std::nth_element(vAway.begin(), vAway.begin() + static_cast<long>(vAway.size() / 2), vAway.end());
+                dAwayLeast = std::min(dAwayLeast, vAway[vAway.size() / 2]);
+            }
+        }
+    }
+    const double dThread = *std::max_element(vThreadLeast.begin() + 1, vThreadLeast.end());
+    const double dBetween = *std::max_element(vBetweenLeast.begin() + 1, vBetweenLeast.end());
+    state.counters["thread_worst_us"] = dThread;
+    state.counters["between_worst_us"] = dBetween;
+    state.counters["thread_per_between"] = dThread / dBetween;
+    state.counters["away_median_us"] = dAwayLeast;
+}
+BENCHMARK(BM_ProgramChangeFromThread)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // ---- Preparing and the first block ----
 

@@ -9,6 +9,7 @@
 #include "CQELProcess.h"
 
 #include "kab/flow/CAudioStreamHandle.h"
+#include "kab/flow/CEventGroup.h"
 #include "qel/channel/CChannelManager.h"
 #include "qel/core/CQELAudioProcessor.h"
 #include "qel/core/ICommandHandler.h"
@@ -33,6 +34,7 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // Whether popup dialogs run modally; one for the whole program.
@@ -199,6 +201,7 @@ public:
 
 private:
     class CHostParameter;
+    class CProgramChange;
 
     // A value's text as hosts see it: the manager's, with the process's last
     // word.
@@ -210,6 +213,8 @@ private:
     void AddHostParameters();
     void DispatchMidi(const juce::MidiMessage& message, int iSampleOffset);
     void ChangeProgramFromMidi(int iProgram);
+    // Tells the host of every exposed parameter's value, in index order.
+    void TellHostOfParameterValues();
     void MarkModifiedFromEditorChange(juce::AudioProcessorEditor* pEditor);
     void ReportPending();
     // Runs a load of a state chunk (load() gives whether it loaded) with
@@ -278,10 +283,54 @@ private:
     std::atomic<int> m_cHostOutputs{0};
     std::atomic<float> m_fSampleRate{1000.0f};
     bool m_bSustain = false;
+    // A MIDI program change that found the program store held by another
+    // thread, made at the start of the next block; -1 for none. The audio
+    // thread's own.
+    int m_iPendingMidiProgram = -1;
     StandaloneFilterWindow* m_pStandaloneWindow = nullptr;
     std::unique_ptr<juce::XmlElement> m_pAudioSetup;
     int m_iWindowX = 0;
     int m_iWindowY = 0;
     std::atomic<bool> m_bMidiLearnActive{false};
     std::atomic<int> m_iMidiLearnParameter{-1};
+    // While a program change runs (CProgramChange), the host hears no values:
+    // their notifications are held, and whether any were, written and read
+    // under the program store's lock.
+    bool m_bHoldHostNotifications = false;
+    bool m_bHostNotificationsHeld = false;
+    // The thread that runs the blocks: the host's automation on it never
+    // waits for the parameter manager's lock.
+    std::atomic<std::thread::id> m_AudioThread{};
+};
+
+// A program change in progress, made with the program store locked: the
+// parameter manager stays locked from before the program's first value is
+// stored until its engine events, gathered in one event group, are committed,
+// so that a value set from another thread is stored and reaches the engine
+// wholly before the program or wholly after it, and what is shown and what
+// plays agree. The host hears no value meanwhile; when bTellHost says values
+// were held, the caller calls TellHostOfParameterValues once the change is
+// gone, the store still locked: what the host does on hearing them, setting
+// a parameter among others, comes after the change, and no other change
+// comes between.
+class CQELCore::CProgramChange
+{
+public:
+    CProgramChange(CQELCore& core, bool& bTellHost);
+    ~CProgramChange();
+    CProgramChange(const CProgramChange&) = delete;
+    CProgramChange& operator=(const CProgramChange&) = delete;
+
+private:
+    struct CHeldParameters
+    {
+        explicit CHeldParameters(CParameterManager& parameters);
+        ~CHeldParameters();
+        CParameterManager& m_Parameters;
+    };
+
+    CQELCore& m_Core;
+    bool& m_bTellHost;
+    CHeldParameters m_HeldParameters;
+    CEventGroup m_Group;
 };

@@ -2,7 +2,6 @@
 // storing, new banks and programs, MIDI learn, loading program and bank
 // files, and opening the manual and the maker's web page.
 #include "qel/plugin/CQELCore.h"
-#include "kab/flow/CEventGroup.h"
 
 #include "qel/core/CoreIds.h"
 #include "qel/core/qel_assert.h"
@@ -189,11 +188,9 @@ void CQELCore::StepProgram(int iStep)
         return;
     }
     bool bSelected = false;
+    bool bTellHost = false;
     {
-        // Every parameter's events and the reset reach the engine as one
-        // batch, committed before the store is unlocked, so that the engine
-        // takes programs in the order the store selected them.
-        const CEventGroup group(m_AudioStream);
+        const CProgramChange change(*this, bTellHost);
         bSelected = m_ProgramManager.SelectProgram(iTarget) && m_ProgramManager.ApplyCurrentProgram(true);
         if (bSelected)
             NotifyProgramChanged();
@@ -203,6 +200,8 @@ void CQELCore::StepProgram(int iStep)
         m_AudioStream.RequestJump();
         updateHostDisplay();
     }
+    if (bTellHost)
+        TellHostOfParameterValues();
     m_ProgramManager.Unlock();
     if (!bSelected)
     {

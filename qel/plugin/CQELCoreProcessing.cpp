@@ -5,7 +5,6 @@
 #include "qel/plugin/CQELCore.h"
 
 #include "kab/flow/CAudioStream.h"
-#include "kab/flow/CEventGroup.h"
 #include "qel/core/CoreIds.h"
 #include "qel/core/ISetTempo.h"
 #include "qel/guievent/qel_editorevents.h"
@@ -63,6 +62,13 @@ void CQELCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 {
     if (!m_bPrepared)
         return;
+    m_AudioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    // What the host's automation on this thread handed over during another
+    // thread's change reaches this block, and so does a MIDI program change
+    // that found the store busy.
+    m_ParameterManager.StoreHandedOverValues();
+    if (m_iPendingMidiProgram >= 0)
+        ChangeProgramFromMidi(m_iPendingMidiProgram);
     AssertChannelCounts();
     const int cSamples = buffer.getNumSamples();
     const int cBufferChannels = buffer.getNumChannels();
@@ -217,16 +223,26 @@ void CQELCore::ChangeProgramFromMidi(int iProgram)
     // A core whose construction failed has no slots to change to.
     if (cPrograms <= 0)
         return;
-    m_ProgramManager.Lock();
+    // The block does not wait for another thread's work on the store (a
+    // program change, a load): the change is kept, the latest one, for the
+    // next block.
+    if (!m_ProgramManager.TryLock())
     {
-        // Every parameter's events and the reset reach the engine as one
-        // batch, committed before the store is unlocked, so that the engine
-        // takes programs in the order the store selected them.
-        const CEventGroup group(m_AudioStream);
+        m_iPendingMidiProgram = iProgram;
+        return;
+    }
+    m_iPendingMidiProgram = -1;
+    bool bTellHost = false;
+    {
+        // The store stays locked until the change is committed, so that the
+        // engine takes programs in the order the store selected them.
+        const CProgramChange change(*this, bTellHost);
         m_ProgramManager.SelectProgram(iProgram % cPrograms);
         m_ProgramManager.ApplyCurrentProgram(true);
         NotifyProgramChanged();
     }
+    if (bTellHost)
+        TellHostOfParameterValues();
     m_ProgramManager.Unlock();
     m_AudioStream.RequestJump();
 }

@@ -2,7 +2,6 @@
 // change takes: from the parameter manager to the process, the editor and the
 // current program's modified mark.
 #include "qel/plugin/CQELCore.h"
-#include "kab/flow/CEventGroup.h"
 
 #include "qel/core/CoreIds.h"
 #include "qel/guievent/qel_editorevents.h"
@@ -19,17 +18,24 @@ const int kcbCacheLine = 64;
 
 // One exposed parameter as JUCE's hosts and wrappers see it. Values, names,
 // texts, ranges and steps all come from the parameter manager; setting a value
-// is host automation at sample offset 0. Its index is the one the processor
-// gives it, the exposed parameters being added in index order. It holds only
-// the core: with the allocator's header it takes 112 bytes rather than 128,
-// and a program change, which tells every parameter, touches fewer lines.
+// is host automation at sample offset 0, which on the audio thread waits for
+// no other thread. Its index is the one the processor gives it, the exposed
+// parameters being added in index order. It holds only the core: with the
+// allocator's header it takes 112 bytes rather than 128, and a program
+// change, which tells every parameter, touches fewer lines.
 class CQELCore::CHostParameter : public juce::AudioProcessorParameter
 {
 public:
     explicit CHostParameter(CQELCore& core) : m_Core(core) {}
 
     float getValue() const override { return Parameters().GetNormalisedValue(getParameterIndex()); }
-    void setValue(float fValue) override { Parameters().SetParameterValue(0, getParameterIndex(), fValue); }
+    void setValue(float fValue) override
+    {
+        if (std::this_thread::get_id() == m_Core.m_AudioThread.load(std::memory_order_relaxed))
+            Parameters().SetParameterValueWithoutWaiting(0, getParameterIndex(), fValue);
+        else
+            Parameters().SetParameterValue(0, getParameterIndex(), fValue);
+    }
     float getDefaultValue() const override { return Parameters().GetDefaultValue(getParameterIndex()); }
 
     juce::String getName(int cchMaximum) const override
@@ -100,24 +106,33 @@ void CQELCore::SetParameterNotifyingHost(int iIndex, float fNormalisedValue)
 }
 
 // A program's values: the parameter manager's lock is taken once for all of
-// them, and then the host hears each value in index order as
-// setValueNotifyingHost tells it. Telling takes each parameter's own lock,
-// whose locked instructions keep the next parameter's miss from starting
-// early; on the audio thread the parameters are seldom in the cache, so all
-// of them are asked for first, and arrive while the values are set.
+// them, and then the host hears each value in index order, at once or, during
+// a program change, once the change is done.
 void CQELCore::SetParametersNotifyingHost(const float* prgValues, int cValues)
 {
-    const auto& parameters = getParameters();
-    for (int i = 0; i < cValues && i < parameters.size(); ++i)
+    m_ParameterManager.SetParameterValues(0, prgValues, cValues);
+    if (m_bHoldHostNotifications)
     {
-        const char* pbParameter = reinterpret_cast<const char*>(parameters.getUnchecked(i));
+        m_bHostNotificationsHeld = true;
+        return;
+    }
+    TellHostOfParameterValues();
+}
+
+// Telling takes each parameter's own lock, whose locked instructions keep the
+// next parameter's miss from starting early; on the audio thread the
+// parameters are seldom in the cache, so all of them are asked for first.
+void CQELCore::TellHostOfParameterValues()
+{
+    const auto& parameters = getParameters();
+    for (auto* pParameter : parameters)
+    {
+        const char* pbParameter = reinterpret_cast<const char*>(pParameter);
         __builtin_prefetch(pbParameter, 1);
         __builtin_prefetch(pbParameter + kcbCacheLine, 1);
     }
-    m_ParameterManager.SetParameterValues(0, prgValues, cValues);
-    for (int i = 0; i < cValues; ++i)
-        if (auto* pParameter = parameters[i])
-            pParameter->sendValueChangedMessageToListeners(prgValues[i]);
+    for (auto* pParameter : parameters)
+        pParameter->sendValueChangedMessageToListeners(pParameter->getValue());
 }
 
 void CQELCore::BeginParameterChangeGesture(int iIndex)
@@ -290,15 +305,17 @@ void CQELCore::setCurrentProgram(int iIndex)
     const CHostCallScope hostCall;
     m_ProgramManager.Lock();
     bool bSelected = false;
+    bool bTellHost = false;
     {
-        // Every parameter's events and the reset reach the engine as one
-        // batch, committed before the store is unlocked, so that the engine
-        // takes programs in the order the store selected them.
-        const CEventGroup group(m_AudioStream);
+        // The store stays locked until the change is committed, so that the
+        // engine takes programs in the order the store selected them.
+        const CProgramChange change(*this, bTellHost);
         bSelected = m_ProgramManager.SelectProgram(iIndex) && m_ProgramManager.ApplyCurrentProgram(true);
         if (bSelected)
             NotifyProgramChanged();
     }
+    if (bTellHost)
+        TellHostOfParameterValues();
     m_ProgramManager.Unlock();
     if (bSelected)
     {
@@ -419,4 +436,27 @@ bool CQELCore::SetProgramState(const void* pData, int cbData)
 void CQELCore::NotifyProgramChanged()
 {
     UseEditor([this](juce::AudioProcessorEditor* pEditor) { m_Process.ProgramChanged(pEditor); });
+}
+
+CQELCore::CProgramChange::CHeldParameters::CHeldParameters(CParameterManager& parameters) : m_Parameters(parameters)
+{
+    m_Parameters.Lock();
+}
+
+CQELCore::CProgramChange::CHeldParameters::~CHeldParameters()
+{
+    m_Parameters.Unlock();
+}
+
+CQELCore::CProgramChange::CProgramChange(CQELCore& core, bool& bTellHost)
+    : m_Core(core), m_bTellHost(bTellHost), m_HeldParameters(core.m_ParameterManager), m_Group(core.m_AudioStream)
+{
+    m_Core.m_bHoldHostNotifications = true;
+}
+
+CQELCore::CProgramChange::~CProgramChange()
+{
+    m_Core.m_bHoldHostNotifications = false;
+    m_bTellHost = m_Core.m_bHostNotificationsHeld;
+    m_Core.m_bHostNotificationsHeld = false;
 }

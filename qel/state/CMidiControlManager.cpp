@@ -68,5 +68,5 @@ void CMidiControlManager::Dispatch(int iSampleOffset, int iController, float fVa
         return;
     for (const MidiControlMapping& mapping : m_vMidiControlMap)
         if (mapping.controller == iController)
-            m_pParameterManager->SetParameterValue(iSampleOffset, mapping.parameter, fValue);
+            m_pParameterManager->SetParameterValueWithoutWaiting(iSampleOffset, mapping.parameter, fValue);
 }

@@ -31,7 +31,8 @@ public:
     // False when the parameter already follows this controller; otherwise
     // its old mapping goes and the new one is appended.
     bool Assign(int iController, int iParameter);
-    // Sets every parameter of the controller, in map order; does nothing
+    // Sets every parameter of the controller, in map order, on the audio
+    // thread without waiting for the parameter manager's lock; does nothing
     // until a parameter manager is set.
     void Dispatch(int iSampleOffset, int iController, float fValue);
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -123,11 +124,14 @@ bool CParameterManager::Initialise(int cExposed, int cInternal)
     m_prgbValueSet.reset(new (std::nothrow) bool[cExposedValues]());
     m_prgProcess.reset(new (std::nothrow) ProcessCurve[cExposedValues]());
     m_prgChanges.reset(new (std::nothrow) ChangedParameter[cExposedValues]());
+    m_prgfHandedOver.reset(new (std::nothrow) std::atomic<float>[cExposedValues]);
     if (m_prgParameters == nullptr
         || (cExposed > 0
             && (m_prgfValues == nullptr || m_prgbValueSet == nullptr || m_prgProcess == nullptr
-                || m_prgChanges == nullptr)))
+                || m_prgChanges == nullptr || m_prgfHandedOver == nullptr)))
         return false;
+    for (size_t i = 0; i < cExposedValues; ++i)
+        m_prgfHandedOver[i].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     for (int i = 0; i < cExposed; ++i)
     {
         ParameterRecord& record = m_prgParameters[i];
@@ -469,11 +473,66 @@ float CParameterManager::FindValueShowing(int iIndex, float fValue, const char* 
     return fValue;
 }
 
+void CParameterManager::Lock()
+{
+    m_Lock.enter();
+}
+
+void CParameterManager::Unlock()
+{
+    StoreHandedOverLocked();
+    m_Lock.exit();
+}
+
 void CParameterManager::SetParameterValue(int iSampleOffset, int iIndex, float fValue)
 {
     const juce::ScopedLock lock(m_Lock);
     if (StoreValue(iIndex, fValue))
         Announce(iSampleOffset, iIndex);
+    StoreHandedOverLocked();
+}
+
+// With the lock busy, the value is published and the lock tried once more: a
+// holder that lets the lock go after that try finds the value, and one that
+// looked before it was published has let go for the second try or, at the
+// latest, for the next block's StoreHandedOverValues.
+void CParameterManager::SetParameterValueWithoutWaiting(int iSampleOffset, int iIndex, float fValue)
+{
+    if (m_Lock.tryEnter())
+    {
+        StoreHandedOverLocked();
+        if (StoreValue(iIndex, fValue))
+            Announce(iSampleOffset, iIndex);
+        m_Lock.exit();
+        return;
+    }
+    if (!IsExposed(iIndex) || std::isnan(fValue))
+        return;
+    m_prgfHandedOver[iIndex].store(fValue);
+    m_bHandedOver.store(true);
+    StoreHandedOverValues();
+}
+
+void CParameterManager::StoreHandedOverValues()
+{
+    if (!m_bHandedOver.load() || !m_Lock.tryEnter())
+        return;
+    StoreHandedOverLocked();
+    m_Lock.exit();
+}
+
+void CParameterManager::StoreHandedOverLocked()
+{
+    // Read before it is cleared, so that a setter with nothing handed over
+    // takes no locked instruction.
+    if (!m_bHandedOver.load() || !m_bHandedOver.exchange(false))
+        return;
+    for (int i = 0; i < m_cExposedParameters; ++i)
+    {
+        const float fValue = m_prgfHandedOver[i].exchange(std::numeric_limits<float>::quiet_NaN());
+        if (!std::isnan(fValue) && StoreValue(i, fValue))
+            Announce(0, i);
+    }
 }
 
 void CParameterManager::SetParameterValues(int iSampleOffset, const float* prgValues, int cValues)
@@ -486,6 +545,7 @@ void CParameterManager::SetParameterValues(int iSampleOffset, const float* prgVa
             ++cChanges;
     if (cChanges > 0)
         m_pListener->ParametersChanged(iSampleOffset, m_prgChanges.get(), cChanges);
+    StoreHandedOverLocked();
 }
 
 bool CParameterManager::StoreValue(int iIndex, float fValue)

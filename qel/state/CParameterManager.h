@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -64,7 +65,23 @@ public:
     // for any other text.
     bool ReadValueText(int iIndex, const char* szText, float* pfValue);
 
+    // The manager's recursive lock, held by a caller around a compound change
+    // (a program change) that no value of another thread may come between.
+    // Unlocking stores the values handed over meanwhile.
+    void Lock();
+    void Unlock();
+
     void SetParameterValue(int iSampleOffset, int iIndex, float fValue);
+    // SetParameterValue for a thread that must not wait for another (the
+    // audio thread): while another thread holds the lock, the value is
+    // handed over and stored, as at sample offset 0, after what that thread
+    // stores, when it lets the lock go or at the latest at the next call
+    // that finds the lock free. Of the values handed over for a parameter,
+    // the latest is stored.
+    void SetParameterValueWithoutWaiting(int iSampleOffset, int iIndex, float fValue);
+    // Stores the values handed over, unless another thread holds the lock:
+    // for the thread that hands them over, once per block.
+    void StoreHandedOverValues();
     // The exposed parameters 0 to cValues - 1 set as SetParameterValue sets
     // them one after another, under one lock; the listener hears the changes
     // together after all are stored (ParametersChanged).
@@ -132,6 +149,8 @@ private:
     // process curve that announces nothing.
     bool ReadChange(int iIndex, ChangedParameter& change) const;
     void Announce(int iSampleOffset, int iIndex);
+    // With the lock held: stores and announces the values handed over.
+    void StoreHandedOverLocked();
 
     std::unique_ptr<ParameterRecord[]> m_prgParameters;
     // The exposed parameters' values, whether each was ever stored, and their
@@ -145,6 +164,10 @@ private:
     // Room for a change of every exposed parameter, filled by
     // SetParameterValues, so that a batch allocates nothing.
     std::unique_ptr<ChangedParameter[]> m_prgChanges;
+    // Each exposed parameter's value handed over (SetParameterValueWithoutWaiting)
+    // and not stored yet, NaN for none, and whether any may be waiting.
+    std::unique_ptr<std::atomic<float>[]> m_prgfHandedOver;
+    std::atomic<bool> m_bHandedOver{false};
     int m_cExposedParameters = 0;
     int m_cInternalParameters = 0;
     int m_cTotalParameters = 0;

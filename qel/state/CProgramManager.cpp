@@ -174,6 +174,11 @@ void CProgramManager::Lock()
     m_Lock.enter();
 }
 
+bool CProgramManager::TryLock()
+{
+    return m_Lock.tryEnter();
+}
+
 void CProgramManager::Unlock()
 {
     m_Lock.exit();

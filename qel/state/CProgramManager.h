@@ -31,8 +31,10 @@ public:
                     IProgramUpgrader* pProgramUpgrader, CPendingMessage* pErrorReporter);
     void SetProgramVersion(int iVersion);
 
-    // The store's recursive lock, held by callers around compound operations.
+    // The store's recursive lock, held by callers around compound operations;
+    // TryLock takes it only when no other thread holds it.
     void Lock();
+    bool TryLock();
     void Unlock();
 
     int GetProgramCount() const;

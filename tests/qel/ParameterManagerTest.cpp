@@ -17,6 +17,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -633,4 +634,48 @@ TEST(ParameterManager, ProgramsStoreAndAnnounceAsThePlainStore)
         for (int i = 0; i < cExposed; ++i)
             EXPECT_EQ(parameters.GetNormalisedValue(i), reference.GetValue(i)) << i;
     }
+}
+
+// A value set without waiting is stored at once, at its sample offset, while
+// the lock is free; while another thread holds the lock (a program change) the
+// call returns at once, and the holder stores the latest value of each
+// parameter after its own when it lets the lock go.
+TEST(ParameterManager, ValuesSetWithoutWaitingFollowTheHoldersWork)
+{
+    CParameterManager parameters;
+    parameters.Initialise(2, 0);
+    CChangeRecorder recorder;
+    parameters.SetParameterChangeListener(&recorder);
+    parameters.SetParameterValueWithoutWaiting(17, 0, 0.25f);
+    EXPECT_EQ(0.25f, parameters.GetNormalisedValue(0));
+    EXPECT_EQ(std::vector<int>{17}, recorder.m_vOffsets);
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        parameters.Lock();
+        parameters.SetParameterValue(0, 0, 0.5f);
+        held.set_value();
+        release.get_future().wait();
+        parameters.Unlock();
+    });
+    held.get_future().wait();
+    auto setter = std::async(std::launch::async, [&] {
+        parameters.SetParameterValueWithoutWaiting(5, 0, 0.75f);
+        parameters.SetParameterValueWithoutWaiting(5, 1, 0.3f);
+        parameters.SetParameterValueWithoutWaiting(5, 1, 0.4f);
+    });
+    const bool bReturned = setter.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    setter.wait();
+    EXPECT_TRUE(bReturned);
+    EXPECT_EQ(0.75f, parameters.GetNormalisedValue(0));
+    EXPECT_EQ(0.4f, parameters.GetNormalisedValue(1));
+    ASSERT_EQ(4u, recorder.m_vChanges.size());
+    EXPECT_EQ(0.5f, recorder.m_vChanges[1].fNormalisedValue);
+    EXPECT_EQ(0, recorder.m_vChanges[2].iIndex);
+    EXPECT_EQ(0.75f, recorder.m_vChanges[2].fNormalisedValue);
+    EXPECT_EQ(1, recorder.m_vChanges[3].iIndex);
+    EXPECT_EQ(0.4f, recorder.m_vChanges[3].fNormalisedValue);
 }
