@@ -7,8 +7,8 @@
 
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_Results.h"
-#include "kab/module/IResultsFinishedCallback.h"
 #include "support/AllocationWatch.h"
+#include "support/HalfCounter.h"
 #include "support/StreamRig.h"
 
 // A long chain of copies, longer than a small container's first block, whose
@@ -66,17 +66,6 @@ TEST(AudioThreadAllocation, BatchesAndReorderingPassesAllocateNothing)
 // any later one.
 TEST(AudioThreadAllocation, ResultsSizedInTheFirstPassAllocateNothing)
 {
-    class HalfCounter : public IResultsFinishedCallback
-    {
-    public:
-        void ResultsFinished(int cCount, const float*) override
-        {
-            ++m_cHalves;
-            m_cLastCount = cCount;
-        }
-        int m_cHalves = 0;
-        int m_cLastCount = 0;
-    };
     const int kiSource = 1;
     const int kiResults = 2;
     const int kcValues = CModule_Results::kcReservedValues;
@@ -86,7 +75,7 @@ TEST(AudioThreadAllocation, ResultsSizedInTheFirstPassAllocateNothing)
     ASSERT_TRUE(stream.AddModule(mt_results, ct_post, kiResults));
     ASSERT_TRUE(stream.Connect(ct_post, kiSource, 0, ct_post, kiResults, 0));
     rig.MapOutput(0, kiSource);
-    HalfCounter counter;
+    CHalfCounter counter;
     ASSERT_TRUE(stream.SetResultsCallback(ct_post, kiResults, &counter));
     const int iQueue = stream.CreatePrivateQueue();
     ASSERT_TRUE(stream.PostToPrivateQueue(MakeEvent(0, ct_post, kiResults, et_setSize, 0.0f, kcValues), iQueue));

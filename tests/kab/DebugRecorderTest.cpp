@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "kab/flow/ModuleType.h"
 #include "kab/module/CModule_DbgDump.h"
 #include "kab/voice/CVoiceManager.h"
+#include "support/WorkingFolder.h"
 
 namespace
 {
@@ -82,34 +83,11 @@ class DebugRecorderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/velto-dbgdump-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_sFolder = szTemplate;
-        char szHere[4096];
-        ASSERT_NE(getcwd(szHere, sizeof szHere), nullptr);
-        m_sHome = szHere;
-        ASSERT_EQ(chdir(m_sFolder.c_str()), 0);
+        m_Folder.emplace("velto-dbgdump");
+        ASSERT_FALSE(m_Folder->Path().empty());
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(m_sHome.c_str()), 0);
-        for (const std::string& sName : Files())
-            std::remove((m_sFolder + "/" + sName).c_str());
-        rmdir(m_sFolder.c_str());
-    }
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> v;
-        if (DIR* pDir = opendir(m_sFolder.c_str()))
-        {
-            while (dirent* pEntry = readdir(pDir))
-                if (pEntry->d_name[0] != '.')
-                    v.push_back(pEntry->d_name);
-            closedir(pDir);
-        }
-        std::sort(v.begin(), v.end());
-        return v;
-    }
+    void TearDown() override { m_Folder.reset(); }
+    std::vector<std::string> Files() const { return m_Folder->Files(); }
     // The single recording in the folder.
     Recording Only()
     {
@@ -118,13 +96,12 @@ protected:
         EXPECT_EQ(v.size(), 1u);
         if (v.size() == 1)
         {
-            EXPECT_TRUE(Read(m_sFolder + "/" + v[0], &r));
+            EXPECT_TRUE(Read(m_Folder->Path() + "/" + v[0], &r));
         }
         return r;
     }
 
-    std::string m_sFolder;
-    std::string m_sHome;
+    std::optional<CWorkingFolder> m_Folder;
 };
 
 // A recorder fed by a signal in the post chain, with no host output.
@@ -266,7 +243,7 @@ TEST_F(DebugRecorderTest, RecordersNumberTheirFiles)
 // its source still runs, and nothing breaks.
 TEST_F(DebugRecorderTest, AFileThatCannotBeMadeLeavesTheRecorderIdle)
 {
-    const std::string sGone = m_sFolder + "/gone";
+    const std::string sGone = m_Folder->Path() + "/gone";
     ASSERT_EQ(mkdir(sGone.c_str(), 0700), 0);
     ASSERT_EQ(chdir(sGone.c_str()), 0);
     ASSERT_EQ(rmdir(sGone.c_str()), 0);

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <iterator>
 #include <random>
 #include <string>
 #include <typeinfo>
-#include <unistd.h>
 #include <vector>
 
 #include "Velto/modules/VeltoModules.h"
@@ -18,6 +16,7 @@
 #include "kab/module/CModule_2Multiply.h"
 #include "kab/module/CModule_Noise.h"
 #include "support/StreamRig.h"
+#include "support/WorkingFolder.h"
 
 // A module keeps its preparation from one sub-block to the next while nothing
 // it prepares from changed (CModule::PrepareBlock). The full form, every module
@@ -314,32 +313,10 @@ private:
 class PreparationReuseInFolder : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char szTemplate[] = "/tmp/velto-preparation-XXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_sFolder = szTemplate;
-        char szHere[4096];
-        ASSERT_NE(getcwd(szHere, sizeof szHere), nullptr);
-        m_sHere = szHere;
-        ASSERT_EQ(chdir(m_sFolder.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(m_sHere.c_str()), 0);
-        if (DIR* pDir = opendir(m_sFolder.c_str()))
-        {
-            while (dirent* pEntry = readdir(pDir))
-                if (pEntry->d_name[0] != '.')
-                    std::remove((m_sFolder + "/" + pEntry->d_name).c_str());
-            closedir(pDir);
-        }
-        rmdir(m_sFolder.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(m_Folder.Path().empty()); }
 
 private:
-    std::string m_sFolder;
-    std::string m_sHere;
+    CWorkingFolder m_Folder{"velto-preparation"};
 };
 
 // Random graphs, small to large, under a stream of random changes between

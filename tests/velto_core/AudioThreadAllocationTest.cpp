@@ -6,8 +6,8 @@
 
 #include "Velto/process/GraphKeys.h"
 #include "kab/flow/CChain.h"
-#include "kab/module/IResultsFinishedCallback.h"
 #include "support/AllocationWatch.h"
+#include "support/HalfCounter.h"
 
 namespace
 {
@@ -32,19 +32,6 @@ protected:
 
     std::unique_ptr<CQELCore> m_pCore;
     juce::AudioBuffer<float> m_Buffer;
-};
-
-// A listener that counts the halves its meter is handed.
-class CHalfCounter : public IResultsFinishedCallback
-{
-public:
-    void ResultsFinished(int cCount, const float*) override
-    {
-        ++m_cHalves;
-        m_cLastCount = cCount;
-    }
-    int m_cHalves = 0;
-    int m_cLastCount = 0;
 };
 }
 
