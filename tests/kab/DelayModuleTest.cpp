@@ -136,6 +136,11 @@ TEST(DelayLine, FirstBlockAfterARateTakesNoNewPage)
         rig.Stream().SendMessage(ct_post, ModuleRig::kiModule, prgiMessage);
         // Longer than the block: the block's reads take only silence.
         rig.Send(et_setValue, 10.0f);
+        // Only the engine's pages count: the host's buffers are there before
+        // its first block, not made by it on a page that an allocator may
+        // never have handed out before (AddressSanitizer's quarantine never
+        // hands back the last round's).
+        rig.Rig().SizeBuffers(256);
         for (float fRate : {48000.0f, 96000.0f, 32000.0f})
         {
             rig.Stream().SetSampleRate(fRate);

@@ -2,6 +2,7 @@
 // host blocks through it, and the events the tests post into it.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "TestModules.h"
@@ -83,8 +84,10 @@ public:
             m_vInputs[iHostInput][i] = fnSample(i);
     }
 
-    // One engine pass of cSamples; host outputs start filled with fInitial.
-    void Run(int cSamples, bool bAccumulate = false, float fInitial = -7.0f)
+    // Gives the host buffers cSamples each, written, as a host has its buffers
+    // before it calls the engine: a pass of at most that many samples then
+    // takes no memory of its own.
+    void SizeBuffers(int cSamples)
     {
         for (size_t j = 0; j < m_vInputs.size(); ++j)
         {
@@ -93,9 +96,17 @@ public:
         }
         for (size_t k = 0; k < m_vOutputs.size(); ++k)
         {
-            m_vOutputs[k].assign(cSamples, fInitial);
+            m_vOutputs[k].resize(cSamples);
             m_prgpOutputs[k] = m_vOutputs[k].data();
         }
+    }
+
+    // One engine pass of cSamples; host outputs start filled with fInitial.
+    void Run(int cSamples, bool bAccumulate = false, float fInitial = -7.0f)
+    {
+        SizeBuffers(cSamples);
+        for (std::vector<float>& vOutput : m_vOutputs)
+            std::fill(vOutput.begin(), vOutput.end(), fInitial);
         m_Stream.Process(m_prgpInputs.data(), m_prgpOutputs.data(), cSamples, bAccumulate);
     }
 
