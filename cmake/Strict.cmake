@@ -3,15 +3,6 @@
 # multiply-add contraction.
 add_compile_options(-ffp-contract=off)
 
-# GCC 12's vectoriser, with the cost models -O3 uses, turns a branch that reads
-# an input only on one side into masked loads, and on lanes of eight that take
-# two vectors a pass it loads the second vector under the first one's mask: the
-# sample loops then write 0 where a value belongs. The cheapest model, which
-# is -O2's, makes no masked loads; it is pinned so that every build type
-# vectorises the loops as the tests have checked them.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-fvect-cost-model=very-cheap)
-endif()
 
 # Warnings for the project's own targets (not for JUCE's modules).
 function(velto_warnings target)

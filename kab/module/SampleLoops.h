@@ -65,42 +65,47 @@ inline void FillConstant(COutputManager& ports, int iOutput, float*& pCursor, in
 }
 
 // The loop of the vector forms: fnSample (i) for i in [0, cCount) into pTo,
-// sixteen samples per pass and then the rest. A sample depends only on inputs
+// kcPass samples per pass and then the rest. A sample depends only on inputs
 // at its own index, and an output is never an input shifted against it (it
-// may be the same buffer): so the sixteen carry no dependence, which lets the
-// compiler turn them into vector operations without a runtime overlap check.
-// (Clang, which builds only the fuzz targets, has no such pragma.)
+// may be the same buffer): so the samples of a pass carry no dependence, which
+// lets the compiler turn them into vector operations without a runtime overlap
+// check. (Clang, which builds only the fuzz targets, has no such pragma.)
 // Each lane does a sample's operations, so the samples are those of
 // WriteSamplesInOrder to the bit, on lanes of any width.
-template <class F>
+template <int kcPass, class F>
 inline void WriteSamplesLoop(float* pTo, int cCount, F& fnSample)
 {
     int i = 0;
-    for (; i + 16 <= cCount; i += 16)
+    for (; i + kcPass <= cCount; i += kcPass)
 #if !defined(__clang__)
 #pragma GCC ivdep
 #endif
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < kcPass; ++k)
             pTo[i + k] = fnSample(i + k);
     for (; i < cCount; ++i)
         pTo[i] = fnSample(i);
 }
 
-// The loop on SSE2's lanes of four, which every x86-64 processor has.
+// The loop on SSE2's lanes of four, which every x86-64 processor has: four
+// vectors a pass.
 template <class F>
 inline void WriteSamplesBaseline(float*& pOut, int cCount, F fnSample)
 {
-    WriteSamplesLoop(pOut, cCount, fnSample);
+    WriteSamplesLoop<16>(pOut, cCount, fnSample);
     pOut += cCount;
 }
 
 // The loop on AVX2's lanes of eight, the sample function inlined into it
 // (flattened: a function compiled for the default target is otherwise not
 // taken into one compiled for AVX2). Call it only where the processor has AVX2.
+// One vector a pass: AVX2 has masked loads, which GCC 12 at -O3 makes of an
+// input read on one side of a branch, and where a pass takes two vectors it
+// loads the second under the first one's mask, so that samples of the second
+// half come out wrong.
 template <class F>
 __attribute__((target("avx2"), flatten)) void WriteSamplesAvx2Loop(float* pTo, int cCount, F fnSample)
 {
-    WriteSamplesLoop(pTo, cCount, fnSample);
+    WriteSamplesLoop<8>(pTo, cCount, fnSample);
 }
 
 inline bool SampleLoopsHaveAvx2()
