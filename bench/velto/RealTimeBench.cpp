@@ -119,6 +119,35 @@ void StoreBusyPrograms(CQELCore& core)
     }
 }
 
+// A core of its own random sequence, the busy programs stored and the first
+// selected; null when the core could not be built.
+std::unique_ptr<CQELCore> MakeBusyCore()
+{
+    std::srand(1);
+    std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+    if (pCore != nullptr)
+    {
+        StoreBusyPrograms(*pCore);
+        pCore->setCurrentProgram(0);
+    }
+    return pCore;
+}
+
+// One block of the script, timed in microseconds with the automation before
+// it: the knobs turn slowly, as a hand or automation turns them, and the host
+// hands their values over on the audio thread.
+double PlayAutomatedBlock(CQELCore& core, int iBlock, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::AudioProcessorParameter* pTime = core.getParameters()[LineParameterIndex(0, lp_time)];
+    juce::AudioProcessorParameter* pFeedback = core.getParameters()[LineParameterIndex(1, lp_feedback)];
+    const float fPhase = static_cast<float>(iBlock) / static_cast<float>(kcBlocksPerSecond);
+    const Clock::time_point start = Clock::now();
+    pTime->setValue(0.5f + 0.3f * std::sin(fPhase));
+    pFeedback->setValue(0.5f + 0.2f * std::sin(1.3f * fPhase));
+    CoreSetup::ProcessBlock(core, buffer, midi);
+    return Microseconds(start, Clock::now());
+}
+
 bool IsChangeBlock(int iBlock)
 {
     // Half a second into every second after the warm-up.
@@ -133,23 +162,18 @@ void BM_ProgramChangeBlocks(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        std::srand(1);
-        std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+        std::unique_ptr<CQELCore> pCore = MakeBusyCore();
         if (pCore == nullptr)
         {
             state.SkipWithError("the core could not be built");
             return;
         }
         CQELCore& core = *pCore;
-        StoreBusyPrograms(core);
-        core.setCurrentProgram(0);
         CoreSetup::CPlayHead playHead(false);
         core.setPlayHead(&playHead);
         core.prepareToPlay(kfRate, kcChangeBlock);
         CBlockSource source(kcChangeBlock);
         juce::MidiBuffer midi;
-        juce::AudioProcessorParameter* pTime = core.getParameters()[LineParameterIndex(0, lp_time)];
-        juce::AudioProcessorParameter* pFeedback = core.getParameters()[LineParameterIndex(1, lp_feedback)];
         int iProgram = 0;
         state.ResumeTiming();
         for (int iBlock = 0; iBlock < cBlocks; ++iBlock)
@@ -164,14 +188,7 @@ void BM_ProgramChangeBlocks(benchmark::State& state)
                 else
                     core.setCurrentProgram(iProgram);
             }
-            // The knobs turn slowly, as a hand or automation turns them; the
-            // host hands their values over on the audio thread.
-            const float fPhase = static_cast<float>(iBlock) / static_cast<float>(kcBlocksPerSecond);
-            const Clock::time_point start = Clock::now();
-            pTime->setValue(0.5f + 0.3f * std::sin(fPhase));
-            pFeedback->setValue(0.5f + 0.2f * std::sin(1.3f * fPhase));
-            CoreSetup::ProcessBlock(core, buffer, midi);
-            const double dTime = Microseconds(start, Clock::now());
+            const double dTime = PlayAutomatedBlock(core, iBlock, buffer, midi);
             vLeast[static_cast<size_t>(iBlock)] = std::min(vLeast[static_cast<size_t>(iBlock)], dTime);
         }
         state.PauseTiming();
@@ -288,13 +305,10 @@ private:
 // which may apply what the change committed last.
 void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, std::vector<double>& vAway)
 {
-    std::srand(1);
-    std::unique_ptr<CQELCore> pCore = CoreSetup::MakeCore();
+    std::unique_ptr<CQELCore> pCore = MakeBusyCore();
     if (pCore == nullptr)
         return;
     CQELCore& core = *pCore;
-    StoreBusyPrograms(core);
-    core.setCurrentProgram(0);
     CRecordingHost host;
     core.addListener(&host);
     CoreSetup::CPlayHead playHead(false);
@@ -302,8 +316,6 @@ void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, 
     core.prepareToPlay(kfRate, kcChangeBlock);
     CBlockSource source(kcChangeBlock);
     juce::MidiBuffer midi;
-    juce::AudioProcessorParameter* pTime = core.getParameters()[LineParameterIndex(0, lp_time)];
-    juce::AudioProcessorParameter* pFeedback = core.getParameters()[LineParameterIndex(1, lp_feedback)];
     std::unique_ptr<CProgramChanger> pChanger;
     if (bFromThread)
         pChanger = std::make_unique<CProgramChanger>(core);
@@ -340,12 +352,7 @@ void PlayChangesFromThread(bool bFromThread, std::vector<double>& vChangeWorst, 
         }
         else if (bCounted)
             --cAfter;
-        const float fPhase = static_cast<float>(iBlock) / static_cast<float>(kcBlocksPerSecond);
-        const Clock::time_point start = Clock::now();
-        pTime->setValue(0.5f + 0.3f * std::sin(fPhase));
-        pFeedback->setValue(0.5f + 0.2f * std::sin(1.3f * fPhase));
-        CoreSetup::ProcessBlock(core, buffer, midi);
-        const double dTime = Microseconds(start, Clock::now());
+        const double dTime = PlayAutomatedBlock(core, iBlock, buffer, midi);
         const int iSinceChange = (iBlock - kcBlocksPerSecond / 2) % kcBlocksPerSecond;
         if (bCounted)
             vChangeWorst[static_cast<size_t>(iChange)] = std::max(vChangeWorst[static_cast<size_t>(iChange)], dTime);
